@@ -1,0 +1,21 @@
+# make test: installs what is missing, builds with the sanitizers and runs every test.
+# make run:  installs what is missing, builds the program and starts it.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps test run bench clean
+
+deps:
+	./scripts/install-deps.sh
+
+test: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTAMERIX_SANITIZE=ON -DTAMERIX_TESTS=ON
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAMERIX_TESTS=OFF -DTAMERIX_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	./scripts/run-benchmarks.sh build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,201 @@
+#include "core/text_functions.h"
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/json_readers.h"
+#include "core/messages.h"
+#include "tax/money_parsing.h"
+
+namespace soleprop {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool date_shape(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i = 0; i < 10; ++i) {
+    if (i == 4 || i == 7) continue;
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+int digits_value(std::string_view text) {
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+bool date_exists(int year, int month, int day) {
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month);
+}
+
+}  // namespace
+
+int days_in_month(int year, int month) {
+  static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  if (month == 2 && is_leap(year)) return 29;
+  return lengths[month - 1];
+}
+
+std::string trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && is_blank(text[begin])) ++begin;
+  while (end > begin && is_blank(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+int parse_int(std::string_view text) {
+  const std::size_t digits_from = (!text.empty() && text[0] == '-') ? 1 : 0;
+  if (text.size() <= digits_from || !all_digits(text.substr(digits_from))) {
+    throw std::runtime_error(translate("Укажите целое число."));
+  }
+  int value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) {
+    throw std::runtime_error(translate("Укажите целое число."));
+  }
+  return value;
+}
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::int64_t checked_add(std::int64_t a, std::int64_t b) {
+  std::int64_t result = 0;
+  if (__builtin_add_overflow(a, b, &result)) {
+    throw std::runtime_error(translate("Сумма начислений превышает допустимый диапазон."));
+  }
+  return result;
+}
+
+std::int64_t checked_abs(std::int64_t a) {
+  if (a == std::numeric_limits<std::int64_t>::min()) throw std::runtime_error(translate("Сумма слишком велика."));
+  return a < 0 ? -a : a;
+}
+
+std::string check_date(std::string text) {
+  if (!date_shape(text)) throw std::runtime_error(translate("Укажите дату в формате ГГГГ-ММ-ДД."));
+  const std::string_view view(text);
+  if (!date_exists(digits_value(view.substr(0, 4)), digits_value(view.substr(5, 2)), digits_value(view.substr(8, 2)))) {
+    throw std::runtime_error(translate("Укажите действительную дату."));
+  }
+  return text;
+}
+
+CalendarDate parse_date(std::string_view text) {
+  if (!date_shape(text)) fail("Дата должна быть в формате ГГГГ-ММ-ДД.");
+  const CalendarDate date{digits_value(text.substr(0, 4)), digits_value(text.substr(5, 2)),
+                          digits_value(text.substr(8, 2))};
+  if (!date_exists(date.year, date.month, date.day)) fail("Дата должна быть в формате ГГГГ-ММ-ДД.");
+  return date;
+}
+
+std::pair<std::string, std::string> month_range(std::string_view month) {
+  std::string first = check_date(std::string(month) + "-01");
+  const int year = parse_int(month.substr(0, 4));
+  const int number = parse_int(month.substr(5, 2));
+  return {std::move(first), format_date({year, number, days_in_month(year, number)})};
+}
+
+std::string format_date(const CalendarDate& date) {
+  return zero_padded(date.year, 4) + "-" + zero_padded(date.month, 2) + "-" + zero_padded(date.day, 2);
+}
+
+std::string format_month(int year, int month) { return zero_padded(year, 4) + "-" + zero_padded(month, 2); }
+
+std::string today_at(std::chrono::system_clock::time_point moment) {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count() + 5 * 3600;
+  std::int64_t days = seconds / 86400;
+  if (seconds % 86400 < 0) --days;
+  return date_text(static_cast<std::int32_t>(days));
+}
+
+std::string today() { return today_at(std::chrono::system_clock::now()); }
+
+bool date_between(std::string_view date, std::string_view from, std::string_view to) {
+  return from <= date && date <= to;
+}
+
+std::string to_hex(std::string_view bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string result;
+  result.reserve(bytes.size() * 2);
+  for (const char b : bytes) {
+    const auto u = static_cast<unsigned char>(b);
+    result.push_back(digits[u >> 4]);
+    result.push_back(digits[u & 0x0F]);
+  }
+  return result;
+}
+
+std::int64_t money(const json& record, std::string_view key) {
+  const std::string text = trim(json_text(record, key, std::string()));
+  if (text.empty()) return 0;
+  return parse_money(text);
+}
+
+std::string group_thousands(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  const std::size_t sign = (!digits.empty() && digits[0] == '-') ? 1 : 0;
+  const std::size_t count = digits.size() - sign;
+  std::string result = digits.substr(0, sign);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) result += "\u202F";
+    result.push_back(digits[sign + i]);
+  }
+  return result;
+}
+
+std::string zero_padded(int value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+std::int64_t round_tenge(std::int64_t tiyn) {
+  std::int64_t result = tiyn / 100;
+  const std::int64_t remainder = tiyn % 100;
+  if (remainder >= 50) ++result;
+  if (remainder <= -50) --result;
+  return result;
+}
+
+json read_json_file(const std::filesystem::path& path) {
+  if (path.empty()) return json::object();
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || size > 2'000'000) return json::object();
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return json::object();
+  std::string content(static_cast<std::size_t>(size), '\0');
+  file.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(file.gcount()));
+  json value = json::parse(content, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return json::object();
+  return value;
+}
+
+void replace_all(std::u16string& text, std::u16string_view what, std::u16string_view with) {
+  if (what.empty()) return;
+  std::size_t position = 0;
+  while ((position = text.find(what, position)) != std::u16string::npos) {
+    text.replace(position, what.size(), with);
+    position += with.size();
+  }
+}
+
+}  // namespace soleprop

@@ -1,0 +1,47 @@
+// Runs the tests of one folder inside a Qt application object, as the program does.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QCoreApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/crypto.h"
+#include "test_support.h"
+
+namespace soleprop::testing {
+
+TemporaryFolder::TemporaryFolder() {
+  const auto bytes = platform::random_bytes(8);
+  std::string name = "tamerix-test-";
+  for (const char c : bytes.value()) name += "0123456789abcdef"[static_cast<unsigned char>(c) & 0x0F];
+  path_ = std::filesystem::temp_directory_path() / name;
+  std::filesystem::create_directories(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace soleprop::testing

@@ -1,0 +1,52 @@
+#pragma once
+// Shared helpers of the tests.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "translation/translation.h"
+
+namespace soleprop::testing {
+
+// Sets the calling thread's interface language for one scope.
+class LanguageScope {
+ public:
+  explicit LanguageScope(int language) : previous_(i18n::current_language()) { i18n::set_current_language(language); }
+  ~LanguageScope() { i18n::set_current_language(previous_); }
+  LanguageScope(const LanguageScope&) = delete;
+  LanguageScope& operator=(const LanguageScope&) = delete;
+
+ private:
+  int previous_;
+};
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The text of the exception `action` throws as E, or "<no exception>" / "<other exception: ...>".
+template <typename E>
+std::string thrown_text(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const E& error) {
+    return error.what();
+  } catch (const std::exception& error) {
+    return std::string("<other exception: ") + error.what() + ">";
+  }
+  return "<no exception>";
+}
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace soleprop::testing

@@ -1,0 +1,80 @@
+#include "translation/interface_language.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
+#include <stdexcept>
+
+#include "translation/translation.h"
+
+namespace soleprop::i18n {
+namespace {
+
+const QString settings_key = QStringLiteral("interface/language");
+const QString translator_name = QStringLiteral("localDialogTranslator");
+
+// Texts of Qt's own file dialogs and text fields, from the "Qt:" entries of the dictionary.
+class DialogTranslator : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  ~DialogTranslator() override = default;
+
+  QString translate(const char* context, const char* source_text, const char* /*disambiguation*/ = nullptr,
+                    int /*n*/ = -1) const override {
+    const QByteArray scope(context != nullptr ? context : "");
+    if (source_text == nullptr) return QString();
+    if (scope != "QFileDialog" && scope != "QPlatformTheme" && scope != "QFileSystemModel" && scope != "QLineEdit" &&
+        scope != "QWidgetTextControl") {
+      return QString();
+    }
+    const int language = current_language();
+    if (language == 2) return QString();
+    return lookup_translation(QStringLiteral("Qt:") + QString::fromUtf8(source_text), language);
+  }
+
+  bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
+QString ui_settings_path(const std::filesystem::path& data_folder) {
+  return QString::fromStdString((data_folder / "ui.ini").string());
+}
+
+int read_language(const std::filesystem::path& data_folder) {
+  const QSettings settings(ui_settings_path(data_folder), QSettings::IniFormat);
+  const QString code = settings.value(settings_key).toString();
+  if (code == QStringLiteral("kk")) return 1;
+  if (code == QStringLiteral("en")) return 2;
+  if (code == QStringLiteral("uz")) return 3;
+  return 0;
+}
+
+void save_language(const std::filesystem::path& data_folder, int language) {
+  QSettings settings(ui_settings_path(data_folder), QSettings::IniFormat);
+  const std::string_view code = language_code(language);
+  settings.setValue(settings_key, QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    throw std::runtime_error(translate("Не удалось сохранить язык интерфейса."));
+  }
+}
+
+void apply_language(int language) {
+  set_current_language(language);
+  if (language == 3) {
+    QLocale::setDefault(QLocale(QLocale::Uzbek, QLocale::LatinScript, QLocale::Uzbekistan));
+  } else {
+    const std::string_view code = language == 1 ? "kk" : language == 2 ? "en" : "ru";
+    QLocale::setDefault(QLocale(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())) + "_KZ"));
+  }
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return;
+  if (application->findChild<QTranslator*>(translator_name, Qt::FindDirectChildrenOnly) != nullptr) return;
+  auto* translator = new DialogTranslator(application);
+  translator->setObjectName(translator_name);
+  QCoreApplication::installTranslator(translator);
+}
+
+}  // namespace soleprop::i18n

@@ -1,0 +1,19 @@
+#pragma once
+// The interface language kept in ui.ini and applied to the interface thread.
+#include <filesystem>
+
+#include <QString>
+
+namespace soleprop::i18n {
+
+QString ui_settings_path(const std::filesystem::path& data_folder);
+// The stored language; 0 (Russian) when the file, the key or a known code is missing.
+int read_language(const std::filesystem::path& data_folder);
+// Writes "interface/language" at once; fails with "Не удалось сохранить язык интерфейса.".
+void save_language(const std::filesystem::path& data_folder, int language);
+
+// Sets the calling thread's language and the default locale; installs the
+// translator of Qt's own dialog texts once, when an application object exists.
+void apply_language(int language);
+
+}  // namespace soleprop::i18n
