@@ -1,9 +1,16 @@
-// Runs the tests of one folder inside a Qt application object, as the program does.
+// Runs the tests of one folder inside a Qt application object, as the program does;
+// the interface tests get a widget application.
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#ifdef TAMERIX_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+using TestApplication = QCoreApplication;
+#endif
 
 int main(int argc, char** argv) {
-  QCoreApplication application(argc, argv);
+  TestApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,120 @@
+#include "core/reconciliation.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "core/json_readers.h"
+#include "core/operation_rules.h"
+#include "core/text_functions.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+bool is_pos_sale(const std::string& source, const std::string& channel, const std::string& kind) {
+  return source == "pos" && (channel == "qr" || channel == "card" || channel == "installment") &&
+         (kind == "income" || kind == "refund");
+}
+
+void add_group(ReconcileGroup& total, const ReconcileGroup& group) {
+  total.has_sales = total.has_sales || group.has_sales;
+  total.pos = checked_add(total.pos, group.pos);
+  total.fee = checked_add(total.fee, group.fee);
+  total.bank = checked_add(total.bank, group.bank);
+  total.bank_ids.insert(total.bank_ids.end(), group.bank_ids.begin(), group.bank_ids.end());
+}
+
+// The groups of one day that are left once the settled named points are out.
+// Unassigned sales or credits join the named ones when the day leaves no
+// doubt where they belong.
+void reconcile_rest(const std::string& date, const PointGroups& rest, json& matches, json& unmatched) {
+  const auto unnamed = rest.find(std::string());
+  if (unnamed != rest.end() && rest.size() > 1) {
+    bool any_bank = false;
+    bool any_sales = false;
+    for (const auto& [point, group] : rest) {
+      if (point.empty()) continue;
+      any_bank = any_bank || !group.bank_ids.empty();
+      any_sales = any_sales || group.has_sales;
+    }
+    const ReconcileGroup& loose = unnamed->second;
+    if (rest.size() == 2 || (!any_bank && !loose.bank_ids.empty()) || (!any_sales && loose.has_sales)) {
+      ReconcileGroup merged;
+      for (const auto& [point, group] : rest) add_group(merged, group);
+      const std::string point = rest.size() == 2 ? std::next(rest.begin())->first : std::string();
+      reconcile_row(date, point, merged, matches, unmatched);
+      return;
+    }
+  }
+  for (const auto& [point, group] : rest) reconcile_row(date, point, group, matches, unmatched);
+}
+
+}  // namespace
+
+bool is_settled(const ReconcileGroup& group) {
+  if (!group.has_sales || group.bank_ids.empty()) return false;
+  return group.bank == group.pos || (group.fee != 0 && checked_add(group.bank, group.fee) == group.pos);
+}
+
+void reconcile_row(const std::string& date, const std::string& point, const ReconcileGroup& group, json& matches,
+                   json& unmatched) {
+  const bool settled = is_settled(group);
+  const char* state = nullptr;
+  if (settled) {
+    state = group.bank == group.pos ? "Сверено" : "Сверено с удержанием";
+  } else {
+    for (const std::int64_t id : group.bank_ids) unmatched.push_back(id);
+    state = group.bank_ids.empty() ? "Ожидается зачисление" : "Проверить сумму";
+  }
+  if (group.bank == std::numeric_limits<std::int64_t>::min()) {
+    throw std::runtime_error(translate("Сумма слишком велика."));
+  }
+  matches.push_back({{"bank", group.bank},
+                     {"date", date},
+                     {"difference", checked_add(group.pos, -group.bank)},
+                     {"point", point},
+                     {"pos", group.pos},
+                     {"state", state}});
+}
+
+void settle_complete_groups(const std::string& date, PointGroups& groups, json& matches, json& unmatched) {
+  for (auto it = groups.begin(); it != groups.end();) {
+    if (!it->first.empty() && is_settled(it->second)) {
+      reconcile_row(date, it->first, it->second, matches, unmatched);
+      it = groups.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::pair<json, json> reconcile(const json& operations) {
+  std::map<std::string, PointGroups> days;
+  for (const json& operation : operations) {
+    if (json_flag(operation, "bank_repeat", false)) continue;
+    const std::string source = json_text(operation, "source", "");
+    const std::string channel = json_text(operation, "channel", "");
+    const std::string kind = json_text(operation, "kind", "");
+    const std::string point = json_text(operation, "point", "");
+    if (is_pos_sale(source, channel, kind)) {
+      ReconcileGroup& group = days[json_text(operation, "movement", "")][point];
+      const std::int64_t sign = kind == "refund" ? -1 : 1;
+      group.has_sales = true;
+      group.pos = checked_add(group.pos, sign * checked_abs(json_integer(operation, "amount", 0)));
+      group.fee = checked_add(group.fee, sign * checked_abs(json_integer(operation, "fee", 0)));
+    } else if (source == "bank" && kind == "settlement") {
+      ReconcileGroup& group = days[settlement_day(operation)][point];
+      group.bank = checked_add(group.bank, json_integer(operation, "amount", 0));
+      group.bank_ids.push_back(json_integer(operation, "id", 0));
+    }
+  }
+  json matches = json::array();
+  json unmatched = json::array();
+  for (auto& [date, groups] : days) {
+    settle_complete_groups(date, groups, matches, unmatched);
+    reconcile_rest(date, groups, matches, unmatched);
+  }
+  return {std::move(matches), std::move(unmatched)};
+}
+
+}  // namespace soleprop

@@ -1,0 +1,35 @@
+#pragma once
+// Reconciliation of POS sales with the bank credits that settle them, by day
+// and sales point.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json.h"
+
+namespace soleprop {
+
+// One day and sales point: what the POS reports sold and what the bank paid.
+struct ReconcileGroup {
+  bool has_sales = false;
+  std::int64_t pos = 0;   // sales add, refunds subtract (tiyn)
+  std::int64_t fee = 0;   // the POS report's fee, signed like the sales
+  std::int64_t bank = 0;  // the bank settlement credits as signed
+  std::vector<std::int64_t> bank_ids;
+};
+
+using PointGroups = std::map<std::string, ReconcileGroup>;
+
+// The reconciliation rows of every day and the ids of the bank credits of the
+// rows that did not settle. Bank repeats are left out.
+std::pair<json, json> reconcile(const json& operations);
+
+bool is_settled(const ReconcileGroup& group);
+void reconcile_row(const std::string& date, const std::string& point, const ReconcileGroup& group, json& matches,
+                   json& unmatched);
+// Emits and removes every settled group of one day that names its point.
+void settle_complete_groups(const std::string& date, PointGroups& groups, json& matches, json& unmatched);
+
+}  // namespace soleprop

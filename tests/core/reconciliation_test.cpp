@@ -1,0 +1,104 @@
+#include "core/reconciliation.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace soleprop {
+namespace {
+
+json sale(const char* date, const char* point, std::int64_t amount, std::int64_t fee = 0, const char* kind = "income") {
+  return {{"source", "pos"}, {"channel", "qr"},  {"kind", kind}, {"movement", date},
+          {"point", point},  {"amount", amount}, {"fee", fee}};
+}
+
+json credit(std::int64_t id, const char* date, const char* point, std::int64_t amount) {
+  return {{"id", id},         {"source", "bank"}, {"kind", "settlement"},
+          {"movement", date}, {"point", point},   {"amount", amount}};
+}
+
+json row(const char* date, const char* point, std::int64_t pos, std::int64_t bank, const char* state) {
+  return {{"date", date}, {"point", point}, {"pos", pos}, {"bank", bank}, {"difference", pos - bank}, {"state", state}};
+}
+
+TEST(Reconciliation, FeeDeclaredByThePosReportSettlesTheDifference) {
+  const json sales = {sale("2026-03-05", "A", 100000, 2000), sale("2026-03-05", "A", 50000, 1500),
+                      sale("2026-03-05", "A", -20000, 500, "refund"), credit(9, "2026-03-05", "A", 127000)};
+  const auto [matches, unmatched] = reconcile(sales);
+  EXPECT_EQ(matches, json::array({row("2026-03-05", "A", 130000, 127000, "Сверено с удержанием")}));
+  EXPECT_EQ(unmatched, json::array());
+
+  json without_fee = sales;
+  for (json& operation : without_fee) operation["fee"] = 0;
+  const auto [checked, open] = reconcile(without_fee);
+  EXPECT_EQ(checked, json::array({row("2026-03-05", "A", 130000, 127000, "Проверить сумму")}));
+  EXPECT_EQ(open, json::array({9}));
+}
+
+TEST(Reconciliation, SalesWithoutCreditsAndCreditsWithoutSales) {
+  const auto [matches, unmatched] = reconcile(
+      {sale("2026-03-01", "A", 5000), credit(4, "2026-03-02", "A", 7000), credit(5, "2026-03-02", "A", 1000)});
+  EXPECT_EQ(matches, json::array({row("2026-03-01", "A", 5000, 0, "Ожидается зачисление"),
+                                  row("2026-03-02", "A", 0, 8000, "Проверить сумму")}));
+  EXPECT_EQ(unmatched, json::array({4, 5}));
+}
+
+TEST(Reconciliation, UnassignedRowsJoinTheNamedPointWhenTheDayIsClear) {
+  // One named point and a credit without a point: one row for the named point.
+  auto [two, two_open] = reconcile({sale("2026-03-01", "A", 5000), credit(1, "2026-03-01", "", 5000)});
+  EXPECT_EQ(two, json::array({row("2026-03-01", "A", 5000, 5000, "Сверено")}));
+
+  // Two named points without credits and one credit without a point: one row without a point.
+  auto [three, three_open] =
+      reconcile({sale("2026-03-01", "A", 5000), sale("2026-03-01", "B", 3000), credit(1, "2026-03-01", "", 8000)});
+  EXPECT_EQ(three, json::array({row("2026-03-01", "", 8000, 8000, "Сверено")}));
+
+  // A settles on its own; the sales without a point then stay apart and wait.
+  auto [apart, apart_open] =
+      reconcile({sale("2026-03-01", "A", 5000), credit(1, "2026-03-01", "A", 5000), sale("2026-03-01", "", 700)});
+  EXPECT_EQ(apart, json::array({row("2026-03-01", "A", 5000, 5000, "Сверено"),
+                                row("2026-03-01", "", 700, 0, "Ожидается зачисление")}));
+
+  // Named points with credits and sales on both sides, plus loose rows on both sides: kept apart.
+  auto [kept, kept_open] = reconcile({sale("2026-03-01", "A", 5000), credit(1, "2026-03-01", "B", 100),
+                                      sale("2026-03-01", "", 10), credit(2, "2026-03-01", "", 20)});
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0]["point"], "");
+  EXPECT_EQ(kept[1]["point"], "A");
+  EXPECT_EQ(kept[2]["point"], "B");
+  EXPECT_EQ(kept_open, json::array({2, 1}));
+}
+
+TEST(Reconciliation, WhatCountsAndWhere) {
+  json waiting = credit(3, "2026-03-04", "A", 900);
+  waiting["settlement_needs_date"] = true;
+  json settled_later = credit(6, "2026-03-04", "A", 400);
+  settled_later["settlement_date"] = "2026-03-02";
+  json repeat = credit(7, "2026-03-02", "A", 400);
+  repeat["bank_repeat"] = true;
+  json manual = credit(8, "2026-03-02", "A", 400);
+  manual["source"] = "manual";
+  json cash_sale = sale("2026-03-02", "A", 100);
+  cash_sale["channel"] = "cash";
+  const auto [matches, unmatched] =
+      reconcile({sale("2026-03-02", "A", 400), waiting, settled_later, repeat, manual, cash_sale});
+  EXPECT_EQ(matches,
+            json::array({row("", "A", 0, 900, "Проверить сумму"), row("2026-03-02", "A", 400, 400, "Сверено")}));
+  EXPECT_EQ(unmatched, json::array({3}));
+}
+
+TEST(Reconciliation, SumsOutsideTheRangeFail) {
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([] {
+              reconcile({credit(1, "2026-01-01", "A", INT64_MAX), credit(2, "2026-01-01", "A", 1)});
+            }),
+            "Сумма начислений превышает допустимый диапазон.");
+  EXPECT_EQ(
+      testing::thrown_text<std::runtime_error>([] { reconcile(json::array({sale("2026-01-01", "A", INT64_MIN)})); }),
+      "Сумма слишком велика.");
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>(
+                [] { reconcile(json::array({credit(1, "2026-01-01", "A", INT64_MIN)})); }),
+            "Сумма слишком велика.");
+}
+
+}  // namespace
+}  // namespace soleprop
