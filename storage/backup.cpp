@@ -1,0 +1,88 @@
+// A consistent copy of the open book, carrying the rules cache, as bytes.
+#include <sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/text_functions.h"
+#include "core/utf_conversion.h"
+#include "platform/crypto.h"
+#include "storage/database.h"
+#include "storage/sqlite_access.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+// The temporary copy: closed and removed on every way out unless released.
+class TemporaryCopy {
+ public:
+  explicit TemporaryCopy(std::filesystem::path path) : path_(std::move(path)) {}
+  ~TemporaryCopy() {
+    close();
+    if (!removed_) {
+      std::error_code ignored;
+      std::filesystem::remove(path_, ignored);
+    }
+  }
+  TemporaryCopy(const TemporaryCopy&) = delete;
+  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
+
+  sqlite3*& connection() { return connection_; }
+  void close() {
+    sqlite3_close(connection_);
+    connection_ = nullptr;
+  }
+  // Removes the file, failing with the file system's own error.
+  void remove() {
+    std::filesystem::remove(path_);
+    removed_ = true;
+  }
+
+ private:
+  std::filesystem::path path_;
+  sqlite3* connection_ = nullptr;
+  bool removed_ = false;
+};
+
+}  // namespace
+
+std::string Database::backup() const {
+  const auto random = platform::random_bytes(24);
+  if (!random) throw std::runtime_error(translate("Не удалось открыть локальный сеанс."));
+  const std::filesystem::path path = data_folder_ / ("backup-" + to_hex(*random) + ".tmp");
+  TemporaryCopy copy(path);
+
+  const int opened = sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(),
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  check_sqlite(copy.connection(), opened);
+  sqlite3_backup* pages = sqlite3_backup_init(copy.connection(), "main", connection_, "main");
+  if (pages == nullptr) throw std::runtime_error(translate("Не удалось создать копию базы."));
+  const int stepped = sqlite3_backup_step(pages, -1);
+  const int finished = sqlite3_backup_finish(pages);
+  if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+    throw std::runtime_error(translate("Копирование базы не завершено."));
+  }
+  {
+    Transaction transaction(copy.connection());
+    exec_script(copy.connection(),
+                "CREATE TABLE IF NOT EXISTS tamerix_backup_rules (id INTEGER PRIMARY KEY, cache TEXT NOT NULL)");
+    Query insert(copy.connection(), "INSERT OR REPLACE INTO tamerix_backup_rules(id,cache) VALUES(1,?)");
+    insert.bind_text(1, read_json_file(data_folder_ / "rules-cache.json").dump());
+    insert.step();
+    transaction.commit();
+  }
+  copy.close();
+
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
+  file.close();
+  copy.remove();
+  return std::move(bytes).str();
+}
+
+}  // namespace soleprop

@@ -1,0 +1,70 @@
+#pragma once
+// The book: the one SQLite database books.sqlite3 of the data folder. Every
+// public write is one "BEGIN IMMEDIATE" transaction with its audit rows; every
+// SQLite failure is std::runtime_error "Ошибка базы: {0}"; nothing is deleted.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+
+struct sqlite3;
+
+namespace soleprop {
+
+class Database {
+ public:
+  // Creates the folder when missing, opens or creates books.sqlite3 and brings
+  // its schema up to date; a failure leaves nothing open and propagates.
+  explicit Database(std::filesystem::path data_folder);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Operations ("operations") or employees (any other table name), by id.
+  json list(std::string_view table) const;
+  // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
+  // makes an operation the kept copy of its bank duplicate group.
+  std::int64_t save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy);
+
+  // Every payroll accrual, by month and then employee.
+  json payroll() const;
+  void save_accrual(std::int64_t employee, std::string_view month, const json& payload,
+                    std::string_view previous_month);
+  void set_payroll_method(std::string_view month, bool unified);
+
+  // Whether a file with this SHA-256 is stored.
+  bool imported(std::string_view sha256) const;
+  // One boolean per statement row: true when the book already holds the row.
+  json known_rows(const json& statement, std::string_view source) const;
+  // Stores the file, the new rows of `payloads` (one per statement row, null to
+  // skip) and the audit row; returns the number of operations added.
+  int import(const json& statement, std::string_view source, const std::string& file_bytes, const json& payloads);
+
+  json settings() const;
+  void write_settings(const json& values);
+  // `change` gets the current settings inside the transaction and returns the
+  // keys to store.
+  void update_settings(const std::function<json(const json&)>& change);
+
+  // Creates a sales point, changes its requisites or its rate of a year, or
+  // renames it everywhere (see points_store.h for the arguments).
+  void save_point(std::string_view name, std::string_view year, std::string_view rate, std::string_view reason,
+                  const json& record, const std::optional<std::string>& previous_name);
+
+  // The bytes of a consistent copy of the book that also carries rules-cache.json.
+  std::string backup() const;
+
+  const std::filesystem::path& folder() const { return data_folder_; }
+
+ private:
+  void store_settings(const json& values);
+
+  sqlite3* connection_ = nullptr;
+  std::filesystem::path data_folder_;
+};
+
+}  // namespace soleprop

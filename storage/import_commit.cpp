@@ -1,0 +1,52 @@
+// Storing the chosen rows of one statement file in one transaction.
+#include <stdexcept>
+
+#include "core/json_readers.h"
+#include "storage/database.h"
+#include "storage/row_keys.h"
+#include "storage/schema.h"
+#include "storage/sqlite_access.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+
+int Database::import(const json& statement, std::string_view source, const std::string& file_bytes,
+                     const json& payloads) {
+  Transaction transaction(connection_);
+  const std::string hash = json_text(statement, "sha256", "");
+  const std::string name = json_text(statement, "name", "");
+  // The keys serve both the duplicate test, repeated here inside the
+  // transaction, and the rows stored.
+  const std::vector<RowKey> keys = row_keys(statement, source);
+  const std::vector<bool> known = known_row_flags(connection_, statement, source, keys);
+
+  Query stored(connection_, "SELECT 1 FROM imports WHERE hash=?");
+  stored.bind_text(1, hash);
+  if (!stored.step()) {
+    Query insert(connection_, "INSERT INTO imports(hash,name,source,file) VALUES(?,?,?,?)");
+    insert.bind_text(1, hash).bind_text(2, name).bind_text(3, source).bind_blob(4, file_bytes);
+    insert.step();
+  }
+
+  const std::size_t row_count = statement.at("rows").size();
+  Query insert(connection_, "INSERT OR IGNORE INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
+  int added = 0;
+  for (std::size_t i = 0; i < row_count; ++i) {
+    const json& payload = payloads.at(i);
+    if (payload.is_null() || known.at(i)) continue;
+    insert.reset();
+    insert.bind_text(1, source).bind_text(2, keys[i].signature).bind_text(3, keys[i].original).bind_text(4,
+                                                                                                       payload.dump());
+    insert.step();
+    if (changed_rows(connection_) == 0) continue;
+    add_bank_key(connection_, keys[i], last_insert_id(connection_));
+    ++added;
+  }
+  if (added == 0) throw std::runtime_error(translate("Новых строк для импорта нет."));
+
+  write_audit(connection_, "import:" + hash, "", json{{"file", name}, {"rows", added}}.dump());
+  transaction.commit();
+  return added;
+}
+
+}  // namespace soleprop

@@ -1,0 +1,47 @@
+#pragma once
+// The book's tables, index and view, created and brought up to date at every
+// open: the base tables, the one-time bank-key migration, the bank-choice table
+// with its view, and the write-back of the rules cache of a restored backup copy.
+#include <compare>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/json.h"
+#include "storage/row_keys.h"
+
+struct sqlite3;
+
+namespace soleprop {
+
+// Reads a stored file again: (file bytes, file name, kind) -> statement.
+using StatementReader = std::function<json(const std::string&, const std::string&, const std::string&)>;
+// Writes a rules cache to the given file under its cross-process lock.
+using RulesWriter = std::function<void(const std::filesystem::path&, const json&)>;
+
+// The schema steps of the open: base tables, then one transaction around the
+// migration, the bank-choice table and view, and the restored-backup hook.
+void create_schema(sqlite3* connection, const std::filesystem::path& data_folder);
+
+// Gives the operations of every stored file their bank keys and current places;
+// runs once, on a book without tamerix_bank_keys, inside the caller's transaction.
+void migrate_bank_keys(sqlite3* connection, const StatementReader& read);
+
+// When the book is a restored backup copy, writes its rules cache back and drops
+// the copy's table. A cache that cannot be restored never fails the open.
+void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cache_file, const RulesWriter& write);
+
+// Records that the operation carries the row's bank key (nothing without one).
+void add_bank_key(sqlite3* connection, const RowKey& key, std::int64_t operation_id);
+
+// The key by which the migration counts the rows of one file.
+struct RowMatchKey {
+  std::int64_t amount = 0;
+  std::string date;
+  std::int64_t line = 0;
+  auto operator<=>(const RowMatchKey&) const = default;
+};
+RowMatchKey row_match_key(const json& row);
+
+}  // namespace soleprop

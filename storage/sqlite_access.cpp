@@ -1,0 +1,109 @@
+#include "storage/sqlite_access.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "core/messages.h"
+
+namespace soleprop {
+namespace {
+
+// A non-null pointer for empty texts and blobs: SQLite binds NULL for a null one.
+constexpr char empty_bytes[1] = {0};
+
+const char* bytes_of(std::string_view text) { return text.empty() ? empty_bytes : text.data(); }
+
+}  // namespace
+
+void check_sqlite(sqlite3* connection, int result) {
+  if (result == SQLITE_OK) return;
+  const char* message = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
+  throw std::runtime_error(format_message("Ошибка базы: {0}", message));
+}
+
+int exec_script(sqlite3* connection, const char* sql) {
+  const int result = sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
+  check_sqlite(connection, result);
+  return result;
+}
+
+void write_audit(sqlite3* connection, std::string_view subject, std::string_view before, std::string_view after) {
+  Query insert(connection, "INSERT INTO audit(subject,before,after) VALUES (?,?,?)");
+  insert.bind_text(1, subject).bind_text(2, before).bind_text(3, after);
+  insert.step();
+}
+
+std::int64_t last_insert_id(sqlite3* connection) { return sqlite3_last_insert_rowid(connection); }
+
+int changed_rows(sqlite3* connection) { return sqlite3_changes(connection); }
+
+bool table_exists(sqlite3* connection, std::string_view name) {
+  Query query(connection, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+  query.bind_text(1, name);
+  return query.step();
+}
+
+Query::Query(sqlite3* connection, std::string_view sql) : connection_(connection) {
+  check_sqlite(connection_, sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()), &statement_,
+                                               nullptr));
+}
+
+Query::~Query() { sqlite3_finalize(statement_); }
+
+Query& Query::bind_text(int index, std::string_view text) {
+  check_sqlite(connection_, sqlite3_bind_text64(statement_, index, bytes_of(text), text.size(), SQLITE_TRANSIENT,
+                                                SQLITE_UTF8));
+  return *this;
+}
+
+Query& Query::bind_int64(int index, std::int64_t value) {
+  check_sqlite(connection_, sqlite3_bind_int64(statement_, index, value));
+  return *this;
+}
+
+Query& Query::bind_blob(int index, std::string_view bytes) {
+  check_sqlite(connection_, sqlite3_bind_blob64(statement_, index, bytes_of(bytes), bytes.size(), SQLITE_TRANSIENT));
+  return *this;
+}
+
+bool Query::step() {
+  const int result = sqlite3_step(statement_);
+  if (result == SQLITE_ROW) return true;
+  if (result == SQLITE_DONE) return false;
+  check_sqlite(connection_, result);
+  return false;
+}
+
+void Query::reset() { sqlite3_reset(statement_); }
+
+std::string Query::column_text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  if (text == nullptr) return {};
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::string Query::column_blob(int column) const {
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+  if (bytes == nullptr) return {};
+  return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+}
+
+std::int64_t Query::column_int64(int column) const { return sqlite3_column_int64(statement_, column); }
+
+bool Query::column_is_null(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
+Transaction::Transaction(sqlite3* connection) : connection_(connection) {
+  exec_script(connection_, "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+  if (!committed_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+  exec_script(connection_, "COMMIT");
+  committed_ = true;
+}
+
+}  // namespace soleprop

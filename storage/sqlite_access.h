@@ -1,0 +1,73 @@
+#pragma once
+// The few SQLite calls every operation of the book makes: one prepared
+// statement, one write transaction, the audit row and the single failure
+// message "Ошибка базы: {0}".
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace soleprop {
+
+// Returns when `result` is SQLite's success; otherwise throws std::runtime_error
+// "Ошибка базы: {0}" with the connection's current error message.
+void check_sqlite(sqlite3* connection, int result);
+
+// Runs statements separated by semicolons, without parameters or rows.
+int exec_script(sqlite3* connection, const char* sql);
+
+void write_audit(sqlite3* connection, std::string_view subject, std::string_view before, std::string_view after);
+
+// The rowid of the last insert and the rows changed by the last statement.
+std::int64_t last_insert_id(sqlite3* connection);
+int changed_rows(sqlite3* connection);
+
+// Whether the database has a table of this name.
+bool table_exists(sqlite3* connection, std::string_view name);
+
+// One prepared statement, finalized with the object. Texts and blobs are copied
+// by SQLite at once; an empty text is bound as '' and an empty blob as an empty
+// blob, never as NULL. A NULL column reads as the empty text, blob or 0.
+class Query {
+ public:
+  Query(sqlite3* connection, std::string_view sql);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  Query& bind_text(int index, std::string_view text);
+  Query& bind_int64(int index, std::int64_t value);
+  Query& bind_blob(int index, std::string_view bytes);
+  // True while a row is available, false once the statement has finished.
+  bool step();
+  // Makes the statement ready to run again; the bindings stay until replaced.
+  void reset();
+
+  std::string column_text(int column) const;
+  std::string column_blob(int column) const;
+  std::int64_t column_int64(int column) const;
+  bool column_is_null(int column) const;
+
+ private:
+  sqlite3* connection_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+// One "BEGIN IMMEDIATE" transaction; rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* connection);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  void commit();
+
+ private:
+  sqlite3* connection_;
+  bool committed_ = false;
+};
+
+}  // namespace soleprop

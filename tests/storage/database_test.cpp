@@ -1,0 +1,260 @@
+#include "storage/database.h"
+
+#include <gtest/gtest.h>
+
+#include "book_fixture.h"
+#include "storage/schema.h"
+#include "storage/sqlite_access.h"
+
+namespace soleprop {
+namespace {
+
+using testing::BookFolder;
+using testing::RawBook;
+using testing::TemporaryFolder;
+using testing::thrown_text;
+
+TEST(Database, OpeningAMissingFolderCreatesTheWholeSchemaAndReopeningWritesNothing) {
+  TemporaryFolder temporary;
+  const auto folder = temporary.path() / "a" / "b";
+  { Database book(folder); }
+  const auto file = folder / "books.sqlite3";
+  {
+    RawBook raw(file);
+    EXPECT_EQ(raw.rows("SELECT type,name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
+              (std::vector<std::vector<std::string>>{{"table", "audit"},
+                                                     {"table", "employees"},
+                                                     {"table", "imports"},
+                                                     {"table", "operations"},
+                                                     {"index", "operations_original"},
+                                                     {"table", "payroll"},
+                                                     {"table", "settings"},
+                                                     {"table", "tamerix_bank_choices"},
+                                                     {"view", "tamerix_bank_duplicates"},
+                                                     {"table", "tamerix_bank_keys"},
+                                                     {"table", "tamerix_unmapped_signatures"}}));
+    EXPECT_EQ(raw.value("PRAGMA journal_mode"), "delete");
+  }
+  const std::string before = testing::read_file(file);
+  { Database book(folder); }
+  EXPECT_EQ(testing::read_file(file), before);
+}
+
+TEST(Database, EmptyTextsAreBoundAsEmptyTextNotNull) {
+  BookFolder book;
+  book.book->write_settings({{"profile", json::object()}});
+  const RawBook raw = book.raw();
+  EXPECT_EQ(raw.rows("SELECT subject,typeof(before),before,after FROM audit"),
+            (std::vector<std::vector<std::string>>{{"profile", "text", "", "{}"}}));
+  // A default string_view has no data pointer; it must still match a stored ''.
+  Query query(raw.connection(), "SELECT COUNT(*) FROM audit WHERE before=?");
+  query.bind_text(1, std::string_view());
+  ASSERT_TRUE(query.step());
+  EXPECT_EQ(query.column_int64(0), 1);
+  Query blob(raw.connection(), "SELECT typeof(?)");
+  blob.bind_blob(1, std::string_view());
+  ASSERT_TRUE(blob.step());
+  EXPECT_EQ(blob.column_text(0), "blob");
+}
+
+TEST(Database, SqliteFailuresReadAsDatabaseErrorsInTheInterfaceLanguageAndRollBack) {
+  BookFolder book;
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->save_accrual(7, "2026-01", {{"gross", 1}}, ""); }),
+            "Ошибка базы: FOREIGN KEY constraint failed");
+  {
+    testing::LanguageScope english(2);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->save_accrual(7, "2026-01", {{"gross", 1}}, ""); }),
+              "Database error: FOREIGN KEY constraint failed");
+  }
+  EXPECT_EQ(book.raw().count("audit"), 0);
+  EXPECT_EQ(book.raw().count("payroll"), 0);
+}
+
+TEST(Database, AFileThatIsNoBookFailsTheOpen) {
+  TemporaryFolder folder;
+  testing::write_file(folder.path() / "books.sqlite3", std::string(4096, 'x'));
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
+            "Ошибка базы: file is not a database");
+  testing::write_file(folder.path() / "plain-file", "x");
+  const auto blocked = folder.path() / "plain-file" / "b";
+  EXPECT_NE(thrown_text<std::filesystem::filesystem_error>([&] { Database book(blocked); }).find(blocked.string()),
+            std::string::npos);
+}
+
+TEST(Database, ACommitThatFailsLeavesTheTransactionRolledBack) {
+  BookFolder book;
+  const RawBook raw = book.raw();
+  raw.exec("CREATE TABLE deferred_parent(id INTEGER PRIMARY KEY);"
+           "CREATE TABLE deferred_child(parent INTEGER REFERENCES deferred_parent(id) DEFERRABLE INITIALLY DEFERRED)");
+  Database again(book.folder.path());
+  sqlite3* connection = raw.connection();
+  raw.exec("PRAGMA foreign_keys=ON");
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] {
+              Transaction transaction(connection);
+              write_audit(connection, "x", "", "");
+              exec_script(connection, "INSERT INTO deferred_child VALUES(5)");
+              transaction.commit();
+            }),
+            "Ошибка базы: FOREIGN KEY constraint failed");
+  EXPECT_EQ(raw.count("audit"), 0);
+  EXPECT_EQ(raw.count("deferred_child"), 0);
+  EXPECT_EQ(sqlite3_get_autocommit(connection), 1);
+}
+
+// A book as older versions left it: base tables and stored files, no bank keys.
+class BeforeBankKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    { Database created(folder.path()); }
+    raw = std::make_unique<RawBook>(folder.path() / "books.sqlite3");
+    raw->exec("DROP VIEW tamerix_bank_duplicates; DROP TABLE tamerix_bank_choices; DROP TABLE tamerix_bank_keys;"
+              "DROP TABLE tamerix_unmapped_signatures; PRAGMA foreign_keys=ON");
+  }
+
+  // Stores a file whose bytes are the statement's rows as JSON text.
+  void store_file(const std::string& hash, const std::string& source, const json& rows) {
+    Query insert(raw->connection(), "INSERT INTO imports(hash,name,source,file) VALUES(?,?,?,?)");
+    insert.bind_text(1, hash).bind_text(2, hash + ".txt").bind_text(3, source).bind_blob(4, rows.dump());
+    insert.step();
+  }
+
+  std::int64_t store_operation(const std::string& source, const std::string& signature, const std::string& original,
+                               const std::string& payload) {
+    Query insert(raw->connection(), "INSERT INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
+    insert.bind_text(1, source).bind_text(2, signature).bind_text(3, original).bind_text(4, payload);
+    insert.step();
+    return last_insert_id(raw->connection());
+  }
+
+  void migrate() {
+    const StatementReader read = [](const std::string& bytes, const std::string& name, const std::string&) {
+      if (bytes == "damaged") throw std::runtime_error("damaged");
+      return json{{"name", name}, {"sha256", name.substr(0, name.size() - 4)}, {"rows", json::parse(bytes)}};
+    };
+    Transaction transaction(raw->connection());
+    migrate_bank_keys(raw->connection(), read);
+    transaction.commit();
+  }
+
+  static json row(std::int64_t line, std::int64_t amount, const std::string& date, const std::string& external_id) {
+    return {{"line", line},         {"amount", amount},    {"date", date},     {"external_id", external_id},
+            {"account", "KZ01"},    {"kind", "income"},    {"point", ""},      {"description", "Оплата"},
+            {"channel", "transfer"}, {"timestamp", ""}};
+  }
+
+  TemporaryFolder folder;
+  std::unique_ptr<RawBook> raw;
+};
+
+TEST_F(BeforeBankKeys, OperationsOfFilesThatReadAgainGetTheirPlacesDocumentsAndBankKeys) {
+  json first = row(3, 5000, "2026-01-05", "REF-1");
+  first["location"] = "Лист «Выписка», строка 3";
+  const json second = row(4, -700, "2026-01-06", "");
+  const json rows = json::array({first, second});
+  const std::vector<RowKey> keys = row_keys({{"sha256", "h1"}, {"rows", rows}}, "bank");
+  store_file("h1", "bank", rows);
+  const auto by_signature = store_operation("bank", keys[0].signature, "h1:3",
+                                            R"({"amount":5000,"date":"2026-01-05","document":""})");
+  // Stored under an older signature: matched by amount and movement date, the
+  // row's key occurring once in the file.
+  const auto by_content = store_operation("bank", "old", "h1:4",
+                                          R"({"amount":-700,"date":"2026-01-01","movement":"2026-01-06"})");
+  const auto other_amount = store_operation("bank", "other", "h1:4", R"({"amount":-701,"date":"2026-01-06"})");
+  migrate();
+
+  EXPECT_EQ(raw->rows("SELECT id,signature,original,payload FROM operations ORDER BY id"),
+            (std::vector<std::vector<std::string>>{
+                {std::to_string(by_signature), keys[0].signature, "h1:Лист «Выписка», строка 3",
+                 R"({"amount":5000,"date":"2026-01-05","document":"REF-1"})"},
+                {std::to_string(by_content), "old", "h1:4",
+                 R"({"amount":-700,"date":"2026-01-01","movement":"2026-01-06"})"},
+                {std::to_string(other_amount), "other", "h1:4", R"({"amount":-701,"date":"2026-01-06"})"}}));
+  EXPECT_EQ(raw->rows("SELECT key,operation FROM tamerix_bank_keys"),
+            (std::vector<std::vector<std::string>>{{keys[0].bank_key, std::to_string(by_signature)}}));
+  EXPECT_EQ(raw->count("tamerix_unmapped_signatures"), 0);
+}
+
+TEST_F(BeforeBankKeys, RowsThatCannotBeToldApartAreLeftAlone) {
+  const json twin = row(9, 100, "2026-02-01", "REF-9");
+  const json rows = json::array({twin, twin});
+  store_file("h2", "bank", rows);
+  store_operation("bank", "legacy-a", "h2:9", R"({"amount":100,"date":"2026-02-01"})");
+  store_operation("bank", "legacy-b", "h2:9", R"({"amount":100,"date":"2026-02-01"})");
+  migrate();
+  EXPECT_EQ(raw->count("tamerix_bank_keys"), 0);
+  EXPECT_EQ(raw->value("SELECT group_concat(payload,'|') FROM operations"),
+            R"({"amount":100,"date":"2026-02-01"}|{"amount":100,"date":"2026-02-01"})");
+}
+
+TEST_F(BeforeBankKeys, DamagedFilesAndRecordsKeepTheirSignaturesForTheLegacyTest) {
+  store_file("bad", "bank", json::array());
+  raw->exec("UPDATE imports SET file=CAST('damaged' AS BLOB) WHERE hash='bad'");
+  store_operation("bank", "sig-bank", "bad:1", R"({"amount":1})");
+  store_operation("pos", "sig-pos", "bad:2", R"({"amount":1})");
+  store_file("badpos", "pos", json::array());
+  raw->exec("UPDATE imports SET file=CAST('damaged' AS BLOB) WHERE hash='badpos'");
+  store_operation("pos", "sig-pos-file", "badpos:1", R"({"amount":1})");
+  // A record that no longer parses does not stop the migration of its file.
+  const json rows = json::array({row(1, 10, "2026-03-01", "R1"), row(2, 20, "2026-03-02", "R2")});
+  store_file("h3", "bank", rows);
+  const auto keys = row_keys({{"sha256", "h3"}, {"rows", rows}}, "bank");
+  store_operation("bank", "sig-damaged", "h3:1", "{not json");
+  const auto good = store_operation("bank", keys[1].signature, "h3:2", R"({"amount":20,"date":"2026-03-02"})");
+  migrate();
+  EXPECT_EQ(raw->rows("SELECT signature FROM tamerix_unmapped_signatures ORDER BY signature"),
+            (std::vector<std::vector<std::string>>{{"sig-bank"}, {"sig-damaged"}}));
+  EXPECT_EQ(raw->value("SELECT payload FROM operations WHERE signature='sig-damaged'"), "{not json");
+  EXPECT_EQ(raw->rows("SELECT operation FROM tamerix_bank_keys"),
+            (std::vector<std::vector<std::string>>{{std::to_string(good)}}));
+}
+
+TEST_F(BeforeBankKeys, WithoutStoredFilesTheOpenOnlyAddsTheBankTables) {
+  raw.reset();
+  { Database book(folder.path()); }
+  RawBook reopened(folder.path() / "books.sqlite3");
+  EXPECT_EQ(reopened.count("tamerix_bank_keys"), 0);
+  EXPECT_EQ(reopened.value("SELECT COUNT(*) FROM sqlite_master WHERE name='tamerix_bank_duplicates'"), "1");
+}
+
+TEST(RestoredBackup, TheCacheIsWrittenBackOrKeptForTheNextStartAndNeverFailsTheOpen) {
+  struct Case {
+    const char* name;
+    const char* row;  // the cache text of row 1, or nullptr for no row
+    bool writer_fails;
+    bool written;
+    bool table_left;
+  };
+  const Case cases[] = {
+      {"restored", R"({"status":{"checked_at":"2026-01-01T00:00:00+00:00"}})", false, true, false},
+      {"no row 1", nullptr, false, false, false},
+      {"damaged cache", "{broken", false, false, false},
+      {"not an object", "[1,2]", false, false, false},
+      {"writer fails", "{}", true, true, true},
+  };
+  for (const Case& c : cases) {
+    BookFolder book;
+    const RawBook raw = book.raw();
+    raw.exec("CREATE TABLE tamerix_backup_rules (id INTEGER PRIMARY KEY, cache TEXT NOT NULL)");
+    if (c.row != nullptr) {
+      Query insert(raw.connection(), "INSERT INTO tamerix_backup_rules VALUES(1,?)");
+      insert.bind_text(1, c.row);
+      insert.step();
+    }
+    bool called = false;
+    const RulesWriter writer = [&](const std::filesystem::path& file, const json& cache) {
+      called = true;
+      EXPECT_EQ(file, book.folder.path() / "rules-cache.json");
+      EXPECT_EQ(cache, json::parse(c.row));
+      if (c.writer_fails) throw std::runtime_error("locked");
+    };
+    Transaction transaction(raw.connection());
+    EXPECT_NO_THROW(restore_backup_rules(raw.connection(), book.folder.path() / "rules-cache.json", writer))
+        << c.name;
+    transaction.commit();
+    EXPECT_EQ(called, c.written) << c.name;
+    EXPECT_EQ(table_exists(raw.connection(), "tamerix_backup_rules"), c.table_left) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace soleprop
