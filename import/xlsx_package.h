@@ -1,0 +1,35 @@
+#pragma once
+// The ZIP package of an XLSX workbook, read from memory: single-disk archives
+// with stored or deflated members. Every failure is a std::runtime_error with
+// the user's message.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace soleprop {
+
+// One member as the central directory describes it.
+struct ZipEntry {
+  std::uint16_t flags = 0;   // bit 0: encrypted
+  std::uint16_t method = 0;  // 0 stored, 8 deflate
+  std::uint32_t crc32 = 0;
+  std::uint32_t compressed_size = 0;
+  std::uint32_t size = 0;  // unpacked
+  std::uint32_t header_offset = 0;
+};
+
+struct ZipDirectory {
+  std::string_view archive;  // the caller's bytes, which must outlive the directory
+  // Raw member names as the directory holds them, compared byte for byte.
+  std::map<std::string, ZipEntry, std::less<>> entries;
+};
+
+// The ceiling on the announced unpacked sizes of all members together (112 MiB).
+inline constexpr std::uint64_t zip_unpacked_limit = 0x7000000;
+
+ZipDirectory read_zip_directory(std::string_view archive);
+// The member's unpacked bytes, CRC-32 checked.
+std::string read_zip_entry(const ZipDirectory& directory, std::string_view name);
+
+}  // namespace soleprop

@@ -1,0 +1,61 @@
+#pragma once
+// The XML parts of an XLSX workbook: the sheet list, the relationships, the
+// shared strings and the worksheets, read into one table per worksheet with
+// every cell as the text the file stores for it (no number formats, no
+// formulas computed). Every failure is a std::runtime_error with the user's message.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/statement_table.h"
+
+namespace soleprop {
+
+// One sheet element of xl/workbook.xml.
+struct WorkbookSheet {
+  std::u16string id;  // the relationship id (the attribute whose local name is "id")
+  std::u16string name;
+};
+
+struct Workbook {
+  std::vector<WorkbookSheet> sheets;  // in workbook order
+  bool date1904 = false;
+};
+
+// Relationship id to the part name inside the package; worksheets only.
+using RelationshipMap = std::map<std::u16string, std::string>;
+
+// What one worksheet's reading goes through.
+struct SheetReadState {
+  SheetReadState(const std::vector<std::u16string>& shared_strings, StatementTable& table)
+      : shared_strings(shared_strings), table(table) {}
+  const std::vector<std::u16string>& shared_strings;
+  StatementTable& table;
+  std::uint64_t row = 0;
+  std::vector<std::u16string> cells;
+  bool in_row = false;
+  unsigned column = 0;
+  std::u16string cell_type;
+  std::u16string value_text;
+  std::u16string inline_text;
+  bool formula = false;
+  bool in_value = false;
+  bool in_text = false;
+  bool in_cell = false;
+};
+
+// One table per worksheet that has a worksheet relationship, in workbook order.
+std::vector<StatementTable> read_xlsx(std::string_view bytes);
+
+Workbook read_workbook_xml(std::string_view part);
+RelationshipMap read_relationships_xml(std::string_view part);
+std::vector<std::u16string> read_shared_strings_xml(std::string_view part);
+// Appends the sheet's rows to state.table.
+void read_sheet_xml(std::string_view part, SheetReadState& state);
+// The package part a relationship Target names, relative to "xl/" unless it
+// starts with "/"; empty when it leaves the package.
+std::string resolve_part_path(std::u16string_view target);
+
+}  // namespace soleprop

@@ -1,0 +1,54 @@
+#pragma once
+// A forward-only pull reader of one XML document held in memory, for files
+// that come from outside. The bytes are read in place (never copied) and must
+// outlive the reader. It refuses, by reporting Node::error:
+// - a document type declaration, at once, before anything declared in it is used;
+// - elements nested deeper than max_depth;
+// - every well-formedness error (and an undeclared namespace prefix).
+// Names are local names: the namespace prefix is dropped.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace soleprop::platform {
+
+class XmlReader {
+ public:
+  enum class Node {
+    element_start,
+    element_end,  // also reported right after the start of a self-closing element
+    text,         // character data, CDATA sections and white space alike
+    end,          // the document ended well-formed
+    error,        // the document is refused; the reader stays here
+  };
+  static constexpr int max_depth = 128;
+
+  explicit XmlReader(std::string_view bytes);
+  ~XmlReader();
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+
+  // False when the reader could not be set up over the bytes; next() then reports an error.
+  bool opened() const;
+  // Moves to the next element start, element end or text; comments, processing
+  // instructions and the XML declaration are passed over. After end or error
+  // every further call reports the same.
+  Node next();
+
+  // The views below stay valid until the next call of next().
+  // Local name of the current element start or end, else empty.
+  std::u16string_view local_name() const;
+  // Value of the current text node, else empty.
+  std::u16string_view node_value() const;
+  // Value of the current element start's first attribute with this local name
+  // (exact and case-sensitive, prefix ignored), else empty.
+  std::u16string_view attribute_value(std::u16string_view name) const;
+  // The parser's own description of the error, for diagnostics only.
+  std::string error_text() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace soleprop::platform

@@ -1,0 +1,251 @@
+#include "import/xlsx_builder.h"
+
+#include <stdexcept>
+
+#include <zlib.h>
+
+namespace soleprop::testing {
+namespace {
+
+void put16(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string& out, std::uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+bool is_plain_number(std::string_view text) {
+  std::size_t at = text.starts_with('-') ? 1 : 0;
+  const std::size_t digits_start = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == digits_start) return false;
+  if (at < text.size() && text[at] == '.') {
+    const std::size_t fraction_start = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == fraction_start) return false;
+  }
+  return at == text.size();
+}
+
+constexpr std::string_view xml_declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view main_namespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view relationship_namespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+}  // namespace
+
+std::string raw_deflate(std::string_view bytes) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("deflateInit2 failed");
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(bytes.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  return out;
+}
+
+std::uint32_t zip_crc32(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+std::string make_zip(const std::vector<ZipMember>& members, const ZipOptions& options) {
+  std::string out;
+  std::string directory;
+  for (const auto& member : members) {
+    const std::string packed = member.packed ? *member.packed : member.deflate ? raw_deflate(member.data) : member.data;
+    const std::uint16_t flags = member.flags.value_or(0);
+    const std::uint16_t method = member.method.value_or(member.deflate ? 8 : 0);
+    const std::uint32_t crc = member.crc32.value_or(zip_crc32(member.data));
+    const std::uint32_t compressed = member.compressed_size.value_or(static_cast<std::uint32_t>(packed.size()));
+    const std::uint32_t size = member.size.value_or(static_cast<std::uint32_t>(member.data.size()));
+    const auto offset = member.header_offset.value_or(static_cast<std::uint32_t>(out.size()));
+    auto common = [&](std::string& to) {
+      put16(to, 20);  // version needed
+      put16(to, flags);
+      put16(to, method);
+      put16(to, 0);     // time
+      put16(to, 0x21);  // date: 1980-01-01
+      put32(to, crc);
+      put32(to, compressed);
+      put32(to, size);
+      put16(to, static_cast<std::uint32_t>(member.name.size()));
+    };
+    put32(out, 0x04034B50);
+    common(out);
+    put16(out, static_cast<std::uint32_t>(member.local_extra.size()));
+    out += member.name;
+    out += member.local_extra;
+    out += packed;
+
+    put32(directory, 0x02014B50);
+    put16(directory, 20);  // version made by
+    common(directory);
+    put16(directory, 0);  // extra field
+    put16(directory, 0);  // comment
+    put16(directory, 0);  // disk
+    put16(directory, 0);  // internal attributes
+    put32(directory, 0);  // external attributes
+    put32(directory, offset);
+    directory += member.name;
+  }
+  const auto directory_offset = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  const auto count = static_cast<std::uint16_t>(members.size());
+  put32(out, 0x06054B50);
+  put16(out, options.disk);
+  put16(out, options.directory_disk);
+  put16(out, options.entries_on_disk.value_or(count));
+  put16(out, options.total_entries.value_or(count));
+  put32(out, options.directory_size.value_or(static_cast<std::uint32_t>(directory.size())));
+  put32(out, options.directory_offset.value_or(directory_offset));
+  put16(out, static_cast<std::uint32_t>(options.comment.size()));
+  out += options.comment;
+  out += options.trailing;
+  return out;
+}
+
+std::string xml_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string column_name(unsigned column) {
+  std::string name;
+  for (unsigned n = column + 1; n > 0; n = (n - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return name;
+}
+
+std::string workbook_xml(const std::vector<std::string>& sheet_names, bool date1904) {
+  std::string out(xml_declaration);
+  out += "<workbook xmlns=\"" + std::string(main_namespace) + "\" xmlns:r=\"" + std::string(relationship_namespace) +
+         "\">";
+  if (date1904) out += "<workbookPr date1904=\"1\"/>";
+  out += "<sheets>";
+  for (std::size_t i = 0; i < sheet_names.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    out += "<sheet name=\"" + xml_escape(sheet_names[i]) + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+  }
+  out += "</sheets></workbook>";
+  return out;
+}
+
+std::string relationships_xml(const std::vector<std::pair<std::string, std::string>>& worksheets) {
+  std::string out(xml_declaration);
+  out += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const auto& [id, target] : worksheets) {
+    out += "<Relationship Id=\"" + xml_escape(id) + "\" Type=\"" + std::string(relationship_namespace) +
+           "/worksheet\" Target=\"" + xml_escape(target) + "\"/>";
+  }
+  out += "</Relationships>";
+  return out;
+}
+
+std::string shared_strings_xml(const std::vector<std::string>& strings) {
+  std::string out(xml_declaration);
+  const std::string count = std::to_string(strings.size());
+  out += "<sst xmlns=\"" + std::string(main_namespace) + "\" count=\"" + count + "\" uniqueCount=\"" + count + "\">";
+  for (const auto& text : strings) out += "<si><t xml:space=\"preserve\">" + xml_escape(text) + "</t></si>";
+  out += "</sst>";
+  return out;
+}
+
+std::string worksheet_xml(std::string_view rows) {
+  std::string out(xml_declaration);
+  out += "<worksheet xmlns=\"" + std::string(main_namespace) + "\" xmlns:r=\"" + std::string(relationship_namespace) +
+         "\"><sheetData>";
+  out += rows;
+  out += "</sheetData></worksheet>";
+  return out;
+}
+
+unsigned SharedStrings::index_of(const std::string& text) {
+  const auto [place, inserted] = indexes_.emplace(text, static_cast<unsigned>(strings_.size()));
+  if (inserted) strings_.push_back(text);
+  return place->second;
+}
+
+std::string sheet_rows_xml(const std::vector<std::vector<std::string>>& rows, CellStrings strings,
+                           SharedStrings& shared) {
+  std::string out;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::string number = std::to_string(r + 1);
+    out += "<row r=\"" + number + "\">";
+    for (std::size_t c = 0; c < rows[r].size(); ++c) {
+      const std::string& text = rows[r][c];
+      if (text.empty()) continue;
+      out += "<c r=\"" + column_name(static_cast<unsigned>(c)) + number + "\"";
+      if (is_plain_number(text)) {
+        out += "><v>" + text + "</v></c>";
+      } else if (strings == CellStrings::shared) {
+        out += " t=\"s\"><v>" + std::to_string(shared.index_of(text)) + "</v></c>";
+      } else {
+        out += " t=\"inlineStr\"><is><t>" + xml_escape(text) + "</t></is></c>";
+      }
+    }
+    out += "</row>";
+  }
+  return out;
+}
+
+std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings, bool date1904, bool deflate) {
+  SharedStrings shared;
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, std::string>> relationships;
+  std::vector<ZipMember> sheet_members;
+  std::string content_types =
+      std::string(xml_declaration) +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::string number = std::to_string(i + 1);
+    names.push_back(sheets[i].name);
+    relationships.emplace_back("rId" + number, "worksheets/sheet" + number + ".xml");
+    sheet_members.emplace_back("xl/worksheets/sheet" + number + ".xml",
+                               worksheet_xml(sheet_rows_xml(sheets[i].rows, strings, shared)), deflate);
+    content_types += "<Override PartName=\"/xl/worksheets/sheet" + number +
+                     ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+  }
+  content_types += "</Types>";
+  const std::string package_relationships =
+      std::string(xml_declaration) +
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" "
+      "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+      "Target=\"xl/workbook.xml\"/></Relationships>";
+  std::vector<ZipMember> members;
+  members.emplace_back("[Content_Types].xml", content_types, deflate);
+  members.emplace_back("_rels/.rels", package_relationships, deflate);
+  members.emplace_back("xl/workbook.xml", workbook_xml(names, date1904), deflate);
+  members.emplace_back("xl/_rels/workbook.xml.rels", relationships_xml(relationships), deflate);
+  if (strings == CellStrings::shared) {
+    members.emplace_back("xl/sharedStrings.xml", shared_strings_xml(shared.strings()), deflate);
+  }
+  for (auto& member : sheet_members) members.push_back(std::move(member));
+  return make_zip(members);
+}
+
+}  // namespace soleprop::testing

@@ -1,0 +1,109 @@
+#pragma once
+// Builds XLSX workbooks from their parts, for tests, benchmarks and fuzz seeds.
+//
+// Whole workbooks, the short way:
+//   XlsxSheet sheet{"Выписка", {{"Дата", "Сумма"}, {"45658", "-1500.5"}}};
+//   std::string bytes = make_xlsx({sheet});                      // shared strings
+//   std::string bytes = make_xlsx({sheet}, CellStrings::inline_strings);
+// A cell whose text is a plain decimal number ("-12", "3.50", "45658") is written
+// as a number cell (<v> only); any other non-empty text as a string cell (shared
+// or inline); an empty text writes no cell. Every cell carries its reference.
+// The package holds [Content_Types].xml, _rels/.rels, xl/workbook.xml,
+// xl/_rels/workbook.xml.rels, xl/sharedStrings.xml (shared strings only) and
+// xl/worksheets/sheet1.xml, sheet2.xml... with relationship ids rId1, rId2...
+//
+// Parts one by one, to make any fault: the XML helpers below give each part's
+// text, and make_zip packs any members, each stored or deflated, with every
+// field of the archive open to override:
+//   ZipMember sheet("xl/worksheets/sheet1.xml", worksheet_xml("<row r=\"1\"/>"));
+//   sheet.crc32 = 0;  // a member that fails its check
+//   std::string bytes = make_zip({sheet});
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace soleprop::testing {
+
+// ---- ZIP ----
+
+struct ZipMember {
+  ZipMember(std::string name, std::string data, bool deflate = true)
+      : name(std::move(name)), data(std::move(data)), deflate(deflate) {}
+  std::string name;
+  std::string data;  // the unpacked bytes
+  bool deflate;
+  // Overrides of what the central directory says (the local header gets the
+  // same method, flags, CRC and sizes).
+  std::optional<std::uint16_t> flags;
+  std::optional<std::uint16_t> method;
+  std::optional<std::uint32_t> crc32;
+  std::optional<std::uint32_t> compressed_size;
+  std::optional<std::uint32_t> size;
+  std::optional<std::uint32_t> header_offset;
+  std::optional<std::string> packed;  // packed bytes to write in place of the real ones
+  std::string local_extra;            // extra field of the local header only
+};
+
+struct ZipOptions {
+  std::string comment;  // the end record's comment
+  std::string trailing;  // bytes after the comment, not counted in its length
+  std::uint16_t disk = 0;
+  std::uint16_t directory_disk = 0;
+  std::optional<std::uint16_t> entries_on_disk;
+  std::optional<std::uint16_t> total_entries;
+  std::optional<std::uint32_t> directory_size;
+  std::optional<std::uint32_t> directory_offset;
+};
+
+// Local headers and data in member order, then the central directory, then the end record.
+std::string make_zip(const std::vector<ZipMember>& members, const ZipOptions& options = {});
+// zlib's raw DEFLATE of the bytes (no header), as a ZIP member holds it.
+std::string raw_deflate(std::string_view bytes);
+std::uint32_t zip_crc32(std::string_view bytes);
+
+// ---- XML parts ----
+
+std::string xml_escape(std::string_view text);
+// "A" for 0, "Z" for 25, "AA" for 26, "IV" for 255.
+std::string column_name(unsigned column);
+// xl/workbook.xml with one sheet element per name, relationship ids rId1, rId2...
+std::string workbook_xml(const std::vector<std::string>& sheet_names, bool date1904 = false);
+// xl/_rels/workbook.xml.rels: worksheet relationships of (id, Target).
+std::string relationships_xml(const std::vector<std::pair<std::string, std::string>>& worksheets);
+std::string shared_strings_xml(const std::vector<std::string>& strings);
+// A worksheet part around the given <row> elements.
+std::string worksheet_xml(std::string_view rows);
+
+// Collects the distinct texts of shared-string cells in first-use order.
+class SharedStrings {
+ public:
+  unsigned index_of(const std::string& text);
+  const std::vector<std::string>& strings() const { return strings_; }
+
+ private:
+  std::vector<std::string> strings_;
+  std::unordered_map<std::string, unsigned> indexes_;
+};
+
+enum class CellStrings { shared, inline_strings };
+
+// The <row> elements of rows numbered from 1, cells as described at the top;
+// `shared` receives the texts when strings are shared.
+std::string sheet_rows_xml(const std::vector<std::vector<std::string>>& rows, CellStrings strings,
+                           SharedStrings& shared);
+
+// ---- Whole workbooks ----
+
+struct XlsxSheet {
+  std::string name;
+  std::vector<std::vector<std::string>> rows;
+};
+
+std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings = CellStrings::shared,
+                      bool date1904 = false, bool deflate = true);
+
+}  // namespace soleprop::testing

@@ -1,0 +1,231 @@
+#include "import/xlsx_workbook.h"
+
+#include <gtest/gtest.h>
+
+#include "import/xlsx_builder.h"
+#include "test_support.h"
+
+namespace soleprop {
+namespace {
+
+using testing::CellStrings;
+using testing::XlsxSheet;
+using Cells = std::vector<std::u16string>;
+
+// A workbook of one sheet around the given <row> elements, with these shared strings.
+std::string one_sheet(std::string_view rows, const std::vector<std::string>& shared = {"ноль", "один"}) {
+  return testing::make_zip({
+      {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
+      {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+      {"xl/sharedStrings.xml", testing::shared_strings_xml(shared)},
+      {"xl/worksheets/sheet1.xml", testing::worksheet_xml(rows)},
+  });
+}
+
+std::vector<TableRow> rows_of(std::string_view rows) {
+  auto tables = read_xlsx(one_sheet(rows));
+  EXPECT_EQ(tables.size(), 1u);
+  return tables.empty() ? std::vector<TableRow>{} : tables[0].rows;
+}
+
+std::string failure_of(std::string_view rows) {
+  return testing::thrown_text<std::runtime_error>([&] { read_xlsx(one_sheet(rows)); });
+}
+
+TEST(Xlsx, ReadsEverySheetWithSharedAndInlineStrings) {
+  const std::vector<XlsxSheet> sheets = {
+      {"Выписка", {{"Дата", "Сумма", "Описание"}, {"45658", "-1500.50", "Оплата & <услуги>"}, {}, {"", "7"}}},
+      {"", {}},
+  };
+  for (const auto strings : {CellStrings::shared, CellStrings::inline_strings}) {
+    for (const bool deflate : {true, false}) {
+      const auto tables =
+          read_xlsx(testing::make_xlsx(sheets, strings, true, deflate));
+      ASSERT_EQ(tables.size(), 2u);
+      EXPECT_EQ(tables[0].name, u"Выписка");
+      EXPECT_TRUE(tables[0].date1904);
+      ASSERT_EQ(tables[0].rows.size(), 4u);
+      EXPECT_EQ(tables[0].rows[0].line, 1u);
+      EXPECT_EQ(tables[0].rows[0].cells, (Cells{u"Дата", u"Сумма", u"Описание"}));
+      EXPECT_EQ(tables[0].rows[1].cells, (Cells{u"45658", u"-1500.50", u"Оплата & <услуги>"}));
+      EXPECT_EQ(tables[0].rows[2].cells, Cells{});
+      EXPECT_EQ(tables[0].rows[3].line, 4u);
+      EXPECT_EQ(tables[0].rows[3].cells, (Cells{u"", u"7"}));
+      EXPECT_EQ(tables[1].name, u"Excel");
+      EXPECT_TRUE(tables[1].rows.empty());
+    }
+  }
+}
+
+TEST(Xlsx, CellsTakeTheirColumnsFromTheirReferences) {
+  const auto rows = rows_of(
+      "<row r=\"2\"><c r=\"B2\"><v>b</v></c><c r=\"D2\" t=\"s\"><v>1</v></c></row>"
+      "<row r=\"3\"><c><v>x</v></c><c r=\"\"><v>y</v></c><c r=\"c3\"><v>z</v></c><c r=\"E3\"/></row>"
+      "<row r=\"4\"><c r=\"IW4\"><v>too far</v></c><c r=\"IV4\"><v>last</v></c><c r=\"AAA4\"><v>far</v></c></row>");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].line, 2u);
+  EXPECT_EQ(rows[0].cells, (Cells{u"", u"b", u"", u"один"}));
+  // Without a reference (or with one that does not start with a capital), the next column.
+  EXPECT_EQ(rows[1].cells, (Cells{u"x", u"y", u"z", u"", u""}));
+  ASSERT_EQ(rows[2].cells.size(), 256u);
+  EXPECT_EQ(rows[2].cells[255], u"last");
+  EXPECT_EQ(rows[2].cells[0], u"");
+}
+
+TEST(Xlsx, RowNumbersComeFromTheRowOrItsPlace) {
+  const auto rows = rows_of("<row r=\"1\"/><row r=\"5\"></row><row><c><v>1</v></c></row><row r=\"12x\"/>");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].line, 1u);
+  EXPECT_EQ(rows[1].line, 5u);
+  EXPECT_EQ(rows[2].line, 3u);  // the number of rows read so far plus one
+  EXPECT_EQ(rows[3].line, 12u);  // the leading number counts
+  EXPECT_TRUE(rows[1].cells.empty());
+}
+
+TEST(Xlsx, CellTextsByType) {
+  const auto rows = rows_of(
+      "<row r=\"1\">"
+      "<c r=\"A1\"><f>SUM(B1:C1)</f></c>"
+      "<c r=\"B1\"><f>1+1</f><v>2</v></c>"
+      "<c r=\"C1\" t=\"b\"><v>1</v></c>"
+      "<c r=\"D1\" t=\"e\"><v>#DIV/0!</v></c>"
+      "<c r=\"E1\" t=\"inlineStr\"><is><r><t>Кас</t></r><r><t xml:space=\"preserve\">пи </t></r></is></c>"
+      "<c r=\"F1\" t=\"str\"><f>A1</f><v><![CDATA[a<b]]></v></c>"
+      "<c r=\"G1\" t=\"s\"><v>0</v></c>"
+      "<c r=\"H1\" t=\"s\"></c>"
+      "<c r=\"I1\"><v>  </v></c>"
+      "</row>");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].cells,
+            (Cells{u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ", u"2", u"1", u"#DIV/0!", u"Каспи ", u"a<b", u"ноль", u"", u"  "}));
+}
+
+TEST(Xlsx, SharedStringsJoinEveryTextOfAnItem) {
+  const auto strings = read_shared_strings_xml(
+      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<si><t>plain</t></si>"
+      "<si><r><rPr><b/></rPr><t>rich </t></r><r><t>text</t></r><rPh><t>ph</t></rPh></si>"
+      "<si/><si><t/></si><t>outside</t></sst>");
+  EXPECT_EQ(strings, (Cells{u"plain", u"rich textph", u"", u""}));
+}
+
+TEST(Xlsx, BadNumbersAndIndexesAreRefused) {
+  const std::string damaged = "XML в книге Excel повреждён.";
+  const std::string lost = "Потеряно значение ячейки Excel.";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<row r=\"-1\"/>", damaged},
+      {"<row r=\"x1\"/>", damaged},
+      {"<row r=\"18446744073709551616\"/>", damaged},
+      {"<row r=\"1\"><c t=\"s\"><v>-1</v></c></row>", damaged},
+      {"<row r=\"1\"><c t=\"s\"><v>one</v></c></row>", damaged},
+      {"<row r=\"1\"><c t=\"s\"><v>99999999999999999999</v></c></row>", damaged},
+      {"<row r=\"1\"><c t=\"s\"><v>2</v></c></row>", lost},
+      {"<row r=\"1\"><c t=\"s\"><v>18446744073709551615</v></c></row>", lost},
+      {"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData><sheetData><row><c><v>1</v>", damaged},
+  };
+  for (const auto& [rows, message] : cases) EXPECT_EQ(failure_of(rows), message) << rows;
+  // The largest row number still reads, and a shared-string cell past the 256th column is not looked up.
+  EXPECT_EQ(rows_of("<row r=\"18446744073709551615\"/>")[0].line, 18446744073709551615u);
+  EXPECT_EQ(rows_of("<row r=\"1\"><c r=\"IW1\" t=\"s\"><v>7</v></c></row>")[0].cells, Cells{});
+}
+
+TEST(Xlsx, SheetXmlMustBeWellFormedAndCarryNoDoctype) {
+  const std::string sheet = testing::worksheet_xml("<row r=\"1\"><c><v>1</v></c></row>");
+  const std::string doctype = "<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY a \"1\">]>" + sheet.substr(sheet.find("<worksheet"));
+  for (const std::string& part : {doctype, sheet.substr(0, sheet.size() - 3), sheet + "<x/>"}) {
+    const auto bytes = testing::make_zip({
+        {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
+        {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+        {"xl/worksheets/sheet1.xml", part},
+    });
+    EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(bytes); }), "XML в книге Excel повреждён.");
+  }
+}
+
+TEST(Xlsx, WorkbookWithoutSharedStrings) {
+  const auto bytes = testing::make_zip({
+      {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
+      {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml", testing::worksheet_xml("<row r=\"1\"><c><v>5</v></c></row>")},
+  });
+  EXPECT_EQ(read_xlsx(bytes)[0].rows[0].cells, Cells{u"5"});
+  const auto with_string = testing::make_zip({
+      {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
+      {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+      {"xl/worksheets/sheet1.xml", testing::worksheet_xml("<row r=\"1\"><c t=\"s\"><v>0</v></c></row>")},
+  });
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(with_string); }),
+            "Потеряно значение ячейки Excel.");
+}
+
+TEST(Xlsx, Date1904Flag) {
+  const std::pair<std::string, bool> cases[] = {
+      {"<workbookPr date1904=\"1\"/>", true},      {"<workbookPr date1904=\"true\"/>", true},
+      {"<workbookPr date1904=\"TRUE\"/>", false},  {"<workbookPr date1904=\"0\"/>", false},
+      {"<workbookPr/>", false},                      {"<workbookPr date1904=\"1\"/><workbookPr/>", false},
+  };
+  for (const auto& [properties, expected] : cases) {
+    const auto workbook = read_workbook_xml(
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+        properties + "<sheets><sheet name=\"A\" sheetId=\"7\" r:id=\"rId3\"/></sheets></workbook>");
+    EXPECT_EQ(workbook.date1904, expected) << properties;
+    ASSERT_EQ(workbook.sheets.size(), 1u);
+    EXPECT_EQ(workbook.sheets[0].id, u"rId3");
+    EXPECT_EQ(workbook.sheets[0].name, u"A");
+  }
+}
+
+TEST(Xlsx, PartPathsStayInsideThePackage) {
+  const std::pair<std::u16string, std::string> cases[] = {
+      {u"worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {u"/xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {u"./worksheets/../worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {u"worksheets//sheet1.xml", "xl/worksheets/sheet1.xml"},
+      {u"../sheet.xml", "sheet.xml"},
+      {u"../../x.xml", ""},
+      {u"/../x.xml", ""},
+      {u"worksheets\\sheet%201.xml", "xl/worksheets\\sheet%201.xml"},
+  };
+  for (const auto& [target, expected] : cases) EXPECT_EQ(resolve_part_path(target), expected) << expected;
+}
+
+TEST(Xlsx, SheetsWithoutAWorksheetRelationshipAreLeftOut) {
+  const std::string worksheet = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+  const std::string relationships =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"rId1\" Type=\"" + worksheet + "\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId2\" Type=\"" + worksheet + "\" Target=\"http://x/y.xml\" TargetMode=\"External\"/>"
+      "<Relationship Id=\"rId3\" Type=\"" + worksheet + "\" Target=\"../../sheet3.xml\"/>"
+      "<Relationship Id=\"rId4\" Type=\"" + worksheet + "s\" Target=\"worksheets/sheet1.xml\"/>"
+      "<Relationship Id=\"rId1\" Type=\"" + worksheet + "\" Target=\"worksheets/other.xml\"/>"
+      "<Relationship Id=\"rId6\" Type=\"" + worksheet + "\" Target=\"/xl/worksheets/sheet1.xml\"/>"
+      "</Relationships>";
+  const auto bytes = testing::make_zip({
+      {"xl/workbook.xml", testing::workbook_xml({"one", "external", "outside", "chart", "missing", "again"})},
+      {"xl/_rels/workbook.xml.rels", relationships},
+      {"xl/worksheets/sheet1.xml", testing::worksheet_xml("<row r=\"1\"><c><v>1</v></c></row>")},
+  });
+  const auto tables = read_xlsx(bytes);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].name, u"one");
+  EXPECT_EQ(tables[1].name, u"again");
+  EXPECT_EQ(tables[1].rows[0].cells, Cells{u"1"});
+}
+
+TEST(Xlsx, RequiredPartsMustBeThere) {
+  const auto workbook = testing::workbook_xml({"Лист1"});
+  const auto relationships = testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}});
+  const std::pair<std::vector<testing::ZipMember>, std::string> cases[] = {
+      {{{"xl/_rels/workbook.xml.rels", relationships}}, "xl/workbook.xml"},
+      {{{"xl/workbook.xml", workbook}}, "xl/_rels/workbook.xml.rels"},
+      {{{"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", relationships}}, "xl/worksheets/sheet1.xml"},
+  };
+  for (const auto& [members, missing] : cases) {
+    EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(testing::make_zip(members)); }),
+              "В книге Excel не хватает файла «" + missing + "».");
+  }
+}
+
+}  // namespace
+}  // namespace soleprop
