@@ -174,11 +174,13 @@ std::int64_t round_tenge(std::int64_t tiyn) {
   return result;
 }
 
-json read_json_file(const std::filesystem::path& path) {
+json read_json_file(const std::filesystem::path& path) { return read_json_file(path, 2'000'000); }
+
+json read_json_file(const std::filesystem::path& path, std::uintmax_t limit) {
   if (path.empty()) return json::object();
   std::error_code error;
   const auto size = std::filesystem::file_size(path, error);
-  if (error || size > 2'000'000) return json::object();
+  if (error || size > limit) return json::object();
   std::ifstream file(path, std::ios::binary);
   if (!file) return json::object();
   std::string content(static_cast<std::size_t>(size), '\0');

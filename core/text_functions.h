@@ -42,6 +42,8 @@ std::string group_thousands(std::int64_t value);
 std::string zero_padded(int value, std::size_t width);
 std::int64_t round_tenge(std::int64_t tiyn);
 json read_json_file(const std::filesystem::path& path);
+// The same with another size limit in bytes.
+json read_json_file(const std::filesystem::path& path, std::uintmax_t limit);
 void replace_all(std::u16string& text, std::u16string_view what, std::u16string_view with);
 
 // Days in a month of the proleptic Gregorian calendar.

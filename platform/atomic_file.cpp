@@ -1,0 +1,71 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace soleprop::platform {
+namespace {
+
+[[noreturn]] void raise(int error, const std::string& what, bool renaming) {
+  throw FileReplaceError(std::error_code(error, std::generic_category()), what, renaming);
+}
+
+void write_all(int fd, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      raise(errno, "cannot write " + name, false);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void write_temporary(const std::filesystem::path& temporary, std::string_view bytes) {
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) raise(errno, "cannot create " + temporary.string(), false);
+  try {
+    write_all(fd, bytes, temporary.string());
+    if (::fsync(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  if (::close(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
+}
+
+void flush_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raise(errno, "cannot open " + folder.string(), true);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; the rename is as durable as they allow.
+  if (result != 0 && error != EINVAL && error != ENOTSUP) raise(error, "cannot flush " + folder.string(), true);
+}
+
+}  // namespace
+
+std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
+  std::filesystem::path result = target;
+  result += "." + std::to_string(::getpid()) + "." + std::to_string(::syscall(SYS_gettid)) + ".tmp";
+  return result;
+}
+
+void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes) {
+  try {
+    write_temporary(temporary, bytes);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) raise(errno, "cannot replace " + target.string(), true);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+  flush_folder(target.parent_path());
+}
+
+}  // namespace soleprop::platform

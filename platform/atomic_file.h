@@ -1,0 +1,30 @@
+#pragma once
+// Replacing a file so that a reader sees either the whole old or the whole new
+// content, and the new content is on the disk once the call returns.
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace soleprop::platform {
+
+class FileReplaceError : public std::system_error {
+ public:
+  FileReplaceError(std::error_code code, const std::string& what, bool renaming)
+      : std::system_error(code, what), renaming_(renaming) {}
+  // True when the new content was written but could not be put in place.
+  bool renaming() const { return renaming_; }
+
+ private:
+  bool renaming_;
+};
+
+// "<target>.<process id>.<thread id>.tmp", beside the target.
+std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
+
+// Writes `bytes` to `temporary` (created or truncated; a link there is not
+// followed), flushes it to the disk, renames it over `target` and flushes the
+// folder. On failure the temporary file is removed and FileReplaceError thrown;
+// the target is then unchanged.
+void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes);
+
+}  // namespace soleprop::platform

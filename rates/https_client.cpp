@@ -1,0 +1,96 @@
+#include "rates/https_client.h"
+
+#include "core/messages.h"
+#include "core/utf_conversion.h"
+
+namespace soleprop {
+namespace {
+
+[[noreturn]] void refuse_address() { fail("Для обновления укажите адрес HTTPS без имени пользователя и пароля."); }
+
+bool is_ascii_alnum(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+bool host_unit(char16_t c) { return is_ascii_alnum(c) || c == u'-' || c == u'.' || c == u'_' || c >= 0x80; }
+
+bool ipv6_unit(char16_t c) {
+  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u':' || c == u'.';
+}
+
+bool scheme_is_https(std::u16string_view scheme) {
+  constexpr std::u16string_view https = u"https";
+  if (scheme.size() != https.size()) return false;
+  for (std::size_t i = 0; i < https.size(); ++i) {
+    const char16_t c = scheme[i] >= u'A' && scheme[i] <= u'Z' ? static_cast<char16_t>(scheme[i] + 32) : scheme[i];
+    if (c != https[i]) return false;
+  }
+  return true;
+}
+
+std::uint16_t parse_port(std::u16string_view digits) {
+  if (digits.empty() || digits.size() > 5) refuse_address();
+  unsigned value = 0;
+  for (const char16_t c : digits) {
+    if (c < u'0' || c > u'9') refuse_address();
+    value = value * 10 + (c - u'0');
+  }
+  if (value == 0 || value > 65535) refuse_address();
+  return static_cast<std::uint16_t>(value);
+}
+
+}  // namespace
+
+HttpsAddress parse_https_url(std::string_view url) {
+  const std::u16string text = utf8_to_wide(url);
+  // Blanks and control characters have no place in an address and could
+  // change the request that is sent.
+  for (const char16_t c : text) {
+    if (c <= 0x20 || c == 0x7F) refuse_address();
+  }
+  const std::size_t scheme_end = text.find(u"://");
+  if (scheme_end == std::u16string::npos || !scheme_is_https(std::u16string_view(text).substr(0, scheme_end))) {
+    refuse_address();
+  }
+  const std::size_t authority_start = scheme_end + 3;
+  std::size_t authority_end = text.find_first_of(u"/?#", authority_start);
+  if (authority_end == std::u16string::npos) authority_end = text.size();
+  const std::u16string_view authority = std::u16string_view(text).substr(authority_start, authority_end - authority_start);
+  if (authority.find(u'@') != std::u16string_view::npos) refuse_address();
+
+  HttpsAddress address;
+  std::u16string_view port;
+  bool has_port = false;
+  if (!authority.empty() && authority.front() == u'[') {
+    const std::size_t close = authority.find(u']');
+    if (close == std::u16string_view::npos || close == 1) refuse_address();
+    for (const char16_t c : authority.substr(1, close - 1)) {
+      if (!ipv6_unit(c)) refuse_address();
+    }
+    address.host = std::u16string(authority.substr(0, close + 1));
+    const std::u16string_view rest = authority.substr(close + 1);
+    if (!rest.empty()) {
+      if (rest.front() != u':') refuse_address();
+      port = rest.substr(1);
+      has_port = true;
+    }
+  } else {
+    const std::size_t colon = authority.find(u':');
+    address.host = std::u16string(authority.substr(0, colon));
+    if (colon != std::u16string_view::npos) {
+      port = authority.substr(colon + 1);
+      has_port = true;
+    }
+    for (const char16_t c : address.host) {
+      if (!host_unit(c)) refuse_address();
+    }
+  }
+  if (address.host.empty()) refuse_address();
+  if (has_port) address.port = parse_port(port);
+
+  std::u16string path = text.substr(authority_end);
+  path = path.substr(0, path.find(u'#'));
+  if (path.empty() || path.front() != u'/') path.insert(0, u"/");
+  address.path = std::move(path);
+  return address;
+}
+
+}  // namespace soleprop

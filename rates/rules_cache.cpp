@@ -1,0 +1,70 @@
+#include "rates/rules_cache.h"
+
+#include "core/json_readers.h"
+#include "core/messages.h"
+#include "core/text_functions.h"
+#include "platform/atomic_file.h"
+#include "tax/money_parsing.h"
+
+namespace soleprop {
+namespace {
+
+constexpr auto lock_wait = std::chrono::milliseconds(15'000);
+
+}  // namespace
+
+json read_rules_cache(const std::filesystem::path& cache_file) {
+  return read_json_file(cache_file, rules_cache_size_limit);
+}
+
+json default_rules_status() {
+  return json{{"message", "Встроенные правила на 2026 год. Обновления ещё не проверялись."},
+              {"checked_at", nullptr},
+              {"updated_keys", json::array()},
+              {"errors", json::array()}};
+}
+
+json read_rules_status(const std::filesystem::path& cache_file) {
+  const json cache = read_rules_cache(cache_file);
+  const json& status = json_member(cache, "status");
+  if (!json_text(status, "checked_at", std::string()).empty()) return status;
+  return default_rules_status();
+}
+
+void lock_rules_cache(RulesCacheLock& out, std::stop_token stop) {
+  if (!out.lock_.acquire(platform::named_lock_file("Tamerix.RulesCache"), lock_wait, stop)) {
+    fail("Не удалось получить доступ к записи налоговых правил.");
+  }
+}
+
+void save_rules(const std::filesystem::path& cache_file, const json& cache) {
+  if (cache_file.empty()) fail("Укажите место хранения правил.");
+  if (cache_file.has_parent_path()) std::filesystem::create_directories(cache_file.parent_path());
+  const std::string text = cache.dump(2);
+  if (text.size() > rules_cache_size_limit) fail("Правила слишком велики для сохранения.");
+  try {
+    platform::replace_file(cache_file, platform::temporary_path_beside(cache_file), text);
+  } catch (const platform::FileReplaceError& error) {
+    if (error.renaming()) fail("Не удалось сохранить обновлённые правила на диск.");
+    throw;
+  }
+}
+
+void save_rules_locked(const std::filesystem::path& cache_file, const json& cache) {
+  RulesCacheLock lock;
+  lock_rules_cache(lock);
+  save_rules(cache_file, cache);
+}
+
+std::string utc_text_at(std::chrono::system_clock::time_point moment) {
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(moment).time_since_epoch().count();
+  const auto days = std::chrono::floor<std::chrono::days>(std::chrono::seconds(seconds)).count();
+  const auto in_day = seconds - days * 86'400;
+  return date_text(static_cast<std::int32_t>(days)) + "T" + zero_padded(static_cast<int>(in_day / 3600), 2) + ":" +
+         zero_padded(static_cast<int>(in_day / 60 % 60), 2) + ":" + zero_padded(static_cast<int>(in_day % 60), 2) +
+         "+00:00";
+}
+
+std::string now_utc_text() { return utc_text_at(std::chrono::system_clock::now()); }
+
+}  // namespace soleprop

@@ -1,0 +1,170 @@
+#include "rates/rules_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/atomic_file.h"
+#include "rates/builtin_rules.h"
+#include "rates/rules_validation.h"
+#include "rates_fixtures.h"
+#include "test_support.h"
+
+namespace soleprop {
+namespace {
+
+using testing::thrown_text;
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(RulesStatus, DefaultUnlessCheckedAtIsAText) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "rules-cache.json";
+  const json fallback = {{"message", "Встроенные правила на 2026 год. Обновления ещё не проверялись."},
+                         {"checked_at", nullptr},
+                         {"updated_keys", json::array()},
+                         {"errors", json::array()}};
+  EXPECT_EQ(read_rules_status(file), fallback);
+  for (const json& status : {json{{"checked_at", ""}, {"message", "x"}}, json{{"message", "x"}},
+                             json{{"checked_at", 5}}, json("text")}) {
+    testing::write_file(file, json{{"status", status}}.dump());
+    EXPECT_EQ(read_rules_status(file), fallback) << status.dump();
+  }
+  const json stored = {{"checked_at", "2026-03-05T07:04:09+00:00"}, {"updated_keys", json::array({"mrp"})}};
+  testing::write_file(file, json{{"status", stored}}.dump());
+  EXPECT_EQ(read_rules_status(file), stored);
+}
+
+TEST(RulesCacheFile, WrittenForm) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "data" / "deeper" / "rules-cache.json";
+  const json cache = {{"status", {{"message", "Установлен пакет Тест-1."}, {"errors", json::array()}}}};
+  save_rules(file, cache);
+  const std::string text = testing::read_file(file);
+  EXPECT_EQ(text, cache.dump(2));
+  EXPECT_EQ(text.back(), '}');
+  EXPECT_NE(text.find("\n  \"status\": {"), std::string::npos);
+  EXPECT_NE(text.find("Установлен пакет"), std::string::npos);
+  EXPECT_EQ(read_rules_cache(file), cache);
+  EXPECT_EQ(files_in(file.parent_path()), std::vector<std::filesystem::path>{"rules-cache.json"});
+}
+
+TEST(RulesCacheFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
+  testing::TemporaryFolder folder;
+  EXPECT_EQ(thrown_text<std::invalid_argument>([] { save_rules({}, json::object()); }), "Укажите место хранения правил.");
+
+  // The target cannot be replaced: it is a folder with content.
+  const auto blocked = folder.path() / "rules-cache.json";
+  std::filesystem::create_directories(blocked / "inside");
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(blocked, json::object()); }),
+            "Не удалось сохранить обновлённые правила на диск.");
+  EXPECT_EQ(files_in(folder.path()), std::vector<std::filesystem::path>{"rules-cache.json"});
+
+  // Texts that are not UTF-8 are refused before anything is written.
+  const auto file = folder.path() / "other.json";
+  save_rules(file, {{"a", 1}});
+  EXPECT_THROW(save_rules(file, {{"a", "\xFF"}}), json::type_error);
+  EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
+
+  // The temporary file cannot be made.
+  std::filesystem::create_directories(platform::temporary_path_beside(file) / "inside");
+  EXPECT_THROW(save_rules(file, {{"a", 2}}), std::system_error);
+  EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
+}
+
+// What the writer accepts the reader reads back: a package of the largest
+// download, whose normalised and indented form is larger than the
+// download, is not lost as an "empty" cache.
+TEST(RulesCacheFile, LargestPackageReadsBack) {
+  // As many local rates as a package may hold, with long city names, just
+  // within the download limit.
+  json package = testing::sample_package();
+  package["periods"] = json::array();
+  std::string name;
+  for (int i = 0; i < 71; ++i) name += "д";
+  for (int i = 0; i < 48; ++i) {
+    json period = testing::sample_package()["periods"][0];
+    const std::string year = std::to_string(2026 + i);
+    period["from"] = year + "-01-01";
+    period["to"] = year + "-12-31";
+    period["sources"] = json(std::vector<std::string>(40, "https://a.kz/"));
+    json local = json::object();
+    for (int j = 0; j < 250; ++j) local[name + std::to_string(j)] = 2;
+    period["local_rates"] = local;
+    package["periods"].push_back(period);
+  }
+  const std::string download = package.dump();
+  ASSERT_LE(download.size(), 2'000'000u);
+  const json cache = {{"package", validate_package(package)},
+                      {"public", {{"2026", default_rates}}},
+                      {"status", {{"checked_at", now_utc_text()}, {"errors", json::array()}}}};
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "rules-cache.json";
+  save_rules(file, cache);
+  EXPECT_GT(std::filesystem::file_size(file), 2'000'000u);
+  EXPECT_EQ(read_rules_cache(file), cache);
+}
+
+// Beyond the reader's limit the writer refuses instead of writing a file that
+// would read back as empty.
+TEST(RulesCacheFile, NothingBeyondTheReadersLimit) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "rules-cache.json";
+  const json cache = {{"public", {{"2026", {{"mrp", 4325}}}}}};
+  save_rules(file, cache);
+  json huge = cache;
+  huge["padding"] = std::string(rules_cache_size_limit, 'x');
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, huge); }),
+            "Правила слишком велики для сохранения.");
+  EXPECT_EQ(read_rules_cache(file), cache);
+  testing::write_file(file, huge.dump());
+  EXPECT_EQ(read_rules_cache(file), json::object());
+}
+
+TEST(RulesCacheLock, SaveWaitsForTheHolder) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "rules-cache.json";
+  RulesCacheLock held;
+  lock_rules_cache(held);
+  ASSERT_TRUE(held.held());
+  const auto start = std::chrono::steady_clock::now();
+  std::thread writer([&] { save_rules_locked(file, {{"a", 1}}); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  held.unlock();
+  writer.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
+  // The lock is free again afterwards.
+  RulesCacheLock again;
+  lock_rules_cache(again);
+  EXPECT_TRUE(again.held());
+}
+
+TEST(RulesCacheLock, StopRequestEndsTheWait) {
+  RulesCacheLock held;
+  lock_rules_cache(held);
+  std::stop_source stop;
+  stop.request_stop();
+  RulesCacheLock other;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { lock_rules_cache(other, stop.get_token()); }),
+            "Не удалось получить доступ к записи налоговых правил.");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(UtcText, Format) {
+  using namespace std::chrono;
+  const sys_seconds moment = sys_days(year(2026) / 3 / 5) + hours(7) + minutes(4) + seconds(9);
+  EXPECT_EQ(utc_text_at(moment + milliseconds(999)), "2026-03-05T07:04:09+00:00");
+  EXPECT_EQ(utc_text_at(sys_days(year(1969) / 12 / 31) + hours(23)), "1969-12-31T23:00:00+00:00");
+  EXPECT_EQ(now_utc_text().size(), 25u);
+}
+
+}  // namespace
+}  // namespace soleprop
