@@ -1,0 +1,194 @@
+#include "tax/simplified_tax.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "test_support.h"
+
+namespace soleprop {
+namespace {
+
+using testing::thrown_text;
+
+json sale(const std::string& date, std::int64_t amount, const std::string& point = "",
+          const std::string& kind = "income") {
+  return {{"date", date}, {"amount", amount}, {"point", point}, {"kind", kind}, {"taxable", true}};
+}
+
+json accrual(const std::string& start, const std::string& end, std::int64_t gross) {
+  return {{"date", end}, {"accrual_start", start}, {"accrual_end", end}, {"gross", gross}};
+}
+
+// MRP of 1 tenge: payroll reduces the base once the year's income passes
+// 1,000 tenge, and the regime's limit is 5,000 tenge.
+const RulesProvider small_limits = [](const std::string&) {
+  return json{{"mrp", 1}, {"snr_payroll_threshold_mrp", 1000}, {"snr_limit_mrp", 5000}};
+};
+
+TEST(SimplifiedTax, HalfYearWithPayrollFromTheThresholdMonth) {
+  const json operations = {sale("2026-01-10", 60'000), sale("2026-02-10", 60'000)};
+  // January's pay is before the threshold month; of the pay from 15 January to
+  // 13 February only the 13 days of February count.
+  const json payroll = {accrual("2026-01-01", "2026-01-31", 10'000), accrual("2026-02-01", "2026-02-28", 20'000),
+                        accrual("2026-01-15", "2026-02-13", 30'000)};
+  const json half = simplified_tax(operations, payroll, "2026-01-01", "2026-06-30", small_limits, {});
+  EXPECT_EQ(half["income"], 120000);
+  EXPECT_EQ(half["eligible_payroll"], 33000);
+  EXPECT_EQ(half["reduction"], 33000);
+  EXPECT_EQ(half["taxable"], 87000);
+  EXPECT_EQ(half["tax"], 3500);  // 4 % of 870 tenge is 34.8, rounded to 35 tenge
+  EXPECT_EQ(half["threshold_month"], "2026-02");
+  EXPECT_EQ(half["annual_income"], 120000);
+  ASSERT_EQ(half["by_point"].size(), 1u);
+  EXPECT_EQ(half["by_point"][0], (json{{"point", ""},
+                                       {"rate", "4"},
+                                       {"share", "1"},
+                                       {"income", 120000},
+                                       {"reduction", 33000},
+                                       {"taxable", 87000},
+                                       {"tax", 3500},
+                                       {"form_income", 1200},
+                                       {"form_reduction", 330},
+                                       {"form_taxable", 870}}));
+  EXPECT_EQ(half["warnings"], json::array());
+  EXPECT_EQ(half["adjustments"], json::array());
+
+  // February to June is the half-year less January.
+  const json rest = simplified_tax(operations, payroll, "2026-02-01", "2026-06-30", small_limits, {});
+  EXPECT_EQ(rest["income"], 60000);
+  EXPECT_EQ(rest["reduction"], 33000);
+  EXPECT_EQ(rest["tax"], 1100);  // 35 tenge less January's 24
+  EXPECT_FALSE(rest.contains("threshold_month"));
+  EXPECT_FALSE(rest.contains("annual_income"));
+  EXPECT_EQ(rest["by_point"][0]["form_income"], 600);
+  EXPECT_EQ(rest["by_point"][0]["share"], "1");
+}
+
+TEST(SimplifiedTax, ARangeAcrossHalfYearsIsTheDifferenceOfWholeTengeTaxes) {
+  const json operations = {sale("2026-02-10", 1300), sale("2026-04-10", 1300), sale("2026-08-10", 2500)};
+  const json result = simplified_tax(operations, json::array(), "2026-03-01", "2026-10-31", {}, {});
+  // (26 tenge: 1) − (13 tenge: 1) + (25 tenge: 1); the range's own 38 tenge would give 2.
+  EXPECT_EQ(result["income"], 3800);
+  EXPECT_EQ(result["tax"], 100);
+  ASSERT_EQ(result["by_point"].size(), 1u);
+  EXPECT_EQ(result["by_point"][0]["form_income"], 38);
+  EXPECT_EQ(result["by_point"][0]["tax"], 100);
+}
+
+TEST(SimplifiedTax, RefundsMoveToTheirSalesHalfYear) {
+  json refund = sale("2026-07-20", 50'000, "", "refund");
+  refund["original_date"] = "2026-05-10";
+  const json operations = {sale("2026-05-10", 100'000), sale("2026-07-05", 10'000), refund};
+  const json second = simplified_tax(operations, json::array(), "2026-07-01", "2026-12-31", {}, {});
+  EXPECT_EQ(second["income"], 10000);
+  EXPECT_EQ(second["refund_warnings"], json::array());
+  EXPECT_EQ(second["adjustments"],
+            (json{{{"date", "2026-07-20"}, {"original_date", "2026-05-10"}, {"amount", 50000}}}));
+  EXPECT_EQ(simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {})["income"], 50000);
+
+  refund.erase("original_date");
+  const json unmoved = simplified_tax({sale("2026-05-10", 100'000), sale("2026-07-05", 10'000), refund}, json::array(),
+                                      "2026-07-01", "2026-12-31", {}, {});
+  EXPECT_EQ(unmoved["income"], -40000);
+  EXPECT_EQ(unmoved["tax"], 0);
+  const std::string overdrawn = "2026-07: возвраты превышают доход полугодия. Проверьте даты исходной реализации.";
+  EXPECT_EQ(unmoved["refund_warnings"], json{overdrawn});
+  EXPECT_EQ(
+      unmoved["warnings"],
+      (json{overdrawn, "Одна из точек имеет отрицательную сумму реализации. Проверьте возвраты и привязку к точке."}));
+  // A refund of a sale of the same half-year stays where it is.
+  json same_half = sale("2026-03-20", 5'000, "", "refund");
+  same_half["original_date"] = "2026-02-01";
+  EXPECT_EQ(simplified_tax(json::array({same_half}), json::array(), "2026-01-01", "2026-06-30", {}, {})["income"],
+            -5000);
+}
+
+TEST(SimplifiedTax, PointsShareTheReductionAndTheRoundedTotals) {
+  const json even = simplified_tax({sale("2026-03-01", 10'000'050, "A"), sale("2026-03-02", 10'000'050, "B")},
+                                   json::array(), "2026-01-01", "2026-06-30", {}, {});
+  EXPECT_EQ(even["by_point"][0]["form_income"], 100001);
+  EXPECT_EQ(even["by_point"][1]["form_income"], 100000);
+  EXPECT_EQ(even["by_point"][0]["share"], "0.5");
+
+  // A point with a negative net takes no part of the reduction.
+  const json operations = {sale("2026-01-10", 300'000, "A"), sale("2026-01-12", 20'000, "B", "refund")};
+  const json payroll = json::array({accrual("2026-01-01", "2026-01-31", 50'000)});
+  const json result = simplified_tax(operations, payroll, "2026-01-01", "2026-06-30", small_limits, {});
+  EXPECT_EQ(result["income"], 280000);
+  EXPECT_EQ(result["reduction"], 50000);
+  EXPECT_EQ(result["by_point"][0]["reduction"], 50000);
+  EXPECT_EQ(result["by_point"][1]["reduction"], 0);
+  EXPECT_EQ(result["by_point"][1]["share"], "0");
+  EXPECT_EQ(result["by_point"][1]["form_taxable"], -200);
+  EXPECT_EQ(result["by_point"][1]["tax"], 0);
+  EXPECT_EQ(result["tax"], 10000);  // 4 % of 2,500 tenge
+  EXPECT_EQ(result["warnings"],
+            json{"Одна из точек имеет отрицательную сумму реализации. Проверьте возвраты и привязку к точке."});
+}
+
+TEST(SimplifiedTax, NoSalesInTheRangeStillReportsThePayroll) {
+  const json result = simplified_tax(json::array({sale("2026-01-10", 200'000)}),
+                                     json::array({accrual("2026-08-01", "2026-08-31", 30'000)}), "2026-07-01",
+                                     "2026-12-31", small_limits, {});
+  EXPECT_EQ(result["income"], 0);
+  EXPECT_EQ(result["reduction"], 0);
+  EXPECT_EQ(result["tax"], 0);
+  EXPECT_EQ(result["by_point"], json::array());
+  EXPECT_EQ(result["eligible_payroll"], 30000);
+  EXPECT_EQ(result["threshold_month"], "2026-01");
+  EXPECT_EQ(result["annual_income"], 200000);
+}
+
+TEST(SimplifiedTax, TheYearsLimitIsWarnedOnce) {
+  const json operations = {sale("2026-01-05", 300'000), sale("2026-02-03", 300'000), sale("2026-08-01", 100'000)};
+  const json year = simplified_tax(operations, json::array(), "2026-01-01", "2026-12-31", small_limits, {});
+  const std::string passed =
+      "2026-02-03. Годовой доход превысил предел СНР 5000 ₸. Для подачи 910.00 уточните период применения режима и "
+      "состав доходов.";
+  EXPECT_EQ(year["regime_warnings"], json{passed});
+  EXPECT_EQ(year["warnings"], json{passed});
+  EXPECT_EQ(year["income"], 700000);
+}
+
+TEST(SimplifiedTax, OnlyTaxableSalesCount) {
+  json untaxed = sale("2026-01-10", 1'000'000);
+  untaxed["taxable"] = false;
+  const json operations = {untaxed, sale("2026-01-11", 7'000'000, "", "expense"),
+                           sale("2026-01-12", 20'000, "", "sale"), sale("2026-01-13", 5'000, "", "refund")};
+  EXPECT_EQ(simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {})["income"], 15000);
+  EXPECT_EQ(thrown_text<std::invalid_argument>([] {
+              simplified_tax(json::array({sale("10.01.2026", 1)}), json::array(), "2026-01-01", "2026-06-30", {}, {});
+            }),
+            "Укажите дату ГГГГ-ММ-ДД.");
+  EXPECT_EQ(thrown_text<std::invalid_argument>(
+                [] { simplified_tax(json::array(), json::array(), "2026-02-01", "2026-01-01", {}, {}); }),
+            "Дата окончания раньше даты начала.");
+}
+
+TEST(SimplifiedTax, RatesComeFromThePointOrTheRulesOfTheDay) {
+  std::map<std::string, int> asked;
+  const RulesProvider rules = [&](const std::string& date) {
+    ++asked[date];
+    return json{{"snr", "2"}};
+  };
+  const PointRateProvider point_rates = [](const std::string& point, const std::string&) {
+    if (point == "A") return json("1.5");
+    if (point == "C") return json("");
+    return json();
+  };
+  const json operations = {sale("2026-01-10", 100'000, "A"), sale("2026-01-10", 100'000, "B"),
+                           sale("2026-01-10", 100'000, "B"), sale("2026-01-11", 100'000, "C")};
+  const json result = simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", rules, point_rates);
+  ASSERT_EQ(result["by_point"].size(), 3u);
+  EXPECT_EQ(result["by_point"][0]["rate"], "1.5");
+  EXPECT_EQ(result["by_point"][1]["rate"], "2");
+  EXPECT_EQ(result["by_point"][1]["income"], 200000);
+  EXPECT_EQ(result["by_point"][2]["rate"], "2");
+  EXPECT_EQ(result["tax"], 1500 + 4000 + 2000);
+  // Once for the year's limits and once per date of a sale without a rate of its own.
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"2026-01-01", 1}, {"2026-01-10", 1}, {"2026-01-11", 1}}));
+}
+
+}  // namespace
+}  // namespace soleprop
