@@ -1,0 +1,209 @@
+#include "import/heading_row.h"
+
+#include <optional>
+
+#include "import/operation_date.h"
+#include "import/statement_text.h"
+#include "platform/utf.h"
+
+namespace soleprop {
+namespace {
+
+constexpr std::size_t heading_search_rows = 160;
+
+std::map<std::string, std::vector<std::u16string>> make_synonyms() {
+  return {
+      {"amount",
+       {u"сумма операции", u"сумма продажи", u"сумма покупки", u"сумма оплаты", u"сумма платежа",
+        u"сумма до комиссии", u"сумма со знаком", u"валовая сумма", u"сумма", u"операция сомасы", u"сату сомасы",
+        u"төлем сомасы", u"төленген сома", u"сома", u"gross amount", u"amount"}},
+      {"balance",
+       {u"остаток после операции", u"остаток по счету", u"остаток", u"баланс", u"қалдық", u"шот қалдығы",
+        u"balance"}},
+      {"channel",
+       {u"способ оплаты", u"вид оплаты", u"тип оплаты", u"способ платежа", u"способ расчета",
+        u"платежное средство", u"төлем тәсілі", u"төлем әдісі", u"төлем түрі", u"payment method", u"channel"}},
+      {"currency", {u"валюта счета", u"валюта операции", u"валюта", u"валюта коды", u"currency"}},
+      {"date",
+       {u"дата операции",
+        u"дата и время операции",
+        u"дата/время операции",
+        u"дата транзакции",
+        u"дата и время продажи",
+        u"дата продажи",
+        u"дата и время оплаты",
+        u"дата оплаты",
+        u"дата и время платежа",
+        u"дата/время платежа",
+        u"дата/время оплаты",
+        u"дата совершения операции",
+        u"дата и время совершения операции",
+        u"дата проведения",
+        u"дата и время",
+        u"дата/время",
+        u"дата платежа",
+        u"дата документа",
+        u"дата",
+        u"операция күні",
+        u"операцияның күні",
+        u"сату күні",
+        u"төлем күні",
+        u"күні мен уақыты",
+        u"күні",
+        u"date",
+        u"transaction date",
+        u"timestamp"}},
+      {"description",
+       {u"назначение платежа", u"назначение", u"описание операции", u"описание", u"комментарий",
+        u"наименование операции", u"детали операции", u"детали", u"төлем мақсаты", u"сипаттама", u"purpose",
+        u"description"}},
+      {"fee",
+       {u"сумма комиссии", u"комиссия банка", u"удержанная комиссия", u"комиссия", u"комиссия kaspi",
+        u"комиссия kaspi pay", u"комиссия сомасы", u"fee", u"commission"}},
+      {"id",
+       {u"id операции", u"идентификатор операции", u"номер операции", u"номер платежа", u"номер транзакции",
+        u"номер документа", u"документ", u"номер чека", u"номер заказа", u"номер", u"id", u"операция нөмірі",
+        u"төлем нөмірі", u"құжат нөмірі", u"transaction id", u"external id", u"order id", u"№", u"№ документа",
+        u"№ операции", u"№ платежа", u"№ чека", u"№ заказа"}},
+      {"incoming",
+       {u"кредит", u"сумма по кредиту", u"сумма кредит", u"кредитовый оборот", u"приход", u"сумма приход",
+        u"сумма зачисления", u"сумма пополнения", u"сумма поступления", u"зачисление", u"поступления",
+        u"поступление", u"кіріс", u"түсім", u"credit", u"inflow"}},
+      {"outgoing",
+       {u"дебет", u"сумма по дебету", u"сумма дебет", u"дебетовый оборот", u"расход", u"сумма расход",
+        u"сумма списания", u"списание", u"списания", u"шығыс", u"есептен шығару", u"debit", u"outflow"}},
+      {"point",
+       {u"название торговой точки", u"наименование точки продаж", u"точка продаж", u"торговая точка",
+        u"название точки", u"точка", u"магазин", u"адрес торговой точки", u"адрес", u"сауда нүктесі", u"сату орны",
+        u"дүкен", u"point", u"store"}},
+      {"refund_amount", {u"сумма возврата", u"қайтарым сомасы", u"refund amount"}},
+      {"sales_channel",
+       {u"канал оплаты", u"канал продаж", u"канал платежа", u"канал", u"төлем арнасы", u"сату арнасы",
+        u"payment channel", u"sales channel"}},
+      {"status", {u"статус операции", u"статус оплаты", u"статус", u"төлем мәртебесі", u"мәртебе", u"status"}},
+      {"type",
+       {u"тип операции", u"вид операции", u"тип транзакции", u"операция", u"вид транзакции", u"тип",
+        u"операция түрі", u"транзакция түрі", u"operation type", u"type"}},
+  };
+}
+
+// The synonyms in the form the headings are compared in, field by field in key order.
+const std::vector<std::pair<std::string, std::vector<std::u16string>>>& normalized_synonyms() {
+  static const auto normalized = [] {
+    std::vector<std::pair<std::string, std::vector<std::u16string>>> list;
+    for (const auto& [field, synonyms] : heading_synonyms()) {
+      std::vector<std::u16string> forms;
+      for (const auto& synonym : synonyms) forms.push_back(normalize_text(synonym));
+      list.emplace_back(field, std::move(forms));
+    }
+    return list;
+  }();
+  return normalized;
+}
+
+std::optional<std::size_t> first_equal(const std::vector<std::u16string>& cells, std::u16string_view wanted) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (cells[i] == wanted) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+const std::map<std::string, std::vector<std::u16string>>& heading_synonyms() {
+  static const auto synonyms = make_synonyms();
+  return synonyms;
+}
+
+std::u16string normalize_heading(std::u16string_view text) {
+  std::u16string normalized = normalize_text(text);
+  for (const std::u16string_view suffix :
+       {u" казахстанских тенге", u" в валюте счета", u" в тенге", u" тенге", u" kzt", u" тг"}) {
+    if (normalized.ends_with(suffix)) {
+      normalized.resize(normalized.size() - suffix.size());
+      break;
+    }
+  }
+  return normalized;
+}
+
+bool is_summary_row(std::u16string_view normalized_row_text) {
+  return starts_with_any(normalized_row_text,
+                         {u"входящий остаток", u"исходящий остаток", u"начальный остаток", u"конечный остаток",
+                          u"итого", u"всего", u"итогов", u"период", u"начало периода", u"конец периода", u"подпись",
+                          u"выписка", u"обороты", u"есеп", u"барлығы", u"total"});
+}
+
+std::u16string row_text(const std::vector<std::u16string>& cells) {
+  std::u16string text;
+  for (const auto& cell : cells) {
+    if (!text.empty()) text.push_back(u' ');
+    text += cell;
+  }
+  return text;
+}
+
+std::u16string cell_at(const std::vector<std::u16string>& cells, std::size_t column) {
+  return column < cells.size() ? trim_cell(cells[column]) : std::u16string();
+}
+
+std::u16string cell_text(const std::vector<std::u16string>& cells, const ColumnMap& columns, std::string_view field) {
+  const auto found = columns.find(std::string(field));
+  return found == columns.end() ? std::u16string() : cell_at(cells, found->second);
+}
+
+ColumnMap map_columns(const std::vector<std::u16string>& cells, const json& column_settings) {
+  std::vector<std::u16string> headings;
+  headings.reserve(cells.size());
+  for (const auto& cell : cells) headings.push_back(normalize_heading(cell));
+
+  ColumnMap columns;
+  for (const auto& [field, synonyms] : normalized_synonyms()) {
+    for (const auto& synonym : synonyms) {
+      if (const auto column = first_equal(headings, synonym)) {
+        columns[field] = *column;
+        break;
+      }
+    }
+  }
+  if (!column_settings.is_object()) return columns;
+  for (const auto& [field, setting] : column_settings.items()) {
+    if (setting.is_number_integer()) {
+      columns[field] = setting.get<std::size_t>();
+      continue;
+    }
+    if (!setting.is_string()) continue;
+    const auto wide = platform::utf8_to_utf16(setting.get_ref<const std::string&>());
+    const std::u16string wanted = normalize_heading(wide ? *wide : std::u16string());
+    if (const auto column = first_equal(headings, wanted)) {
+      columns[field] = *column;
+    } else {
+      columns.erase(field);
+    }
+  }
+  return columns;
+}
+
+HeadingMatch find_heading_row(const StatementTable& table, bool bank, const json& column_settings) {
+  const std::size_t rows = std::min(table.rows.size(), heading_search_rows);
+  for (std::size_t index = 0; index < rows; ++index) {
+    const auto& cells = table.rows[index].cells;
+    if (is_summary_row(normalize_text(row_text(cells)))) continue;
+    ColumnMap columns = map_columns(cells, column_settings);
+    const std::u16string date = cell_text(cells, columns, "date");
+    if (date.empty()) continue;
+    try {
+      parse_operation_date(date, table.date1904);
+      continue;  // a row of data, not the headings
+    } catch (const std::exception&) {
+    }
+    const bool amounts = !cell_text(cells, columns, "amount").empty() ||
+                         (bank ? !cell_text(cells, columns, "incoming").empty() ||
+                                     !cell_text(cells, columns, "outgoing").empty()
+                               : !cell_text(cells, columns, "refund_amount").empty());
+    if (amounts) return HeadingMatch{index, std::move(columns), true};
+  }
+  return HeadingMatch{};
+}
+
+}  // namespace soleprop

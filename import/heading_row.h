@@ -1,0 +1,39 @@
+#pragma once
+// The heading row of a table of operations and the columns of its fields, found
+// by heading synonyms in Russian, Kazakh and English or by the user's column settings.
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json.h"
+#include "import/statement_table.h"
+
+namespace soleprop {
+
+using ColumnMap = std::map<std::string, std::size_t>;  // field key -> 0-based column
+
+struct HeadingMatch {
+  std::size_t row = 0;  // index of the heading row in the table's rows
+  ColumnMap columns;
+  bool found = false;
+};
+
+// Field key -> its synonyms in priority order, lower case. Built once.
+const std::map<std::string, std::vector<std::u16string>>& heading_synonyms();
+
+// `column_settings` is null or an object already checked by the reader: field key
+// -> a column index 0..255 or a heading text.
+HeadingMatch find_heading_row(const StatementTable& table, bool bank, const json& column_settings);
+ColumnMap map_columns(const std::vector<std::u16string>& cells, const json& column_settings);
+// normalize_text without one currency suffix (" тенге", " kzt", ...).
+std::u16string normalize_heading(std::u16string_view text);
+// The normalised text of a row begins with a summary word ("итого", "период", ...).
+bool is_summary_row(std::u16string_view normalized_row_text);
+std::u16string row_text(const std::vector<std::u16string>& cells);
+// The trimmed cell of a field, empty when the field is not mapped or the row is short.
+std::u16string cell_text(const std::vector<std::u16string>& cells, const ColumnMap& columns, std::string_view field);
+std::u16string cell_at(const std::vector<std::u16string>& cells, std::size_t column);
+
+}  // namespace soleprop

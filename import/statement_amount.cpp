@@ -1,0 +1,164 @@
+#include "import/statement_amount.h"
+
+#include <stdexcept>
+
+#include "core/messages.h"
+#include "import/statement_text.h"
+#include "platform/text_case.h"
+
+namespace soleprop {
+namespace {
+
+constexpr std::int64_t largest_amount = 1'000'000'000'000'000;  // 10^15 tiyn
+
+[[noreturn]] void bad_amount(std::u16string_view original) {
+  throw std::runtime_error(format_message("Некорректная сумма «{0}»", file_text_to_utf8(original)));
+}
+
+bool only_digits(std::u16string_view text) {
+  for (const char16_t c : text) {
+    if (!platform::is_ascii_digit(c)) return false;
+  }
+  return true;
+}
+
+// "[0-9]{1,3}(S[0-9]{3})+" with the separator S, as a whole.
+bool grouped_in_threes(std::u16string_view text, char16_t separator) {
+  const std::size_t first = text.find(separator);
+  if (first == std::u16string_view::npos || first < 1 || first > 3) return false;
+  if (!only_digits(text.substr(0, first))) return false;
+  std::size_t at = first;
+  while (at < text.size()) {
+    if (text[at] != separator || at + 4 > text.size() || !only_digits(text.substr(at + 1, 3))) return false;
+    at += 4;
+  }
+  return true;
+}
+
+void remove_designation(std::u16string& text, std::u16string_view designation) {
+  std::u16string kept;
+  kept.reserve(text.size());
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t found = text.find(designation, at);
+    if (found == std::u16string::npos) break;
+    kept.append(text, at, found - at);
+    at = found + designation.size();
+    if (at < text.size() && text[at] == u'.') ++at;
+  }
+  if (at == 0) return;
+  kept.append(text, at, std::u16string::npos);
+  text = std::move(kept);
+}
+
+bool is_number_space(char16_t c) {
+  return platform::is_space(c) || c == u'\'' || c == 0x00A0 || c == 0x2007 || c == 0x202F || c == 0xFEFF;
+}
+
+}  // namespace
+
+bool is_blank_amount(std::u16string_view text) {
+  return text.empty() || text == u"-" || text == u"\u2212" || text == u"\u2014" || text == u"\u2013";
+}
+
+void strip_number_spaces(std::u16string& text) { std::erase_if(text, is_number_space); }
+
+std::int64_t parse_amount(std::u16string_view original) {
+  std::u16string text = trim_cell(original);
+  if (is_blank_amount(text)) return 0;
+  for (char16_t& c : text) {
+    if (c == 0x2212 || c == 0x2013) c = u'-';
+    if (c == 0x2019) c = u'\'';
+    c = platform::lower_unit(c);
+    if (c == u'ё') c = u'е';
+  }
+  for (const std::u16string_view designation : {u"kzt", u"тенге", u"теңге", u"тг", u"₸"}) {
+    remove_designation(text, designation);
+  }
+  text = trim_cell(text);
+
+  const bool in_parentheses = !text.empty() && text.front() == u'(' && text.back() == u')';
+  const bool trailing_minus = !text.empty() && text.back() == u'-';
+  if (in_parentheses) text = text.substr(1, text.size() - 2);
+  if (trailing_minus) text.pop_back();
+  strip_number_spaces(text);
+  bool negative = in_parentheses || trailing_minus || (!text.empty() && text.front() == u'-');
+  if (!text.empty() && (text.front() == u'+' || text.front() == u'-')) text.erase(0, 1);
+
+  std::u16string_view number = text;
+  int exponent = 0;
+  if (const std::size_t e = number.find(u'e'); e != std::u16string_view::npos) {
+    std::u16string_view power = number.substr(e + 1);
+    number = number.substr(0, e);
+    bool negative_power = false;
+    if (!power.empty() && power.front() == u'-') {
+      negative_power = true;
+      power.remove_prefix(1);
+    } else if (!power.empty() && power.front() == u'+') {
+      power.remove_prefix(1);
+    }
+    if (power.empty() || power.size() > 2 || !only_digits(power)) bad_amount(original);
+    for (const char16_t c : power) exponent = exponent * 10 + (c - u'0');
+    if (negative_power) exponent = -exponent;
+  }
+
+  std::u16string integer_part;
+  std::u16string_view fraction;
+  const std::size_t first_dot = number.find(u'.');
+  const std::size_t first_comma = number.find(u',');
+  const bool has_dot = first_dot != std::u16string_view::npos;
+  const bool has_comma = first_comma != std::u16string_view::npos;
+  if (has_dot && has_comma) {
+    const bool comma_groups = first_comma < first_dot;
+    const std::size_t point = comma_groups ? first_dot : first_comma;
+    const std::u16string_view grouped = number.substr(0, point);
+    const char16_t group_separator = comma_groups ? u',' : u'.';
+    if (!grouped_in_threes(grouped, group_separator)) bad_amount(original);
+    for (const char16_t c : grouped) {
+      if (c != group_separator) integer_part.push_back(c);
+    }
+    fraction = number.substr(point + 1);
+  } else if (has_dot || has_comma) {
+    const char16_t separator = has_dot ? u'.' : u',';
+    const std::size_t first = has_dot ? first_dot : first_comma;
+    if (number.find(separator, first + 1) != std::u16string_view::npos) {
+      if (!grouped_in_threes(number, separator)) bad_amount(original);
+      for (const char16_t c : number) {
+        if (c != separator) integer_part.push_back(c);
+      }
+    } else {
+      integer_part = number.substr(0, first);
+      fraction = number.substr(first + 1);
+    }
+  } else {
+    integer_part = number;
+  }
+  if (!only_digits(integer_part) || !only_digits(fraction) || (integer_part.empty() && fraction.empty())) {
+    bad_amount(original);
+  }
+
+  std::u16string digits = integer_part;
+  digits.append(fraction);
+  const std::size_t significant = digits.find_first_not_of(u'0');
+  if (significant == std::u16string::npos) return 0;
+  digits.erase(0, significant);
+
+  int excess = static_cast<int>(fraction.size()) - exponent - 2;
+  for (; excess > 0; --excess) {
+    if (digits.back() != u'0') {
+      throw std::runtime_error(
+          format_message("В сумме больше двух десятичных знаков «{0}»", file_text_to_utf8(original)));
+    }
+    digits.pop_back();
+  }
+  if (digits.size() + static_cast<std::size_t>(-excess) > 16) {
+    throw std::runtime_error(translate("Сумма вне допустимого диапазона"));
+  }
+  digits.append(static_cast<std::size_t>(-excess), u'0');
+  std::int64_t value = 0;
+  for (const char16_t c : digits) value = value * 10 + (c - u'0');
+  if (value > largest_amount) throw std::runtime_error(translate("Сумма вне допустимого диапазона"));
+  return negative ? -value : value;
+}
+
+}  // namespace soleprop

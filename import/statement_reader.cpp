@@ -1,0 +1,202 @@
+#include "import/statement_reader.h"
+
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "core/messages.h"
+#include "import/client_bank_exchange.h"
+#include "import/delimited_text.h"
+#include "import/heading_row.h"
+#include "import/html_tables.h"
+#include "import/row_conversion.h"
+#include "import/statement_table.h"
+#include "import/statement_text.h"
+#include "platform/code_pages.h"
+#include "platform/utf.h"
+
+namespace soleprop {
+namespace {
+
+constexpr std::size_t largest_file = 0x3000000;  // 48 MiB
+constexpr std::size_t head_units = 4096;
+constexpr std::size_t zero_byte_window = 128;
+constexpr std::size_t zero_bytes_of_utf16 = 12;
+constexpr std::size_t heading_search_rows = 160;
+
+[[noreturn]] void refuse(const std::string& message) { throw std::runtime_error(message); }
+
+bool blank_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool is_pdf(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && blank_byte(bytes[at])) ++at;
+  return bytes.substr(at).starts_with("%PDF");
+}
+
+bool is_compound_document(std::string_view bytes) { return bytes.starts_with("\xD0\xCF\x11\xE0"); }
+
+void check_column_settings(const json& settings) {
+  if (settings.is_null()) return;
+  if (!settings.is_object()) refuse(translate("Некорректные настройки колонок."));
+  const auto& fields = heading_synonyms();
+  for (const auto& [field, value] : settings.items()) {
+    const bool column = (value.is_number_unsigned() && value.get<std::uint64_t>() <= 255) ||
+                        (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() >= 0 &&
+                         value.get<std::int64_t>() <= 255);
+    if (!fields.contains(field) || !(column || value.is_string())) {
+      refuse(format_message("Некорректное сопоставление столбца «{0}».", field));
+    }
+  }
+}
+
+std::u16string utf16_units(std::string_view bytes, bool little_endian) {
+  if (bytes.size() % 2 != 0) refuse(translate("Файл UTF-16 обрезан."));
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto first = static_cast<unsigned char>(bytes[2 * i]);
+    const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+    text[i] = little_endian ? static_cast<char16_t>(first | (second << 8)) : static_cast<char16_t>((first << 8) | second);
+  }
+  return text;
+}
+
+// The head of a text, as its format is told from: trimmed, lower case, "ё" as "е".
+std::u16string format_head(std::u16string_view text) {
+  std::u16string head = change_case(trim_cell(text.substr(0, head_units)), LetterCase::lower);
+  std::replace(head.begin(), head.end(), u'ё', u'е');
+  return head;
+}
+
+struct ChosenTable {
+  StatementTable table;
+  HeadingMatch heading;
+};
+
+// The delimiter whose heading row has the most cells; a tie goes to the one tried first.
+std::optional<ChosenTable> delimited_table(std::u16string_view text, bool bank, const json& settings) {
+  std::optional<char16_t> best;
+  std::size_t best_cells = 0;
+  for (const char16_t delimiter : {u';', u'\t', u',', u'|'}) {
+    if (text.find(delimiter) == std::u16string_view::npos) continue;
+    const auto head = read_delimited_text(text, delimiter, heading_search_rows);
+    if (!head) continue;
+    const HeadingMatch match = find_heading_row(*head, bank, settings);
+    if (!match.found) continue;
+    const std::size_t cells = head->rows[match.row].cells.size();
+    if (cells > best_cells) {
+      best_cells = cells;
+      best = delimiter;
+    }
+  }
+  if (!best) return std::nullopt;
+  auto table = read_delimited_text(text, *best);
+  HeadingMatch match = find_heading_row(*table, bank, settings);
+  return ChosenTable{std::move(*table), std::move(match)};
+}
+
+// The one table of a workbook or an HTML file that has a heading row.
+std::optional<ChosenTable> only_table_with_headings(std::vector<StatementTable> tables, bool bank,
+                                                    const json& settings) {
+  std::optional<ChosenTable> chosen;
+  for (auto& table : tables) {
+    HeadingMatch match = find_heading_row(table, bank, settings);
+    if (!match.found) continue;
+    if (chosen) refuse(translate("Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл."));
+    chosen = ChosenTable{std::move(table), std::move(match)};
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::u16string decode_code_page(std::string_view bytes, CodePage code_page) {
+  if (bytes.empty()) return {};
+  switch (code_page) {
+    case CodePage::utf8: {
+      auto text = platform::utf8_to_utf16(bytes);
+      return text ? std::move(*text) : std::u16string();
+    }
+    case CodePage::cp1251:
+      return platform::decode_cp1251(bytes);
+    case CodePage::cp866:
+      return platform::decode_cp866(bytes);
+  }
+  return {};
+}
+
+unsigned heading_word_score(std::u16string_view text) {
+  std::u16string lowered = change_case(text, LetterCase::lower);
+  std::replace(lowered.begin(), lowered.end(), u'ё', u'е');
+  unsigned score = 0;
+  for (const std::u16string_view word : {u"дата", u"операци", u"сумма", u"секция", u"назначен", u"отчет"}) {
+    for (std::size_t at = lowered.find(word); at != std::u16string::npos; at = lowered.find(word, at + word.size())) {
+      ++score;
+    }
+  }
+  return score;
+}
+
+std::u16string decode_text(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  if (bytes.size() >= 2) {
+    if (bytes.starts_with("\xFF\xFE")) return utf16_units(bytes.substr(2), true);
+    if (bytes.starts_with("\xFE\xFF")) return utf16_units(bytes.substr(2), false);
+    // Without a byte-order mark, UTF-16 shows by its zero bytes: the high bytes of
+    // ASCII characters, at odd offsets in little-endian and at even ones in big-endian.
+    const std::string_view window = bytes.substr(0, zero_byte_window);
+    std::size_t even_zeros = 0;
+    std::size_t odd_zeros = 0;
+    for (std::size_t i = 0; i < window.size(); ++i) {
+      if (window[i] == '\0') ++(i % 2 == 0 ? even_zeros : odd_zeros);
+    }
+    if (even_zeros + odd_zeros > zero_bytes_of_utf16) return utf16_units(bytes, odd_zeros >= even_zeros);
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.empty()) return {};
+  std::u16string text = decode_code_page(bytes, CodePage::utf8);
+  if (!text.empty()) return text;
+  std::u16string cp1251 = decode_code_page(bytes, CodePage::cp1251);
+  std::u16string cp866 = decode_code_page(bytes, CodePage::cp866);
+  return heading_word_score(cp866) > heading_word_score(cp1251) ? cp866 : cp1251;
+}
+
+json read_statement(std::string_view bytes, std::string_view file_name, std::string_view kind,
+                    const json& column_settings) {
+  if (kind != "bank" && kind != "pos") refuse(translate("Укажите вид файла: выписка по счёту или отчёт продаж POS."));
+  if (bytes.empty()) refuse(translate("Файл пуст."));
+  if (bytes.size() > largest_file) refuse(translate("В файле больше 48 МБ. Выгрузите более короткий период."));
+  if (is_pdf(bytes)) {
+    refuse(translate("Это PDF. В Kaspi выберите Excel XLSX, а для выписки по счёту также можно выбрать формат 1С."));
+  }
+  if (is_compound_document(bytes)) {
+    refuse(translate("Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь."));
+  }
+  check_column_settings(column_settings);
+  const bool bank = kind == "bank";
+
+  std::optional<ChosenTable> chosen;
+  bool html = false;
+  {
+    const std::u16string text = decode_text(bytes);
+    const std::u16string head = format_head(text);
+    if (head.starts_with(u"1cclientbankexchange") || head.starts_with(u"1сclientbankexchange")) {
+      if (!bank) refuse(translate("Файл 1С является выпиской банка. Выберите «Выписка расчётного счёта»."));
+      return read_client_bank_exchange(bytes, file_name, text);
+    }
+    if (head.find(u"<html") != std::u16string::npos || head.find(u"<table") != std::u16string::npos) {
+      html = true;
+      chosen = only_table_with_headings(read_html_tables(text), bank, column_settings);
+    } else {
+      chosen = delimited_table(text, bank, column_settings);
+    }
+  }
+  if (!chosen) {
+    refuse(translate("Таблица операций не найдена. Для выписки нужны дата и колонки «Дебет / Кредит» либо сумма со "
+                     "знаком. Для POS нужны дата и сумма продажи. Проверьте тип файла и заголовки."));
+  }
+  return convert_rows(bytes, file_name, chosen->table, chosen->heading, bank, html);
+}
+
+}  // namespace soleprop

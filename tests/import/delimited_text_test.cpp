@@ -1,0 +1,58 @@
+#include "import/delimited_text.h"
+
+#include <gtest/gtest.h>
+
+namespace soleprop {
+namespace {
+
+using Cells = std::vector<std::u16string>;
+
+TEST(DelimitedText, QuotesDelimitersAndLines) {
+  const auto table = read_delimited_text(u"\"a;b\";\"say \"\"hi\"\"\";x\"y\n\"multi\nline\"  ;2\r\n3", u';');
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->name, u"Текстовый файл");
+  EXPECT_FALSE(table->date1904);
+  ASSERT_EQ(table->rows.size(), 3u);
+  EXPECT_EQ(table->rows[0].cells, (Cells{u"a;b", u"say \"hi\"", u"x\"y"}));
+  EXPECT_EQ(table->rows[0].line, 1u);
+  EXPECT_EQ(table->rows[1].cells, (Cells{u"multi\nline  ", u"2"}));
+  EXPECT_EQ(table->rows[1].line, 3u);
+  EXPECT_EQ(table->rows[2].cells, (Cells{u"3"}));
+  EXPECT_EQ(table->rows[2].line, 4u);
+}
+
+TEST(DelimitedText, LineEndsGiveTheSameRows) {
+  for (const std::u16string_view text : {u"a,b\r\n\r\nc\r\n", u"a,b\n\nc\n", u"a,b\r\rc\r"}) {
+    const auto table = read_delimited_text(text, u',');
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows.size(), 3u);
+    EXPECT_EQ(table->rows[0].cells, (Cells{u"a", u"b"}));
+    EXPECT_EQ(table->rows[1].cells, (Cells{u""}));
+    EXPECT_EQ(table->rows[1].line, 2u);
+    EXPECT_EQ(table->rows[2].line, 3u);
+  }
+  EXPECT_TRUE(read_delimited_text(u"", u',')->rows.empty());
+  EXPECT_EQ(read_delimited_text(u"a,", u',')->rows[0].cells, (Cells{u"a", u""}));
+  EXPECT_EQ(read_delimited_text(u"\"\"", u',')->rows[0].cells, (Cells{u""}));
+}
+
+TEST(DelimitedText, UnparsableTextGivesNoTable) {
+  EXPECT_FALSE(read_delimited_text(u"\"open;1\n2", u';'));
+  EXPECT_FALSE(read_delimited_text(u"\"a\"b;1", u';'));
+  EXPECT_FALSE(read_delimited_text(u"1;\"a\" \"b\"", u';'));
+  EXPECT_TRUE(read_delimited_text(u"\"a\"\u00A0 ;1", u';'));
+  // A failure after the kept rows still refuses the whole text.
+  EXPECT_FALSE(read_delimited_text(u"a;b\nc;d\n\"e", u';', 1));
+  EXPECT_EQ(read_delimited_text(u"a;b\nc;d\ne", u';', 1)->rows.size(), 1u);
+}
+
+TEST(DelimitedText, KeepsTheFirst256Cells) {
+  std::u16string line;
+  for (int i = 0; i < 300; ++i) line += u"x;";
+  const auto table = read_delimited_text(line, u';');
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->rows[0].cells.size(), 256u);
+}
+
+}  // namespace
+}  // namespace soleprop

@@ -1,0 +1,44 @@
+#include "import/html_tables.h"
+
+#include <gtest/gtest.h>
+
+namespace soleprop {
+namespace {
+
+using Cells = std::vector<std::u16string>;
+
+TEST(HtmlTables, CellsRowsAndLines) {
+  const auto tables = read_html_tables(
+      u"<HTML><table>\n<table></table>\n<TR class=x><td>A&amp;B<br/>C</td><TH>\n  d  </th></tr>\n"
+      u"<tr><td>open</tr>\n</table><table><tr><td>2</td></tr></TABLE>\n<table><tr><td>dropped</td></tr>");
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].name, u"Таблица 1");
+  ASSERT_EQ(tables[0].rows.size(), 2u);
+  EXPECT_EQ(tables[0].rows[0].cells, (Cells{u"A&B C", u"d"}));
+  EXPECT_EQ(tables[0].rows[0].line, 4u);
+  EXPECT_EQ(tables[0].rows[1].cells, Cells{});
+  EXPECT_EQ(tables[0].rows[1].line, 5u);
+  EXPECT_EQ(tables[1].name, u"Таблица 2");
+  EXPECT_EQ(tables[1].rows[0].cells, (Cells{u"2"}));
+  EXPECT_TRUE(read_html_tables(u"<table><tr><td>1</td></tr>").empty());
+  EXPECT_TRUE(read_html_tables(u"<table><tr><td>1").empty());
+}
+
+TEST(HtmlTables, CharacterReferences) {
+  const struct {
+    std::u16string_view run;
+    std::u16string_view decoded;
+  } cases[] = {
+      {u"&#1047;", u"З"},           {u"&#x41;&lt;&gt;&quot;&apos;&nbsp;", u"A<>\"'\u00A0"},
+      {u"&#X41;", u"&#X41;"},       {u"&#xD83D;", u"&#xD83D;"},
+      {u"&#128512;", u"&#128512;"}, {u"&copy;", u"&copy;"},
+      {u"&#0;", u"&#0;"},           {u"&#65x;", u"A"},
+      {u"&amp", u"&amp"},           {u"& a;&amp;", u"& a;&"},
+      {u"&abcdefghijklm;", u"&abcdefghijklm;"}, {u"&&amp;", u"&&"},
+      {u"&AMP;", u"&AMP;"},         {u"&", u"&"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_html_entities(c.run), c.decoded);
+}
+
+}  // namespace
+}  // namespace soleprop

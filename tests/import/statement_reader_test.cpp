@@ -1,0 +1,148 @@
+#include "import/statement_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utf_conversion.h"
+#include "test_support.h"
+
+namespace soleprop {
+namespace {
+
+std::string read_error(std::string_view bytes, std::string_view kind = "bank", const json& settings = nullptr) {
+  return testing::thrown_text<std::runtime_error>([&] { read_statement(bytes, "f.csv", kind, settings); });
+}
+
+const std::string csv = "Дата;Сумма;Описание\n15.01.2025;-100;Аренда\n";
+const std::string no_table =
+    "Таблица операций не найдена. Для выписки нужны дата и колонки «Дебет / Кредит» либо сумма со знаком. Для POS "
+    "нужны дата и сумма продажи. Проверьте тип файла и заголовки.";
+
+std::string utf16(std::u16string_view text, bool little_endian) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    const char low = static_cast<char>(c & 0xFF);
+    const char high = static_cast<char>(c >> 8);
+    bytes += little_endian ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+// CP1251 and CP866 bytes of a Cyrillic text (А-я only, plus ASCII).
+std::string single_byte(std::u16string_view text, bool cp866) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    if (c < 0x80) {
+      bytes.push_back(static_cast<char>(c));
+    } else if (!cp866) {
+      bytes.push_back(static_cast<char>(c - 0x0410 + 0xC0));
+    } else {
+      bytes.push_back(static_cast<char>(c < 0x0440 ? c - 0x0410 + 0x80 : c - 0x0440 + 0xE0));
+    }
+  }
+  return bytes;
+}
+
+TEST(StatementReader, RefusalsBeforeReading) {
+  EXPECT_EQ(read_error(csv, "Bank"), "Укажите вид файла: выписка по счёту или отчёт продаж POS.");
+  EXPECT_EQ(read_error(""), "Файл пуст.");
+  std::string largest(0x3000000, ' ');
+  largest.replace(0, 4, "%PDF");
+  const std::string pdf =
+      "Это PDF. В Kaspi выберите Excel XLSX, а для выписки по счёту также можно выбрать формат 1С.";
+  EXPECT_EQ(read_error(largest), pdf);
+  largest.push_back(' ');
+  EXPECT_EQ(read_error(largest), "В файле больше 48 МБ. Выгрузите более короткий период.");
+  EXPECT_EQ(read_error("\r\n \t%PDF-1.7"), pdf);
+  EXPECT_EQ(read_error("\xEF\xBB\xBF%PDF-1.7"), no_table);
+  EXPECT_EQ(read_error(std::string("\xD0\xCF\x11\xE0", 4) + "rest"),
+            "Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь.");
+  EXPECT_EQ(read_error(" \xD0\xCF\x11\xE0"), no_table);
+}
+
+TEST(StatementReader, ColumnSettingsAreChecked) {
+  const std::string wide = "Сумма;x;y;Дата операции;Описание\n-100;;;15.01.2025;Аренда\n";
+  for (const json& good : {json(nullptr), json::object(), json{{"date", 3}}, json{{"date", "Дата операции"}},
+                           json{{"description", 255u}, {"amount", "сумма"}}}) {
+    EXPECT_EQ(read_error(wide, "bank", good), "<no exception>") << good.dump();
+  }
+  for (const json& bad : {json{{"date", 256}}, json{{"date", -1}}, json{{"date", 2.0}}, json{{"date", true}},
+                          json{{"date", nullptr}}, json{{"date", json::array()}}, json{{"amount", 1}, {"date", 1.5}}}) {
+    EXPECT_EQ(read_error(csv, "bank", bad), "Некорректное сопоставление столбца «date».") << bad.dump();
+  }
+  EXPECT_EQ(read_error(csv, "bank", json{{"дата", 1}}), "Некорректное сопоставление столбца «дата».");
+  for (const json& bad : {json::array(), json("date"), json(3)}) {
+    EXPECT_EQ(read_error(csv, "bank", bad), "Некорректные настройки колонок.");
+  }
+}
+
+TEST(StatementReader, OneCFilesAreBankStatements) {
+  const std::string file = "\r\n\r\n  1cCLIENTbankEXCHANGE\r\nСекцияДокумент=П\r\nСуммаРасход=10\r\nДата=15.01.2025\r\n"
+                           "КонецДокумента\r\n";
+  const json statement = read_statement(file, "kl.txt", "bank", nullptr);
+  ASSERT_EQ(statement["rows"].size(), 1u);
+  EXPECT_EQ(statement["rows"][0]["line"], 4);
+  EXPECT_EQ(statement["name"], "kl.txt");
+  EXPECT_EQ(read_error(file, "pos"), "Файл 1С является выпиской банка. Выберите «Выписка расчётного счёта».");
+  EXPECT_EQ(read_error("1СClientBankExchange\nСекцияДокумент=П\n", "pos"),
+            "Файл 1С является выпиской банка. Выберите «Выписка расчётного счёта».");
+}
+
+TEST(StatementReader, HtmlTables) {
+  const std::string page =
+      "<!DOCTYPE html><HTML><body><TABLE><tr><td>Отчёт; за январь</td></tr></TABLE>"
+      "<table><tr><th>Дата</th><th>Сумма</th></tr><tr><td>15.01.2025</td><td>-1&nbsp;000,00</td></tr></table>";
+  const json statement = read_statement(page, "r.html", "bank", nullptr);
+  ASSERT_EQ(statement["rows"].size(), 1u);
+  EXPECT_EQ(statement["rows"][0]["amount"], -100000);
+  EXPECT_EQ(statement["rows"][0]["location"], "html:Таблица 2:2");
+  EXPECT_EQ(read_error(page + page), "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.");
+}
+
+TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
+  // Semicolons give the headings three cells, commas four.
+  const json commas =
+      read_statement("Дата,Сумма,Точка,Номер;Дата;Сумма\n15.01.2025,-100,Склад,7;x;y\n", "f.csv", "bank", nullptr);
+  ASSERT_EQ(commas["rows"].size(), 1u);
+  EXPECT_EQ(commas["rows"][0]["point"], "Склад");
+  // Equal widths: the semicolon, tried first, wins.
+  const json tie =
+      read_statement("Дата;Сумма;x,Дата,Сумма\n15.01.2025;-1,5;z,01.01.2000,-7\n", "f.csv", "bank", nullptr);
+  EXPECT_EQ(tie["rows"][0]["amount"], -150);
+  EXPECT_EQ(tie["rows"][0]["date"], "2025-01-15");
+  // A delimiter whose parse fails is passed over.
+  const json tabs =
+      read_statement("Дата\tСумма\tОписание\n\"15.01.2025\"\t-100\tа;б\n", "f.csv", "bank", nullptr);
+  ASSERT_EQ(tabs["rows"].size(), 1u);
+  EXPECT_EQ(tabs["rows"][0]["description"], "а;б");
+  EXPECT_EQ(read_error("просто текст без таблицы"), no_table);
+}
+
+TEST(StatementReader, TextEncodings) {
+  const std::u16string text = u"Дата;Сумма;Описание\n15.01.2025;-100;Оплата\n";
+  for (const std::string& bytes :
+       {"\xEF\xBB\xBF" + wide_to_utf8(text), "\xFF\xFE" + utf16(text, true), "\xFE\xFF" + utf16(text, false),
+        utf16(text, true), utf16(text, false), single_byte(text, false), single_byte(text, true)}) {
+    const json statement = read_statement(bytes, "f.csv", "bank", nullptr);
+    ASSERT_EQ(statement["rows"].size(), 1u);
+    EXPECT_EQ(statement["rows"][0]["description"], "Оплата");
+  }
+  EXPECT_EQ(read_error(utf16(text, true) + "x"), "Файл UTF-16 обрезан.");
+  EXPECT_EQ(read_error("\xFF\xFE" + utf16(text, true).substr(1)), "Файл UTF-16 обрезан.");
+}
+
+TEST(StatementReader, DecodeText) {
+  // A little-endian file whose first letter is Cyrillic still reads as little-endian.
+  const std::u16string text = u"Д 1;2;3;4;5;6;7;8;9;10;11;12;13;14";
+  EXPECT_EQ(decode_text(utf16(text, true)), text);
+  EXPECT_EQ(decode_text(utf16(text, false)), text);
+  EXPECT_EQ(decode_text("\xEF\xBB\xBF"), u"");
+  EXPECT_EQ(decode_text("A"), u"A");
+  EXPECT_EQ(decode_text("\xC4"), u"Д");
+  // Invalid UTF-8 with equal scores under both code pages reads as CP1251.
+  EXPECT_EQ(decode_text("\xE0\xE1"), u"аб");
+  EXPECT_EQ(decode_text(single_byte(u"Сумма", true)), u"Сумма");
+  EXPECT_EQ(heading_word_score(u"ДАТА операции, СУММА, Сумма операций, назначение, отчёт, секциясекция"), 9u);
+}
+
+}  // namespace
+}  // namespace soleprop
