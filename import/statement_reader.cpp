@@ -13,6 +13,7 @@
 #include "import/row_conversion.h"
 #include "import/statement_table.h"
 #include "import/statement_text.h"
+#include "import/xlsx_workbook.h"
 #include "platform/code_pages.h"
 #include "platform/utf.h"
 
@@ -178,7 +179,9 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
 
   std::optional<ChosenTable> chosen;
   bool html = false;
-  {
+  if (bytes.starts_with("PK")) {
+    chosen = only_table_with_headings(read_xlsx(bytes), bank, column_settings);
+  } else {
     const std::u16string text = decode_text(bytes);
     const std::u16string head = format_head(text);
     if (head.starts_with(u"1cclientbankexchange") || head.starts_with(u"1сclientbankexchange")) {

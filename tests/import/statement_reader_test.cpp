@@ -4,6 +4,7 @@
 
 #include "core/utf_conversion.h"
 #include "test_support.h"
+#include "xlsx_builder.h"
 
 namespace soleprop {
 namespace {
@@ -96,6 +97,28 @@ TEST(StatementReader, HtmlTables) {
   EXPECT_EQ(statement["rows"][0]["amount"], -100000);
   EXPECT_EQ(statement["rows"][0]["location"], "html:Таблица 2:2");
   EXPECT_EQ(read_error(page + page), "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.");
+}
+
+TEST(StatementReader, WorkbookSheets) {
+  using testing::XlsxSheet;
+  const XlsxSheet notes{"Инструкция", {{"Выгрузка из Kaspi"}, {"Дата"}}};
+  const XlsxSheet sheet{"Выписка", {{"Дата", "Сумма", "Описание"}, {"45658.5", "-1500.5", "Аренда"}}};
+  for (const auto strings : {testing::CellStrings::shared, testing::CellStrings::inline_strings}) {
+    const json statement = read_statement(testing::make_xlsx({notes, sheet}, strings), "v.xlsx", "bank", nullptr);
+    ASSERT_EQ(statement["rows"].size(), 1u);
+    EXPECT_EQ(statement["rows"][0]["amount"], -150050);
+    EXPECT_EQ(statement["rows"][0]["timestamp"], "2025-01-01T12:00:00");
+    EXPECT_EQ(statement["rows"][0]["line"], 2);
+  }
+  EXPECT_EQ(read_statement(testing::make_xlsx({sheet}, testing::CellStrings::shared, true), "v.xlsx", "bank",
+                           nullptr)["rows"][0]["date"],
+            "2029-01-02");
+  EXPECT_EQ(read_error(testing::make_xlsx({sheet, XlsxSheet{"Копия", sheet.rows}})),
+            "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.");
+  EXPECT_EQ(read_error(testing::make_xlsx({XlsxSheet{"Январь", {{"Дата", "Сумма"}, {"45658", "USD 5"}}}})),
+            "Лист «Январь», строка 2: Некорректная сумма «USD 5».");
+  // Nothing else is tried for a file that begins with "PK".
+  EXPECT_EQ(read_error("PK;Дата;Сумма\n15.01.2025;-1\n"), "Оглавление книги Excel не найдено.");
 }
 
 TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
