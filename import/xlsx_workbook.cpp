@@ -112,6 +112,8 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
       const auto number = reader.attribute_value(u"r");
       state.row = number.empty() ? state.table.rows.size() + 1 : leading_number(number);
       state.cells.clear();
+      // Rows of a sheet are mostly alike: room for as many cells as the last one had.
+      if (!state.table.rows.empty()) state.cells.reserve(state.table.rows.back().cells.size());
       state.in_row = true;
     } else if (name == u"c") {
       if (!state.in_row) return;
