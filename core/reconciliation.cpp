@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
@@ -115,6 +116,23 @@ std::pair<json, json> reconcile(const json& operations) {
     reconcile_rest(date, groups, matches, unmatched);
   }
   return {std::move(matches), std::move(unmatched)};
+}
+
+WorkingOperations working_operations(const json& stored) {
+  WorkingOperations working{json::array(), json::array(), json::array()};
+  for (const json& operation : stored) {
+    if (!json_flag(operation, "bank_repeat", false)) working.operations.push_back(operation);
+  }
+  std::tie(working.matches, working.unmatched) = reconcile(working.operations);
+  for (const json& row : working.matches) {
+    if (json_text(row, "state", "") != "Сверено с удержанием") continue;
+    const std::int64_t difference = json_integer(row, "difference", 0);
+    working.operations.push_back({{"amount", difference},
+                                  {"date", json_text(row, "date", "")},
+                                  {"kind", difference < 0 ? "fee_refund" : "fee"},
+                                  {"point", json_text(row, "point", "")}});
+  }
+  return working;
 }
 
 }  // namespace soleprop

@@ -26,6 +26,17 @@ using PointGroups = std::map<std::string, ReconcileGroup>;
 // rows that did not settle. Bank repeats are left out.
 std::pair<json, json> reconcile(const json& operations);
 
+// The operations that the proprietor's months, the tax and the profit are
+// computed over: the stored ones without bank repeats, then one fee operation
+// for every day and point settled with a withheld fee; with the reconciliation
+// they come from.
+struct WorkingOperations {
+  json operations;
+  json matches;
+  json unmatched;
+};
+WorkingOperations working_operations(const json& stored);
+
 bool is_settled(const ReconcileGroup& group);
 void reconcile_row(const std::string& date, const std::string& point, const ReconcileGroup& group, json& matches,
                    json& unmatched);

@@ -100,5 +100,20 @@ TEST(Reconciliation, SumsOutsideTheRangeFail) {
             "Сумма слишком велика.");
 }
 
+TEST(Reconciliation, WorkingOperationsDropRepeatsAndAddWithheldFees) {
+  json repeat = credit(2, "2026-03-05", "A", 98500);
+  repeat["bank_repeat"] = true;
+  const json stored = {sale("2026-03-05", "A", 100000, 1500), credit(1, "2026-03-05", "A", 98500), repeat,
+                       sale("2026-03-06", "B", -1000, -1500, "refund"), credit(3, "2026-03-06", "B", 500)};
+  const WorkingOperations working = working_operations(stored);
+  ASSERT_EQ(working.operations.size(), 6u);
+  EXPECT_EQ(working.operations[2], stored[3]);
+  EXPECT_EQ(working.operations[4], json({{"amount", 1500}, {"date", "2026-03-05"}, {"kind", "fee"}, {"point", "A"}}));
+  EXPECT_EQ(working.operations[5],
+            json({{"amount", -1500}, {"date", "2026-03-06"}, {"kind", "fee_refund"}, {"point", "B"}}));
+  EXPECT_EQ(working.unmatched, json::array());
+  EXPECT_EQ(working.matches.size(), 2u);
+}
+
 }  // namespace
 }  // namespace soleprop
