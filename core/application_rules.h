@@ -1,0 +1,51 @@
+#pragma once
+// The rules of a date under the book's settings: the proprietor's city, the
+// manual values of the year and the local rates of the sales points.
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/json.h"
+
+namespace soleprop {
+
+class Application;
+
+// The rules record of `date` with the city of the requisites and the manual
+// values of the date's year.
+json rules_for(const Application& app, const std::string& date, const json& settings);
+
+// The two rules providers of one calculation: each date, and each city and
+// date, is resolved once; the point rate provider collects the warnings of
+// sales taxed at the general rate because no local rate was confirmed.
+class RuleProviders {
+ public:
+  RuleProviders(const Application& app, json settings);
+
+  // A copy of the rules of the date.
+  json date_rules(const std::string& date);
+  // The simplified-regime rate of a sale at the point on the date.
+  json point_rate(const std::string& point, const std::string& date);
+  // The collected warnings, each once, in byte order.
+  json rate_warnings() const;
+
+  std::function<json(const std::string&)> date_provider();
+  std::function<json(const std::string&, const std::string&)> point_provider();
+
+ private:
+  const Application& app_;
+  const json settings_;
+  std::map<std::string, json> dates_;
+  std::map<std::pair<std::string, std::string>, json> cities_;
+  std::set<std::string> warnings_;
+};
+
+// The change of the settings that the "rates" command stores: the manual
+// values of the year (checked by resolving its 1 January with them) or, with
+// `reset`, their removal, and the year's reason in both cases.
+std::function<json(const json&)> rates_patch(const Application& app, bool reset, std::string year, json values,
+                                             std::string reason);
+
+}  // namespace soleprop

@@ -1,0 +1,73 @@
+// The commands that change the book's settings: the proprietor's month, the
+// requisites, the manual rates of a year and a sales point with its local rate.
+#include <optional>
+#include <stdexcept>
+
+#include "core/application.h"
+#include "core/application_rules.h"
+#include "core/json_readers.h"
+#include "core/text_functions.h"
+#include "rates/builtin_rules.h"
+#include "tax/money_parsing.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+bool four_digits(const std::string& text) { return text.size() == 4 && all_digits(text); }
+
+// The requisites in the order they are read and checked.
+constexpr const char* profile_keys[] = {"name",         "legal_name",   "iin",         "city", "address",
+                                        "street",       "house",        "unit",        "ugd",  "akim_bin",
+                                        "point",        "owner_birth",  "active_from", "oked", "rules_url",
+                                        "opening_date", "opening_bank", "opening_cash"};
+
+// A local rate in hundredths of a percent as the book keeps it: 250 -> "2.50".
+std::string rate_text(std::int64_t hundredths) {
+  return std::to_string(hundredths / 100) + "." + zero_padded(static_cast<int>(hundredths % 100), 2);
+}
+
+}  // namespace
+
+json Application::write_rates(const json& payload) {
+  const std::string year = text_field(payload, "year", 240);
+  if (!four_digits(year)) throw std::runtime_error(translate("Укажите год."));
+  std::string reason = text_field(payload, "reason", 240);
+  const bool reset = json_flag(payload, "reset", false);
+  json values = json::object();
+  if (!reset) {
+    for (const auto& [key, label] : rate_labels.items()) {
+      std::string value = text_field(payload, key, 240);
+      if (!value.empty()) values[key] = std::move(value);
+    }
+  }
+  if (!values.empty() && reason.empty()) throw std::runtime_error(translate("Укажите основание для ручного значения."));
+  book.update_settings(rates_patch(*this, reset, year, std::move(values), std::move(reason)));
+  return json::object();
+}
+
+json Application::write_point_rate(const json& payload) {
+  const std::string point = text_field(payload, "point", 240);
+  const std::string year = text_field(payload, "year", 240);
+  std::string rate = text_field(payload, "rate", 240);
+  if (point.empty() || !four_digits(year)) throw std::runtime_error(translate("Укажите год и название точки."));
+  const std::string reason = text_field(payload, "reason", 600);
+  if (!rate.empty()) {
+    const std::int64_t hundredths = parse_money(rate);
+    if (hundredths < 200 || hundredths > 600) {
+      throw std::runtime_error(translate("Ставка СНР для точки должна быть от 2 до 6%."));
+    }
+    if (reason.empty()) throw std::runtime_error(translate("Укажите основание местной ставки."));
+    rate = rate_text(hundredths);
+  }
+  json record = json::object();
+  for (const char* key : {"city", "address", "street", "house", "unit", "ugd"}) {
+    if (payload.contains(key)) record[key] = text_field(payload, key, 240);
+  }
+  std::optional<std::string> previous_name;
+  if (payload.contains("previous_point")) previous_name = text_field(payload, "previous_point", 240);
+  book.save_point(point, year, rate, reason, record, previous_name);
+  return json::object();
+}
+
+}  // namespace soleprop

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "application_fixture.h"
+#include "core/json_readers.h"
+
+namespace soleprop {
+namespace {
+
+class SettingsCommands : public ::testing::Test {
+ protected:
+  std::string refusal(std::string_view command, const json& payload) {
+    try {
+      app.write(command, payload);
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "<no exception>";
+  }
+  json setting(const char* key) { return json_value(app.book.settings(), key, nullptr); }
+
+  testing::BookFolder folder;
+  Application app{folder.path()};
+};
+
+TEST_F(SettingsCommands, RatesOfAYear) {
+  EXPECT_EQ(refusal("rates", {{"year", "26"}}), "Укажите год.");
+  EXPECT_EQ(refusal("rates", {{"year", "2O26"}}), "Укажите год.");
+  EXPECT_EQ(refusal("rates", {{"year", "2026"}, {"mrp", "4500"}}), "Укажите основание для ручного значения.");
+  EXPECT_EQ(refusal("rates", {{"year", "2027"}, {"mrp", "4500"}, {"reason", "приказ"}}),
+            "Нет проверенных правил на 2027 год. Добавьте пакет для этого периода.");
+  EXPECT_NE(refusal("rates", {{"year", "2026"}, {"snr", "7"}, {"reason", "приказ"}}), "<no exception>");
+  EXPECT_TRUE(setting("overrides").is_null());
+
+  app.write("rates", {{"year", " 2026 "}, {"snr", " 3.5 "}, {"not_a_rate", "1"}, {"reason", "решение маслихата"}});
+  EXPECT_EQ(setting("overrides"), json({{"2026", {{"snr", "3.5"}}}}));
+  EXPECT_EQ(setting("rate_reasons"), json({{"2026", "решение маслихата"}}));
+
+  app.write("rates", {{"year", "2025"}, {"reset", true}});
+  EXPECT_EQ(setting("overrides"), json({{"2026", {{"snr", "3.5"}}}}));
+  EXPECT_EQ(setting("rate_reasons"), json({{"2025", ""}, {"2026", "решение маслихата"}}));
+  app.write("rates", {{"year", "2026"}, {"reset", true}, {"snr", "5"}, {"reason", "отмена"}});
+  EXPECT_EQ(setting("overrides"), json::object());
+  app.write("rates", {{"year", "2026"}, {"reason", "только основание"}});
+  EXPECT_EQ(setting("overrides"), json({{"2026", json::object()}}));
+}
+
+TEST_F(SettingsCommands, PointRate) {
+  EXPECT_EQ(refusal("point_rate", {{"point", ""}, {"year", "2026"}}), "Укажите год и название точки.");
+  EXPECT_EQ(refusal("point_rate", {{"point", "Рынок"}, {"year", "26"}}), "Укажите год и название точки.");
+  for (const char* rate : {"1,99", "6,01", "0"}) {
+    EXPECT_EQ(refusal("point_rate", {{"point", "Рынок"}, {"year", "2026"}, {"rate", rate}, {"reason", "р"}}),
+              "Ставка СНР для точки должна быть от 2 до 6%.")
+        << rate;
+  }
+  EXPECT_EQ(refusal("point_rate", {{"point", "Рынок"}, {"year", "2026"}, {"rate", "3"}}),
+            "Укажите основание местной ставки.");
+
+  const std::pair<const char*, const char*> stored[] = {{"2", "2.00"}, {"2,5", "2.50"}, {"6", "6.00"}};
+  for (const auto& [typed, kept] : stored) {
+    app.write("point_rate",
+              {{"point", "Рынок"}, {"year", " 2026 "}, {"rate", typed}, {"reason", "решение"}, {"city", "Шымкент"}});
+    EXPECT_EQ(setting("point_rates")["2026"]["Рынок"], kept);
+  }
+  EXPECT_EQ(setting("points")["Рынок"]["city"], "Шымкент");
+  app.write("point_rate", {{"point", "Рынок"}, {"year", "2026"}, {"rate", ""}, {"reason", ""}});
+  EXPECT_FALSE(json_value(setting("point_rates"), "2026", json::object()).contains("Рынок"));
+  EXPECT_EQ(refusal("point_rate", {{"point", "Базар"}, {"year", "2026"}, {"previous_point", "Нет такой"}}),
+            "Точка уже была изменена. Откройте её карточку заново.");
+  app.write("point_rate", {{"point", "Базар"}, {"year", "2026"}, {"previous_point", "Рынок"}});
+  EXPECT_TRUE(setting("points").contains("Базар"));
+  EXPECT_FALSE(setting("points").contains("Рынок"));
+}
+
+}  // namespace
+}  // namespace soleprop
