@@ -1,23 +1,41 @@
 #include "platform/crypto.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <sys/random.h>
 
 namespace soleprop::platform {
 
+namespace {
+
+// The digest is fetched once and each thread keeps one context: the book
+// hashes every row of a statement, and OpenSSL's one-shot call fetches and
+// allocates anew each time.
+const EVP_MD* sha256_algorithm() {
+  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return algorithm;
+}
+
+struct ContextDeleter {
+  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+}  // namespace
+
 Sha256Digest sha256(std::string_view bytes) {
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  // addData takes a QByteArrayView; feed large inputs in pieces that fit its size type.
-  constexpr std::size_t piece = std::size_t{1} << 30;
-  for (std::size_t offset = 0; offset < bytes.size(); offset += piece) {
-    const std::size_t length = std::min(piece, bytes.size() - offset);
-    hash.addData(QByteArrayView(bytes.data() + offset, static_cast<qsizetype>(length)));
-  }
-  const QByteArray result = hash.result();
+  thread_local const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
   Sha256Digest digest{};
-  std::memcpy(digest.data(), result.constData(), digest.size());
+  unsigned int length = 0;
+  if (sha256_algorithm() == nullptr || context == nullptr ||
+      EVP_DigestInit_ex(context.get(), sha256_algorithm(), nullptr) != 1 ||
+      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
+    throw std::runtime_error("SHA-256 is not available");
+  }
   return digest;
 }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
-  libsqlite3-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev ca-certificates
+  libsqlite3-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev libssl-dev ca-certificates
   libgtest-dev
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev

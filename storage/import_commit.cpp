@@ -30,6 +30,7 @@ int Database::import(const json& statement, std::string_view source, const std::
 
   const std::size_t row_count = statement.at("rows").size();
   Query insert(connection_, "INSERT OR IGNORE INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
+  BankKeyWriter bank_keys(connection_);
   int added = 0;
   for (std::size_t i = 0; i < row_count; ++i) {
     const json& payload = payloads.at(i);
@@ -39,7 +40,7 @@ int Database::import(const json& statement, std::string_view source, const std::
                                                                                                        payload.dump());
     insert.step();
     if (changed_rows(connection_) == 0) continue;
-    add_bank_key(connection_, keys[i], last_insert_id(connection_));
+    bank_keys.add(keys[i], last_insert_id(connection_));
     ++added;
   }
   if (added == 0) throw std::runtime_error(translate("Новых строк для импорта нет."));

@@ -48,8 +48,17 @@ json fingerprint(const json& row, std::string_view source) {
                       text_of(row, "channel")});
 }
 
-std::string occurrence_hash(const json& value, int occurrence) {
-  return sha256_hex(json::array({value, occurrence}).dump());
+// The hash of the JSON text of [value, occurrence], from the value's own text:
+// the compact text of the pair is the two texts joined by a comma in brackets.
+std::string occurrence_hash(const std::string& value_text, int occurrence) {
+  std::string pair;
+  pair.reserve(value_text.size() + 16);
+  pair += '[';
+  pair += value_text;
+  pair += ',';
+  pair += std::to_string(occurrence);
+  pair += ']';
+  return sha256_hex(pair);
 }
 
 }  // namespace
@@ -87,19 +96,22 @@ std::vector<RowKey> row_keys(const json& statement, std::string_view source) {
   const std::string prefix = json_text(statement, "sha256", "") + ":";
   std::unordered_map<std::string, int> fingerprints;
   std::unordered_map<std::string, int> combinations;
+  fingerprints.reserve(rows.size());
+  combinations.reserve(rows.size());
   std::vector<RowKey> keys;
   keys.reserve(rows.size());
   for (const json& row : rows) {
     RowKey key;
-    const json print = fingerprint(row, source);
-    const int n = ++fingerprints[print.dump()];
+    const std::string print = fingerprint(row, source).dump();
+    const int n = ++fingerprints[print];
     key.signature = occurrence_hash(print, n);
     key.original = prefix + place_of(row);
     const std::string external_id = text_of(row, "external_id");
     if (source == "bank" && !external_id.empty()) {
-      const json combination =
-          json::array({text_of(row, "account"), external_id, text_of(row, "date"), json_integer(row, "amount", 0)});
-      const int m = ++combinations[combination.dump()];
+      const std::string combination =
+          json::array({text_of(row, "account"), external_id, text_of(row, "date"), json_integer(row, "amount", 0)})
+              .dump();
+      const int m = ++combinations[combination];
       key.bank_key = occurrence_hash(combination, m);
       key.bank_occurrence = m;
     }
@@ -110,6 +122,10 @@ std::vector<RowKey> row_keys(const json& statement, std::string_view source) {
 
 std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, std::string_view source,
                                   const std::vector<RowKey>& keys) {
+  // One read transaction around the look-ups when the caller has none: they
+  // then see one state of the book, and SQLite takes its file lock once
+  // instead of once per row.
+  ReadTransaction reading(connection);
   {
     Query stored(connection, "SELECT source FROM imports WHERE hash=?");
     stored.bind_text(1, json_text(statement, "sha256", ""));
@@ -139,7 +155,7 @@ std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, st
         const json legacy = json::array({std::string(source), text_of(row, "account"), text_of(row, "external_id"),
                                          text_of(row, "date"), kind, json_integer(row, "amount", 0),
                                          text_of(row, "point")});
-        if (unmapped.count(occurrence_hash(legacy, key.bank_occurrence)) != 0) {
+        if (unmapped.count(occurrence_hash(legacy.dump(), key.bank_occurrence)) != 0) {
           found = true;
           break;
         }
@@ -147,6 +163,7 @@ std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, st
     }
     known.push_back(found);
   }
+  reading.end();
   return known;
 }
 

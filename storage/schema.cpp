@@ -111,11 +111,19 @@ RowMatchKey row_match_key(const json& row) {
   return {json_integer(row, "amount", 0), json_text(row, "date", ""), json_integer(row, "line", 0)};
 }
 
+BankKeyWriter::BankKeyWriter(sqlite3* connection)
+    : insert_(connection, "INSERT OR IGNORE INTO tamerix_bank_keys(key,operation) VALUES(?,?)") {}
+
+void BankKeyWriter::add(const RowKey& key, std::int64_t operation_id) {
+  if (key.bank_key.empty()) return;
+  insert_.reset();
+  insert_.bind_text(1, key.bank_key).bind_int64(2, operation_id);
+  insert_.step();
+}
+
 void add_bank_key(sqlite3* connection, const RowKey& key, std::int64_t operation_id) {
   if (key.bank_key.empty()) return;
-  Query insert(connection, "INSERT OR IGNORE INTO tamerix_bank_keys(key,operation) VALUES(?,?)");
-  insert.bind_text(1, key.bank_key).bind_int64(2, operation_id);
-  insert.step();
+  BankKeyWriter(connection).add(key, operation_id);
 }
 
 void migrate_bank_keys(sqlite3* connection, const StatementReader& read) {

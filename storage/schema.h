@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 #include "storage/row_keys.h"
+#include "storage/sqlite_access.h"
 
 struct sqlite3;
 
@@ -34,6 +35,16 @@ void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cach
 
 // Records that the operation carries the row's bank key (nothing without one).
 void add_bank_key(sqlite3* connection, const RowKey& key, std::int64_t operation_id);
+
+// The same for many rows of one operation of the book, with one prepared statement.
+class BankKeyWriter {
+ public:
+  explicit BankKeyWriter(sqlite3* connection);
+  void add(const RowKey& key, std::int64_t operation_id);
+
+ private:
+  Query insert_;
+};
 
 // The key by which the migration counts the rows of one file.
 struct RowMatchKey {

@@ -106,4 +106,20 @@ void Transaction::commit() {
   committed_ = true;
 }
 
+ReadTransaction::ReadTransaction(sqlite3* connection) : connection_(connection) {
+  if (sqlite3_get_autocommit(connection_) == 0) return;
+  exec_script(connection_, "BEGIN");
+  open_ = true;
+}
+
+ReadTransaction::~ReadTransaction() {
+  if (open_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void ReadTransaction::end() {
+  if (!open_) return;
+  open_ = false;
+  exec_script(connection_, "COMMIT");
+}
+
 }  // namespace soleprop

@@ -70,4 +70,20 @@ class Transaction {
   bool committed_ = false;
 };
 
+// A deferred read transaction for a read of many statements, opened only when
+// the connection is in no transaction yet; ended (or rolled back) with the object.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(sqlite3* connection);
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+  void end();
+
+ private:
+  sqlite3* connection_;
+  bool open_ = false;
+};
+
 }  // namespace soleprop

@@ -67,6 +67,25 @@ class RawBook {
   sqlite3* connection_ = nullptr;
 };
 
+// A statement row with every member the book reads.
+inline json statement_row(std::int64_t line, std::int64_t amount, const std::string& date,
+                          const std::string& external_id, const std::string& description = "Оплата") {
+  return {{"line", line},       {"amount", amount}, {"date", date},   {"external_id", external_id},
+          {"account", "KZ01"},  {"kind", "income"}, {"point", ""},    {"description", description},
+          {"channel", "transfer"}, {"timestamp", ""}};
+}
+
+inline json statement_of(const std::string& sha256, const json& rows) {
+  return {{"name", sha256 + ".xlsx"}, {"sha256", sha256}, {"rows", rows}};
+}
+
+// One payload per row: the row's amount and date, as the commit gets them.
+inline json payloads_for(const json& statement) {
+  json payloads = json::array();
+  for (const json& row : statement.at("rows")) payloads.push_back({{"amount", row["amount"]}, {"date", row["date"]}});
+  return payloads;
+}
+
 // A fresh data folder with an open book.
 struct BookFolder {
   TemporaryFolder folder;

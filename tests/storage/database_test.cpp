@@ -137,9 +137,7 @@ class BeforeBankKeys : public ::testing::Test {
   }
 
   static json row(std::int64_t line, std::int64_t amount, const std::string& date, const std::string& external_id) {
-    return {{"line", line},         {"amount", amount},    {"date", date},     {"external_id", external_id},
-            {"account", "KZ01"},    {"kind", "income"},    {"point", ""},      {"description", "Оплата"},
-            {"channel", "transfer"}, {"timestamp", ""}};
+    return testing::statement_row(line, amount, date, external_id);
   }
 
   TemporaryFolder folder;

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "book_fixture.h"
+
+namespace soleprop {
+namespace {
+
+using testing::BookFolder;
+using testing::RawBook;
+using testing::thrown_text;
+
+bool table_exists_in(const RawBook& book, const std::string& name) {
+  return !book.value("SELECT 1 FROM sqlite_master WHERE type='table' AND name='" + name + "'").empty();
+}
+
+std::vector<std::string> files_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Backup, TheCopyHoldsTheWholeBookAndTheRulesCache) {
+  BookFolder book;
+  book.book->save("operations", {{"amount", 5}}, 0, false);
+  const std::string bytes = book.book->backup();
+  EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
+
+  const auto copy_folder = book.folder.path() / "copy";
+  std::filesystem::create_directory(copy_folder);
+  testing::write_file(copy_folder / "books.sqlite3", bytes);
+  {
+    RawBook copy(copy_folder / "books.sqlite3");
+    EXPECT_EQ(copy.rows("SELECT id,cache FROM tamerix_backup_rules"),
+              (std::vector<std::vector<std::string>>{{"1", "{}"}}));
+    EXPECT_EQ(copy.value("SELECT payload FROM operations"), R"({"amount":5})");
+    EXPECT_EQ(copy.value("SELECT COUNT(*) FROM sqlite_master"),
+              std::to_string(book.raw().count("sqlite_master") + 1));
+    EXPECT_EQ(copy.value("PRAGMA integrity_check"), "ok");
+  }
+  EXPECT_FALSE(table_exists_in(book.raw(), "tamerix_backup_rules"));
+
+  testing::write_file(book.folder.path() / "rules-cache.json", "{\n  \"public\": {\"2026\": {\"mrp\": 4325}}\n}");
+  testing::write_file(copy_folder / "books.sqlite3", book.book->backup());
+  EXPECT_EQ(RawBook(copy_folder / "books.sqlite3").value("SELECT cache FROM tamerix_backup_rules"),
+            R"({"public":{"2026":{"mrp":4325}}})");
+}
+
+TEST(Backup, AFailedCopyLeavesNoTemporaryFileAndTheBookUnchanged) {
+  BookFolder book;
+  // A view under the copy's table name makes writing the rules cache fail.
+  book.raw().exec("CREATE VIEW tamerix_backup_rules AS SELECT 1 AS id, '' AS cache");
+  const std::string before = testing::read_file(book.file());
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->backup(); }).rfind("Ошибка базы: ", 0), 0u);
+  EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  EXPECT_EQ(testing::read_file(book.file()), before);
+}
+
+}  // namespace
+}  // namespace soleprop

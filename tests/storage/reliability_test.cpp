@@ -1,0 +1,151 @@
+// The book under a crash and under a second process: a commit killed at any
+// point leaves all or nothing, and a write lock held elsewhere makes a write
+// wait instead of failing at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "book_fixture.h"
+
+namespace soleprop {
+namespace {
+
+using testing::RawBook;
+using testing::TemporaryFolder;
+using Clock = std::chrono::steady_clock;
+
+json large_statement(int rows) {
+  json list = json::array();
+  for (int i = 0; i < rows; ++i) {
+    json row = testing::statement_row(i + 1, 1000 + i, "2026-01-05", i % 2 == 0 ? "REF-" + std::to_string(i) : "",
+                                      "Оплата по счёту " + std::to_string(i));
+    list.push_back(std::move(row));
+  }
+  return testing::statement_of("large", list);
+}
+
+// Runs `work` in a child process, which calls its argument once it is ready;
+// the parent returns then (or when the child ends before). The child ends with
+// _exit, so nothing of the parent's state is torn down twice.
+pid_t start_child(const std::function<void(const std::function<void()>&)>& work) {
+  int ready[2];
+  if (pipe(ready) != 0) throw std::runtime_error("pipe");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork");
+  if (child == 0) {
+    close(ready[0]);
+    int status = 0;
+    try {
+      work([&] {
+        const char byte = 1;
+        [[maybe_unused]] const auto written = write(ready[1], &byte, 1);
+      });
+    } catch (...) {
+      status = 3;
+    }
+    _exit(status);
+  }
+  close(ready[1]);
+  char byte = 0;
+  [[maybe_unused]] const auto got = read(ready[0], &byte, 1);
+  close(ready[0]);
+  return child;
+}
+
+int wait_for(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+struct BookCounts {
+  std::int64_t operations, imports, audit, bank_keys;
+  bool operator==(const BookCounts&) const = default;
+};
+
+BookCounts counts_of(const RawBook& book) {
+  return {book.count("operations"), book.count("imports"), book.count("audit"), book.count("tamerix_bank_keys")};
+}
+
+TEST(Reliability, ACommitKilledAtAnyPointLeavesAllOrNoneOfTheFile) {
+  constexpr int rows = 8000;
+  const json statement = large_statement(rows);
+  const json payloads = testing::payloads_for(statement);
+  const std::string bytes(300000, 'b');
+  const auto commit_in_child = [&](const std::filesystem::path& folder) {
+    return start_child([&](const std::function<void()>& ready) {
+      Database book(folder);
+      ready();
+      book.import(statement, "bank", bytes, payloads);
+    });
+  };
+
+  // One commit to the end: how long it takes, and what "all" is.
+  TemporaryFolder whole;
+  { Database created(whole.path()); }
+  const auto started = Clock::now();
+  const pid_t full = commit_in_child(whole.path());
+  ASSERT_EQ(wait_for(full), 0);
+  const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+  const BookCounts all = counts_of(RawBook(whole.path() / "books.sqlite3"));
+  ASSERT_EQ(all, (BookCounts{rows, 1, 1, rows / 2}));
+  const BookCounts none{0, 0, 0, 0};
+
+  std::random_device device;
+  const unsigned seed = device();
+  std::mt19937 random(seed);
+  constexpr int kills = 8;
+  int interrupted = 0;
+  for (int i = 0; i < kills; ++i) {
+    TemporaryFolder folder;
+    { Database created(folder.path()); }
+    // Spread the kills over the commit, each at a random point of its slot.
+    std::uniform_real_distribution<double> within(i, i + 1.0);
+    const auto delay = std::chrono::microseconds(
+        static_cast<std::int64_t>(duration.count() * 1.1 * within(random) / kills));
+    const pid_t child = commit_in_child(folder.path());
+    std::this_thread::sleep_for(delay);
+    kill(child, SIGKILL);
+    const int status = wait_for(child);
+    if (WIFSIGNALED(status)) ++interrupted;
+    const bool hot_journal = std::filesystem::exists(folder.path() / "books.sqlite3-journal");
+
+    { Database reopened(folder.path()); }
+    const RawBook book(folder.path() / "books.sqlite3");
+    EXPECT_EQ(book.value("PRAGMA integrity_check"), "ok") << "seed " << seed << ", kill " << i;
+    const BookCounts found = counts_of(book);
+    EXPECT_TRUE(found == all || found == none)
+        << "seed " << seed << ", kill " << i << " after " << delay.count() << " us: " << found.operations
+        << " operations, " << found.imports << " files, " << found.audit << " audit rows, " << found.bank_keys
+        << " bank keys; journal " << hot_journal;
+  }
+  std::printf("commit of %d rows: %lld ms; %d of %d children killed before the end (seed %u)\n", rows,
+              static_cast<long long>(duration.count() / 1000), interrupted, kills, seed);
+}
+
+TEST(Reliability, AWriteLockHeldByAnotherProcessMakesAWriteWait) {
+  TemporaryFolder folder;
+  Database book(folder.path());
+  const auto hold = std::chrono::milliseconds(1500);
+  const pid_t child = start_child([&](const std::function<void()>& ready) {
+    RawBook other(folder.path() / "books.sqlite3");
+    other.exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES('other','1')");
+    ready();
+    std::this_thread::sleep_for(hold);
+    other.exec("COMMIT");
+  });
+  const auto started = Clock::now();
+  book.write_settings({{"mine", 2}});
+  const auto waited = Clock::now() - started;
+  EXPECT_EQ(wait_for(child), 0);
+  EXPECT_GE(waited, hold - std::chrono::milliseconds(300));
+  EXPECT_EQ(book.settings(), json::parse(R"({"mine":2,"other":1})"));
+}
+
+}  // namespace
+}  // namespace soleprop
