@@ -8,6 +8,7 @@
 #include "core/text_functions.h"
 #include "core/utf_conversion.h"
 #include "platform/crypto.h"
+#include "rates/rules_cache.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
 #include "translation/translation.h"
@@ -69,7 +70,7 @@ std::string Database::backup() const {
     exec_script(copy.connection(),
                 "CREATE TABLE IF NOT EXISTS tamerix_backup_rules (id INTEGER PRIMARY KEY, cache TEXT NOT NULL)");
     Query insert(copy.connection(), "INSERT OR REPLACE INTO tamerix_backup_rules(id,cache) VALUES(1,?)");
-    insert.bind_text(1, read_json_file(data_folder_ / "rules-cache.json").dump());
+    insert.bind_text(1, read_rules_cache(data_folder_ / "rules-cache.json").dump());
     insert.step();
     transaction.commit();
   }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/json_readers.h"
+#include "rates/rules_cache.h"
 #include "storage/sqlite_access.h"
 
 namespace soleprop {
@@ -176,9 +177,7 @@ void create_schema(sqlite3* connection, const std::filesystem::path& data_folder
   Transaction transaction(connection);
   migrate_bank_keys(connection, nullptr);
   exec_script(connection, bank_choices);
-  restore_backup_rules(connection, data_folder / "rules-cache.json", [](const std::filesystem::path&, const json&) {
-    throw std::runtime_error("the rules cache writer is missing");
-  });
+  restore_backup_rules(connection, data_folder / "rules-cache.json", save_rules_locked);
   transaction.commit();
 }
 

@@ -59,3 +59,37 @@ TEST(Backup, AFailedCopyLeavesNoTemporaryFileAndTheBookUnchanged) {
 
 }  // namespace
 }  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+TEST(Backup, ACopyPutInPlaceOfTheBookGivesBackItsRulesCacheAtTheNextOpen) {
+  testing::BookFolder book;
+  book.book->save("operations", {{"amount", 5}}, 0, false);
+  const json cache = {{"public", {{"2026", {{"mrp", 4325}}}}}, {"status", {{"message", "Проверено"}}}};
+  testing::write_file(book.folder.path() / "rules-cache.json", cache.dump(2));
+  const std::string bytes = book.book->backup();
+
+  testing::TemporaryFolder restored;
+  testing::write_file(restored.path() / "books.sqlite3", bytes);
+  // The cache cannot be written yet: the book opens all the same and keeps the
+  // copy's table for the next start.
+  std::filesystem::create_directories(restored.path() / "rules-cache.json" / "in-the-way");
+  {
+    Database opened(restored.path());
+    EXPECT_EQ(opened.list("operations").size(), 1u);
+  }
+  EXPECT_EQ(testing::RawBook(restored.path() / "books.sqlite3").count("tamerix_backup_rules"), 1);
+
+  std::filesystem::remove_all(restored.path() / "rules-cache.json");
+  { Database opened(restored.path()); }
+  EXPECT_EQ(json::parse(testing::read_file(restored.path() / "rules-cache.json")), cache);
+  EXPECT_EQ(testing::RawBook(restored.path() / "books.sqlite3")
+                .value("SELECT COUNT(*) FROM sqlite_master WHERE name='tamerix_backup_rules'"),
+            "0");
+  EXPECT_EQ(testing::RawBook(restored.path() / "books.sqlite3").value("SELECT payload FROM operations"),
+            R"({"amount":5})");
+}
+
+}  // namespace
+}  // namespace soleprop
