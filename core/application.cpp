@@ -31,8 +31,13 @@ json Application::request_refresh() {
 json Application::write(std::string_view command, const json& payload) {
   if (!payload.is_object()) throw std::runtime_error(translate("Проверьте данные формы."));
   if (command == "operation") return write_operation(payload);
+  if (command == "employee") return write_employee(payload);
+  if (command == "payroll_method") return write_payroll_method(payload);
+  if (command == "payroll") return write_payroll(payload);
+  if (command == "profile") return write_profile(payload);
   if (command == "rates") return write_rates(payload);
   if (command == "point_rate") return write_point_rate(payload);
+  if (command == "commit") return commit_import(payload);
   if (command == "refresh") return request_refresh();
   throw std::runtime_error(translate("Действие не найдено."));
 }

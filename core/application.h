@@ -74,6 +74,7 @@ class Application {
 
  private:
   friend json rules_for(const Application& app, const std::string& date, const json& settings);
+  friend struct ImportSessionAges;  // lets the tests age the previews
   friend class RuleProviders;
 
   Numbers calculated(const json& settings, const std::string& from, const std::string& to) const;
@@ -101,6 +102,9 @@ class Application {
   bool refreshing = false;
   std::jthread worker;  // last: stopped and joined before anything else goes
 };
+
+// Whether every element of an array of booleans is true (an empty array is).
+bool all_flags_true(const json& flags);
 
 // The first element of `records` whose "id" is `id`, or the end.
 json::const_iterator find_operation_by_id(const json& records, std::int64_t id);

@@ -9,6 +9,7 @@
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
 #include "tax/money_parsing.h"
+#include "tax/period_checks.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -28,6 +29,38 @@ std::string rate_text(std::int64_t hundredths) {
 }
 
 }  // namespace
+
+json Application::write_profile(const json& payload) {
+  json profile = json::object();
+  for (const char* key : profile_keys) profile[key] = text_field(payload, key, 600);
+  if (payload.contains("benefits")) profile["benefits"] = check_pension(payload["benefits"], false);
+  if (payload.contains("disability")) profile["disability"] = check_disability(payload["disability"], false);
+
+  const std::string iin = profile["iin"];
+  if (!iin.empty() && !(iin.size() == 12 && all_digits(iin))) {
+    throw std::runtime_error(translate("ИИН должен содержать 12 цифр."));
+  }
+  for (const char* key : {"owner_birth", "active_from", "opening_date"}) {
+    const std::string date = profile[key];
+    if (!date.empty()) check_date(date);
+  }
+  for (const char* key : {"opening_bank", "opening_cash"}) {
+    if (profile[key].get<std::string>().empty()) continue;
+    money(profile, key);
+    if (profile["opening_date"].get<std::string>().empty()) {
+      throw std::runtime_error(translate("Для начальных остатков укажите дату."));
+    }
+  }
+  const std::string url = profile["rules_url"];
+  if (!url.empty() && url.compare(0, 8, "https://") != 0) {
+    throw std::runtime_error(translate("Адрес пакета должен начинаться с https://."));
+  }
+
+  book.write_settings(json{{"profile", profile}});
+  const std::lock_guard lock(mutex);
+  rules_url = url;
+  return json::object();
+}
 
 json Application::write_rates(const json& payload) {
   const std::string year = text_field(payload, "year", 240);

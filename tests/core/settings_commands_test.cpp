@@ -71,5 +71,46 @@ TEST_F(SettingsCommands, PointRate) {
   EXPECT_FALSE(setting("points").contains("Рынок"));
 }
 
+TEST_F(SettingsCommands, ProfileChecks) {
+  const json good = {{"name", "ИП Тест"},
+                     {"iin", "900101300123"},
+                     {"opening_date", "2026-01-01"},
+                     {"opening_bank", "1 000,50"},
+                     {"rules_url", testing::closed_rules_url}};
+  auto with = [&](json extra) {
+    json payload = good;
+    payload.update(extra);
+    return payload;
+  };
+  EXPECT_EQ(refusal("profile", with({{"iin", "90010130012"}})), "ИИН должен содержать 12 цифр.");
+  EXPECT_EQ(refusal("profile", with({{"owner_birth", "1990-02-30"}})), "Укажите действительную дату.");
+  EXPECT_EQ(refusal("profile", with({{"opening_date", ""}, {"opening_cash", "100"}, {"opening_bank", ""}})),
+            "Для начальных остатков укажите дату.");
+  EXPECT_NE(refusal("profile", with({{"opening_bank", "сто"}})), "<no exception>");
+  for (const char* url : {"HTTPS://rules.example.kz", "http://rules.example.kz", "https:/", "ftp://x"}) {
+    EXPECT_EQ(refusal("profile", with({{"rules_url", url}})), "Адрес пакета должен начинаться с https://.") << url;
+  }
+  EXPECT_EQ(json_text(setting("profile"), "name", ""), "");
+
+  app.write("profile", with({{"iin", ""}, {"city", "  Шымкент  "}, {"unknown_key", "x"}}));
+  const json profile = setting("profile");
+  EXPECT_EQ(profile.size(), 18u);
+  EXPECT_EQ(profile["city"], "Шымкент");
+  EXPECT_EQ(profile["iin"], "");
+  EXPECT_EQ(profile["opening_bank"], "1 000,50");
+  EXPECT_EQ(profile["legal_name"], "");
+}
+
+TEST_F(SettingsCommands, ProfileKeepsStoredPeriodsUnlessGiven) {
+  const json periods = {{"periods", json::array({{{"kind", "pension_age"}, {"from", "2026-01-01"}, {"to", ""}}})}};
+  app.write("profile", {{"name", "ИП"}, {"benefits", periods}});
+  const json stored = setting("profile")["benefits"];
+  ASSERT_EQ(stored["periods"].size(), 1u);
+  app.write("profile", {{"name", "ИП 2"}});
+  EXPECT_EQ(setting("profile")["benefits"], stored);
+  app.write("profile", {{"name", "ИП 3"}, {"benefits", {{"periods", json::array()}}}});
+  EXPECT_EQ(setting("profile")["benefits"]["periods"], json::array());
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -1,0 +1,102 @@
+// Import previews kept in memory between the preview of a statement file and
+// the commit of the rows the user chose.
+#include <stdexcept>
+
+#include "core/application.h"
+#include "core/json_readers.h"
+#include "core/operation_rules.h"
+#include "core/text_functions.h"
+#include "core/utf_conversion.h"
+#include "import/statement_reader.h"
+#include "platform/crypto.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+constexpr auto session_lifetime = std::chrono::minutes(30);
+constexpr std::size_t session_limit = 5;
+
+// The file-name part of a path as Windows reads it: after the last "\" or "/".
+std::string file_name_part(std::string_view path) {
+  const std::u16string wide = to_wide(path);
+  const std::size_t slash = wide.find_last_of(u"\\/");
+  return from_wide(slash == std::u16string::npos ? std::u16string_view(wide)
+                                                 : std::u16string_view(wide).substr(slash + 1));
+}
+
+}  // namespace
+
+bool all_flags_true(const json& flags) {
+  for (const json& flag : flags) {
+    if (!flag.get<bool>()) return false;
+  }
+  return true;
+}
+
+json Application::preview_import(std::string content, std::string_view file_name, std::string source,
+                                 const json& column_settings) {
+  if (source != "bank" && source != "pos") throw std::runtime_error(translate("Укажите выписку счёта или отчёт POS."));
+  json statement = read_statement(content, file_name_part(file_name), source, column_settings);
+  const json known = book.known_rows(statement, source);
+  if (book.imported(json_text(statement, "sha256", "")) && all_flags_true(known)) {
+    throw std::runtime_error(translate("Все строки этого файла уже загружены."));
+  }
+
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(import_sessions, [&](const auto& entry) { return now - entry.second.created > session_lifetime; });
+  if (import_sessions.size() >= session_limit) {
+    auto oldest = import_sessions.begin();
+    for (auto it = import_sessions.begin(); it != import_sessions.end(); ++it) {
+      if (it->second.created < oldest->second.created) oldest = it;
+    }
+    import_sessions.erase(oldest);
+  }
+  const std::optional<std::string> bytes = platform::random_bytes(24);
+  if (!bytes) throw std::runtime_error(translate("Не удалось открыть локальный сеанс."));
+  const std::string key = to_hex(*bytes);
+
+  json preview = statement;
+  preview["key"] = key;
+  for (std::size_t i = 0; i < known.size(); ++i) preview["rows"][i]["duplicate"] = known[i];
+  import_sessions[key] = ImportSession{std::move(statement), std::move(source), std::move(content), now};
+  return preview;
+}
+
+json Application::commit_import(const json& payload) {
+  const auto found = import_sessions.find(text_field(payload, "key", 240));
+  if (found == import_sessions.end()) throw std::runtime_error(translate("Обновите предпросмотр файла."));
+  const ImportSession& session = found->second;
+  const json& rows = session.statement.at("rows");
+  const json edits = json_value(payload, "rows", json::array());
+  if (!edits.is_array() || edits.size() != rows.size()) {
+    throw std::runtime_error(translate("Состав файла изменился. Загрузите его заново."));
+  }
+
+  json payloads = json::array();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const json& row = rows[i];
+    const json& edit = edits[i];
+    if (edit.is_null()) {
+      payloads.push_back(nullptr);
+      continue;
+    }
+    std::string account = "bank";
+    if (session.source != "bank") {
+      account = json_text(edit, "channel", json_text(row, "channel", "")) == "cash" ? "cash" : "none";
+    }
+    json merged = {{"description", json_text(row, "description", "")},
+                   {"document", json_text(row, "external_id", "")},
+                   {"point", json_text(row, "point", "")},
+                   {"kind", json_text(row, "kind", "")},
+                   {"file", json_text(session.statement, "name", "")},
+                   {"account", account}};
+    merged.update(edit);
+    payloads.push_back(normalize_operation(merged, row));
+  }
+  const int added = book.import(session.statement, session.source, session.content, payloads);
+  import_sessions.erase(found);
+  return json{{"added", added}};
+}
+
+}  // namespace soleprop
