@@ -6,33 +6,12 @@
 #include "core/utf_conversion.h"
 #include "platform/text_case.h"
 #include "rates/builtin_rules.h"
+#include "rates/page_text.h"
 #include "rates/rules_cache.h"
 #include "rates/rules_validation.h"
 
 namespace soleprop {
 namespace {
-
-// White space as the ECMAScript class \s has it.
-bool is_white_space(char16_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
-         c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-std::u16string collapse_white_space(std::u16string_view text) {
-  std::u16string result;
-  result.reserve(text.size());
-  bool in_run = false;
-  for (const char16_t c : text) {
-    if (is_white_space(c)) {
-      if (!in_run) result.push_back(u' ');
-      in_run = true;
-    } else {
-      result.push_back(c);
-      in_run = false;
-    }
-  }
-  return result;
-}
 
 json installed_rules(const json& cache) {
   if (!cache.contains("package")) return default_rules;

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/utf_conversion.h"
+#include "platform/https_client.h"
 
 namespace soleprop {
 namespace {
@@ -35,6 +36,23 @@ std::uint16_t parse_port(std::u16string_view digits) {
   }
   if (value == 0 || value > 65535) refuse_address();
   return static_cast<std::uint16_t>(value);
+}
+
+// Bytes outside the characters an address may carry are percent-encoded.
+std::string encoded_path(std::u16string_view path) {
+  static constexpr std::string_view allowed =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?[]@!$&'()*+,;=%";
+  std::string result;
+  for (const char c : wide_to_utf8(path)) {
+    if (allowed.find(c) != std::string_view::npos) {
+      result.push_back(c);
+    } else {
+      static constexpr char digits[] = "0123456789ABCDEF";
+      const auto byte = static_cast<unsigned char>(c);
+      result += {'%', digits[byte >> 4], digits[byte & 0x0F]};
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -91,6 +109,37 @@ HttpsAddress parse_https_url(std::string_view url) {
   if (path.empty() || path.front() != u'/') path.insert(0, u"/");
   address.path = std::move(path);
   return address;
+}
+
+std::string https_get(std::string_view url, const HttpsOptions& options) {
+  const HttpsAddress address = parse_https_url(url);
+  const std::string host = wide_to_utf8(address.host);
+  platform::HttpsRequest request;
+  request.url = "https://" + host + ":" + std::to_string(address.port) + encoded_path(address.path);
+  request.user_agent = "Tamerix/2.0";
+  request.ca_file = options.ca_file;
+  request.connect_timeout = options.connect_timeout;
+  request.silence_timeout = options.silence_timeout;
+  request.deadline = options.deadline;
+  request.body_limit = https_body_limit;
+  request.stop = options.stop;
+  platform::HttpsResponse response = platform::https_fetch(request);
+  switch (response.outcome) {
+    case platform::HttpsOutcome::ok:
+      return std::move(response.body);
+    case platform::HttpsOutcome::not_started:
+      fail("Не удалось подготовить запрос HTTPS.");
+    case platform::HttpsOutcome::no_response:
+      fail(format_message("Не удалось получить ответ HTTPS от {0} ({1}).", host, response.error_code));
+    case platform::HttpsOutcome::bad_status:
+      fail(format_message("Сервер вернул HTTP {0}.", response.status));
+    case platform::HttpsOutcome::too_large:
+      fail("Ответ больше допустимого объёма 2 МБ.");
+    case platform::HttpsOutcome::interrupted:
+    case platform::HttpsOutcome::stopped:
+      break;
+  }
+  fail("Прервано получение обновления.");
 }
 
 }  // namespace soleprop
