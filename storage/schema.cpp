@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/json_readers.h"
+#include "import/statement_reader.h"
 #include "rates/rules_cache.h"
 #include "storage/sqlite_access.h"
 
@@ -132,7 +133,6 @@ void migrate_bank_keys(sqlite3* connection, const StatementReader& read) {
   exec_script(connection, bank_key_tables);
   Query files(connection, "SELECT hash,name,source,file FROM imports");
   while (files.step()) {
-    if (!read) throw std::logic_error("the statement reader is missing");
     const std::string hash = files.column_text(0);
     const std::string source = files.column_text(2);
     json statement;
@@ -175,7 +175,9 @@ void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cach
 void create_schema(sqlite3* connection, const std::filesystem::path& data_folder) {
   exec_script(connection, base_tables);
   Transaction transaction(connection);
-  migrate_bank_keys(connection, nullptr);
+  migrate_bank_keys(connection, [](const std::string& bytes, const std::string& name, const std::string& kind) {
+    return read_statement(bytes, name, kind, json::object());
+  });
   exec_script(connection, bank_choices);
   restore_backup_rules(connection, data_folder / "rules-cache.json", save_rules_locked);
   transaction.commit();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "book_fixture.h"
+#include "import/statement_reader.h"
 #include "storage/schema.h"
 #include "storage/sqlite_access.h"
 
@@ -206,12 +207,41 @@ TEST_F(BeforeBankKeys, DamagedFilesAndRecordsKeepTheirSignaturesForTheLegacyTest
             (std::vector<std::vector<std::string>>{{std::to_string(good)}}));
 }
 
-TEST_F(BeforeBankKeys, WithoutStoredFilesTheOpenOnlyAddsTheBankTables) {
+TEST_F(BeforeBankKeys, TheOpenReadsTheStoredFilesAgainOnce) {
+  const std::string exchange =
+      "1CClientBankExchange\nВерсияФормата=1.03\nСекцияРасчСчет\nРасчСчет=KZ12722C000012345678\n"
+      "КонецРасчСчет\nСекцияДокумент=Платежное поручение\nНомер=15\nСуммаРасход=1500.00\n"
+      "ДатаСписано=15.01.2026\nНазначениеПлатежа=Аренда офиса\nКонецДокумента\nКонецФайла\n";
+  const json statement = read_statement(exchange, "kl_to_1c.txt", "bank", json::object());
+  const json& row = statement["rows"][0];
+  const std::string hash = statement["sha256"];
+  {
+    Query insert(raw->connection(), "INSERT INTO imports(hash,name,source,file) VALUES(?,?,'bank',?)");
+    insert.bind_text(1, hash).bind_text(2, "kl_to_1c.txt").bind_blob(3, exchange);
+    insert.step();
+  }
+  const std::string place = hash + ":" + std::to_string(row["line"].get<int>());
+  store_operation("bank", "stored-by-an-older-version", place,
+                  json{{"amount", row["amount"]}, {"date", row["date"]}}.dump());
+  store_file("damaged", "bank", json::array());
+  raw->exec("UPDATE imports SET file=CAST('not a statement' AS BLOB) WHERE hash='damaged'");
+  store_operation("bank", "from-the-damaged-file", "damaged:1", R"({"amount":1})");
   raw.reset();
+
   { Database book(folder.path()); }
   RawBook reopened(folder.path() / "books.sqlite3");
-  EXPECT_EQ(reopened.count("tamerix_bank_keys"), 0);
-  EXPECT_EQ(reopened.value("SELECT COUNT(*) FROM sqlite_master WHERE name='tamerix_bank_duplicates'"), "1");
+  EXPECT_EQ(reopened.rows("SELECT signature,original,payload FROM operations ORDER BY id"),
+            (std::vector<std::vector<std::string>>{
+                {"stored-by-an-older-version", place,
+                 json{{"amount", row["amount"]}, {"date", row["date"]}, {"document", "15"}}.dump()},
+                {"from-the-damaged-file", "damaged:1", R"({"amount":1})"}}));
+  EXPECT_EQ(reopened.rows("SELECT key,operation FROM tamerix_bank_keys"),
+            (std::vector<std::vector<std::string>>{{row_keys(statement, "bank")[0].bank_key, "1"}}));
+  EXPECT_EQ(reopened.value("SELECT group_concat(signature) FROM tamerix_unmapped_signatures"), "from-the-damaged-file");
+  // Once migrated, a later open leaves the book as it is.
+  const std::string migrated = testing::read_file(folder.path() / "books.sqlite3");
+  { Database book(folder.path()); }
+  EXPECT_EQ(testing::read_file(folder.path() / "books.sqlite3"), migrated);
 }
 
 TEST(RestoredBackup, TheCacheIsWrittenBackOrKeptForTheNextStartAndNeverFailsTheOpen) {
