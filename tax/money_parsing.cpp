@@ -35,11 +35,20 @@ void remove_all(std::string& text, std::string_view marker) {
 }
 
 void replace_every(std::string& text, std::string_view what, std::string_view with) {
-  std::size_t position = 0;
-  while ((position = text.find(what, position)) != std::string::npos) {
-    text.replace(position, what.size(), with);
-    position += with.size();
+  std::string result;
+  result.reserve(text.size());
+  std::size_t from = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+    result.append(text, from, at - from).append(with);
+    from = at + what.size();
   }
+  text = result.append(text, from, std::string::npos);
+}
+
+// "-" followed by text[from, from + count).
+std::string negated(const std::string& text, std::size_t from, std::size_t count) {
+  std::string result(1, '-');
+  return result.append(text, from, count);
 }
 
 // 1 to 3 characters, then one or more groups of "," and exactly three characters.
@@ -131,11 +140,8 @@ std::int64_t parse_money(std::string_view input) {
     remove_all(text, marker);
   }
   replace_every(text, "\u2212", "-");
-  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = "-" + text.substr(1, text.size() - 2);
-  if (!text.empty() && text.back() == '-') {
-    text.pop_back();
-    text.insert(0, "-");
-  }
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')') text = negated(text, 1, text.size() - 2);
+  if (!text.empty() && text.back() == '-') text = negated(text, 0, text.size() - 1);
 
   const std::size_t comma = text.find(',');
   const std::size_t dot = text.find('.');
@@ -167,10 +173,16 @@ std::uint64_t parse_percent(const json& value) {
 }
 
 std::string fixed_text(std::uint64_t value, int n) {
-  std::string digits = std::to_string(value);
+  const std::string number = std::to_string(value);
   const auto width = static_cast<std::size_t>(n) + 1;
-  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
-  if (n > 0) digits.insert(digits.size() - static_cast<std::size_t>(n), ".");
+  std::string digits(number.size() < width ? width - number.size() : 0, '0');
+  digits += number;
+  if (n > 0) {
+    const std::size_t point = digits.size() - static_cast<std::size_t>(n);
+    std::string fraction = digits.substr(point);
+    digits.resize(point);
+    digits.append(".").append(fraction);
+  }
   if (digits.find('.') != std::string::npos) {
     while (!digits.empty() && digits.back() == '0') digits.pop_back();
     if (!digits.empty() && digits.back() == '.') digits.pop_back();
@@ -191,7 +203,10 @@ std::string string_member(const json& record, std::string_view key) {
 }
 
 std::int64_t amount(const json& record, std::string_view key, std::int64_t fallback) {
-  const json& member = member_or_null(record, key);
+  return amount_of(member_or_null(record, key), fallback);
+}
+
+std::int64_t amount_of(const json& member, std::int64_t fallback) {
   if (member.is_null()) return fallback;
   if (member.is_number_unsigned()) return to_signed_amount(member.get<std::uint64_t>());
   if (member.is_number_integer()) return member.get<std::int64_t>();

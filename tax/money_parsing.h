@@ -16,6 +16,8 @@ std::uint64_t parse_percent(const json& value);
 void remove_blanks(std::string& text);
 std::string fixed_text(std::uint64_t value, int n);
 std::int64_t amount(const json& record, std::string_view key, std::int64_t fallback);
+// The same reading of a member already found (null: the fallback).
+std::int64_t amount_of(const json& member, std::int64_t fallback);
 std::int64_t signed_amount(const json& operation, std::string_view kind);
 const json& member_or_null(const json& record, std::string_view key);
 std::string string_member(const json& record, std::string_view key);

@@ -17,6 +17,27 @@ constexpr std::int32_t opvr_birth_limit = 1826;
 
 std::int64_t difference(std::int64_t a, std::int64_t b) { return add_amounts(a, -b); }
 
+// The rules laid over the built-in defaults, read member by member: the same
+// values as `with_calculation_defaults(rules)` without copying either object.
+class MergedRules {
+ public:
+  explicit MergedRules(const json& rules) : rules_(rules) {}
+
+  const json& operator[](std::string_view key) const {
+    static const json defaults = calculation_defaults();
+    if (rules_.is_object()) {
+      const auto it = rules_.find(key);
+      if (it != rules_.end()) return *it;
+    }
+    return member_or_null(defaults, key);
+  }
+  std::int64_t integer(std::string_view key) const { return amount_of((*this)[key], 0); }
+  std::uint64_t rate(std::string_view key) const { return parse_percent((*this)[key]); }
+
+ private:
+  const json& rules_;
+};
+
 // One amount per contribution code: the bases, or the amounts due.
 struct Codes {
   std::int64_t opv = 0;
@@ -37,8 +58,8 @@ struct Deductions {
 
 // The six parts of the unified payment: each rounded half up, their exact sum
 // rounded once, and the difference put on the largest part.
-std::int64_t unified_parts(const json& rules, const Codes& bases, Codes& out) {
-  const std::uint64_t ep = rate_of(rules, "ep");
+std::int64_t unified_parts(const MergedRules& rules, const Codes& bases, Codes& out) {
+  const std::uint64_t ep = rules.rate("ep");
   const std::array<std::pair<const char*, std::int64_t>, 6> codes = {{{"ep_share_opv", bases.opv},
                                                                       {"ep_share_opvr", bases.opvr},
                                                                       {"ep_share_vosms", bases.vosms},
@@ -49,7 +70,7 @@ std::int64_t unified_parts(const json& rules, const Codes& bases, Codes& out) {
   std::array<std::int64_t, 6> rounded{};
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    const std::uint64_t share = rate_of(rules, codes[i].first);
+    const std::uint64_t share = rules.rate(codes[i].first);
     exact[i] = mul_div(static_cast<std::uint64_t>(safe_abs(codes[i].second)), share * ep, rate_share_scale);
     rounded[i] = to_signed_amount(exact[i].quotient);
     if (exact[i].remainder >= rate_share_scale - exact[i].remainder) rounded[i] = add_amounts(rounded[i], 1);
@@ -65,6 +86,15 @@ std::int64_t unified_parts(const json& rules, const Codes& bases, Codes& out) {
   out.so = rounded[4];
   out.iit = rounded[5];
   return ep_total;
+}
+
+std::int64_t tax_of_income(std::int64_t cumulative, std::int64_t threshold, std::uint64_t rate,
+                           std::uint64_t high_rate) {
+  const std::int64_t below = std::max<std::int64_t>(std::min(cumulative, threshold), 0);
+  const std::int64_t above = std::max<std::int64_t>(difference(cumulative, below), 0);
+  const std::array<QuotientRemainder, 2> parts = {mul_div(static_cast<std::uint64_t>(below), rate, whole_rate),
+                                                  mul_div(static_cast<std::uint64_t>(above), high_rate, whole_rate)};
+  return round_sum(parts, whole_rate);
 }
 
 }  // namespace
@@ -102,12 +132,7 @@ bool exempt(const json& person, std::string_view code) {
 }
 
 std::int64_t income_tax(std::int64_t cumulative, std::int64_t threshold, const json& rules) {
-  const std::int64_t below = std::max<std::int64_t>(std::min(cumulative, threshold), 0);
-  const std::int64_t above = std::max<std::int64_t>(difference(cumulative, below), 0);
-  const std::array<QuotientRemainder, 2> parts = {
-      mul_div(static_cast<std::uint64_t>(below), rate_of(rules, "iit"), whole_rate),
-      mul_div(static_cast<std::uint64_t>(above), rate_of(rules, "iit_high"), whole_rate)};
-  return round_sum(parts, whole_rate);
+  return tax_of_income(cumulative, threshold, rate_of(rules, "iit"), rate_of(rules, "iit_high"));
 }
 
 json payroll_taxes(std::int64_t gross, const json& person, const json& given_rules) {
@@ -123,12 +148,12 @@ json payroll_taxes(std::int64_t gross, const json& person, const json& given_rul
   }
   if (gross < non_taxable) fail("Необлагаемая сумма превышает начисление.");
 
-  const json rules = with_calculation_defaults(given_rules);
+  const MergedRules rules(given_rules);
   const bool unified = member_or_null(person, "unified") == json(true);
-  const std::int64_t mzp = multiply_amount(amount(rules, "mzp", 0), tiyn_per_tenge);
-  const std::int64_t mrp = multiply_amount(amount(rules, "mrp", 0), tiyn_per_tenge);
-  const auto mzp_times = [&](const char* key) { return multiply_amount(mzp, amount(rules, key, 0)); };
-  const auto mrp_times = [&](const char* key) { return multiply_amount(mrp, amount(rules, key, 0)); };
+  const std::int64_t mzp = multiply_amount(rules.integer("mzp"), tiyn_per_tenge);
+  const std::int64_t mrp = multiply_amount(rules.integer("mrp"), tiyn_per_tenge);
+  const auto mzp_times = [&](const char* key) { return multiply_amount(mzp, rules.integer(key)); };
+  const auto mrp_times = [&](const char* key) { return multiply_amount(mrp, rules.integer(key)); };
   const std::int64_t base = gross - non_taxable;
 
   Codes bases;
@@ -145,15 +170,15 @@ json payroll_taxes(std::int64_t gross, const json& person, const json& given_rul
   Codes out;
   Deductions taken;
   std::int64_t ep = 0;
-  out.oppv = percent_of(bases.oppv, rate_of(rules, "oppv"), false, false);
+  out.oppv = percent_of(bases.oppv, rules.rate("oppv"), false, false);
   if (!unified) {
-    out.opv = percent_of(bases.opv, rate_of(rules, "opv"), false, false);
-    out.vosms = percent_of(bases.vosms, rate_of(rules, "vosms"), true, false);
-    out.opvr = percent_of(bases.opvr, rate_of(rules, "opvr"), false, false);
-    out.oosms = percent_of(bases.oosms, rate_of(rules, "oosms"), true, false);
+    out.opv = percent_of(bases.opv, rules.rate("opv"), false, false);
+    out.vosms = percent_of(bases.vosms, rules.rate("vosms"), true, false);
+    out.opvr = percent_of(bases.opvr, rules.rate("opvr"), false, false);
+    out.oosms = percent_of(bases.oosms, rules.rate("oosms"), true, false);
     bases.so = contribution_base(person, "so", difference(eligible_base(base, person, "so"), out.opv),
                                  mzp_times("so_max_mzp"), mzp);
-    out.so = percent_of(bases.so, rate_of(rules, "so"), true, true);
+    out.so = percent_of(bases.so, rules.rate("so"), true, true);
 
     const std::int64_t after = std::max<std::int64_t>(difference(difference(base, out.vosms), out.opv), 0);
     const std::int64_t year_left =
@@ -168,8 +193,10 @@ json payroll_taxes(std::int64_t gross, const json& person, const json& given_rul
     taken.extra = std::min(taxable, extra);
     taken.taxable = iit_exempt ? 0 : taxable - taken.extra;
     const std::int64_t threshold = mrp_times("iit_threshold_mrp");
-    out.iit = difference(income_tax(add_amounts(prior_taxable, taken.taxable), threshold, rules),
-                         income_tax(prior_taxable, threshold, rules));
+    const std::uint64_t rate = rules.rate("iit");
+    const std::uint64_t high_rate = rules.rate("iit_high");
+    out.iit = difference(tax_of_income(add_amounts(prior_taxable, taken.taxable), threshold, rate, high_rate),
+                         tax_of_income(prior_taxable, threshold, rate, high_rate));
   } else {
     bases.so = contribution_base(person, "so", eligible_base(base, person, "so"), mzp_times("so_max_mzp"), 0);
     taken.taxable = bases.iit = iit_exempt ? 0 : base;

@@ -2,22 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_members.h"
 #include "tax/calculation_defaults.h"
 #include "test_support.h"
 
 namespace soleprop {
 namespace {
 
+using testing::expect_members;
 using testing::thrown_text;
 
 constexpr std::int64_t mzp = 8'500'000;  // one minimum wage of 2026, tiyn
-
-// Every member of `expected` has the same value in `actual`.
-void expect_members(const json& actual, const json& expected) {
-  for (auto it = expected.begin(); it != expected.end(); ++it) {
-    EXPECT_EQ(actual.value(it.key(), json()), it.value()) << it.key();
-  }
-}
 
 TEST(PayrollTaxes, RegularWorkedExample) {
   const json result = payroll_taxes(30'000'000, json::object(), json::object());

@@ -38,16 +38,16 @@ TEST(ProfitSummary, IncomeLessExpensesPayrollOwnerAndTax) {
                         spread({{"date", "2026-02-28"}, {"total_cost", 9'999}}, "2026-02-01", "2026-02-28")};
   const json owner = json::array({spread({{"date", "2026-01-31"}, {"total", 2'000}}, "2026-01-01", "2026-01-31")});
   const json profit = profit_summary(operations, payroll, owner, "2026-01-01", "2026-01-31", tax_result);
-  EXPECT_EQ(profit["income"], 900000);
   // 31 of the 90 days of 300,000, and the fee refund lowers "fee" where no fee exists.
-  EXPECT_EQ(profit["expenses_by_kind"], (json{{"depreciation", 0}, {"expense", 103333}, {"fee", -50000}}));
-  EXPECT_EQ(profit["expenses"], 53333);
-  EXPECT_EQ(profit["payroll"], 3100);
-  EXPECT_EQ(profit["owner"], 2000);
-  EXPECT_EQ(profit["tax"], 12000);
-  EXPECT_EQ(profit["expenses_total"], 70433);
-  EXPECT_EQ(profit["profit"], 829567);
-  EXPECT_EQ(profit["warnings"], tax_result["refund_warnings"]);
+  EXPECT_EQ(profit, (json{{"income", 900000},
+                          {"expenses_by_kind", {{"depreciation", 0}, {"expense", 103333}, {"fee", -50000}}},
+                          {"expenses", 53333},
+                          {"payroll", 3100},
+                          {"owner", 2000},
+                          {"tax", 12000},
+                          {"expenses_total", 70433},
+                          {"profit", 829567},
+                          {"warnings", tax_result["refund_warnings"]}}));
 }
 
 TEST(ProfitSummary, MalformedRecordsFail) {

@@ -1,0 +1,139 @@
+// Times of the payroll rows and of the simplified-regime tax over large books.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+
+#include "core/text_functions.h"
+#include "tax/calculation_defaults.h"
+#include "tax/money_parsing.h"
+#include "tax/payroll_rows.h"
+#include "tax/simplified_tax.h"
+
+namespace {
+
+using soleprop::json;
+
+// The best of `runs` runs, in seconds.
+double best_time(const std::function<void()>& run, int runs = 3) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+// The rules of a date as the application hands them out: resolved once per date.
+soleprop::RulesProvider memo_rules() {
+  auto memo = std::make_shared<std::map<std::string, json>>();
+  return [memo](const std::string& date) {
+    auto it = memo->find(date);
+    if (it == memo->end()) {
+      json rules = soleprop::calculation_defaults();
+      rules["disability_12_year_mrp"] = 5000;
+      rules["disability_3_year_mrp"] = 882;
+      it = memo->emplace(date, std::move(rules)).first;
+    }
+    return it->second;
+  };
+}
+
+json employees(int count) {
+  json cards = json::array();
+  for (int id = 1; id <= count; ++id) {
+    json card = {{"id", id},
+                 {"name", "Сотрудник " + std::to_string(id)},
+                 {"iin", id % 10 == 0 ? std::string("900101300001") : std::to_string(800000000000LL + id)},
+                 {"birth", id % 7 == 0 ? "1970-05-01" : "1990-05-01"}};
+    if (id % 9 == 0) {
+      card["benefits"] = {{"periods", json::array({{{"kind", "pension_age"}, {"from", "2030-06-16"}, {"to", ""}}})}};
+    }
+    if (id % 11 == 0) {
+      card["disability"] = {
+          {"periods",
+           json::array({{{"group", 2}, {"from", "2026-01-01"}, {"to", ""}, {"permanent", true}, {"social", true}}})}};
+    }
+    cards.push_back(std::move(card));
+  }
+  return cards;
+}
+
+json accruals(int count, int years) {
+  std::mt19937 random(42);
+  json list = json::array();
+  for (int year = 2026; year < 2026 + years; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int id = 1; id <= count; ++id) {
+        const std::string text = soleprop::format_month(year, month);
+        list.push_back({{"employee", id},
+                        {"month", text},
+                        {"gross", 10'000'000 + static_cast<std::int64_t>(random() % 90'000'000)},
+                        {"extra", 0},
+                        {"basic", true},
+                        {"oppv", id % 5 == 0},
+                        {"unified", false},
+                        {"paid_date", month < 12 ? soleprop::format_month(year, month + 1) + "-05" : std::string()},
+                        {"exemptions", json::array()}});
+      }
+    }
+  }
+  return list;
+}
+
+json operations(int count, int points) {
+  std::mt19937 random(7);
+  json list = json::array();
+  const std::int32_t first = soleprop::day_number("2026-01-01");
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t day = first + static_cast<std::int32_t>(random() % 365);
+    const bool refund = random() % 20 == 0;
+    json operation = {{"date", soleprop::date_text(day)},
+                      {"amount", 100'000 + static_cast<std::int64_t>(random() % 5'000'000)},
+                      {"kind", refund ? "refund" : "income"},
+                      {"point", "Точка " + std::to_string(1 + random() % points)},
+                      {"taxable", true}};
+    if (refund) operation["original_date"] = soleprop::date_text(std::max(first, day - 40));
+    list.push_back(std::move(operation));
+  }
+  return list;
+}
+
+double tax_time(const json& list, const json& payroll) {
+  const soleprop::PointRateProvider point_rates = [](const std::string& point, const std::string&) {
+    return point.back() == '3' ? json("3") : json("4");
+  };
+  return best_time(
+      [&] { soleprop::simplified_tax(list, payroll, "2026-01-01", "2026-12-31", memo_rules(), point_rates); });
+}
+
+}  // namespace
+
+int main() {
+  const json cards = employees(50);
+  const json book = accruals(50, 9);
+  // The rows of one run are released before the next is timed.
+  json rows;
+  double payroll = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    rows = json();
+    payroll = std::min(payroll, best_time([&] { rows = soleprop::compute_payroll(cards, book, memo_rules()); }, 1));
+  }
+  std::printf("compute_payroll: 50 employees, 9 years, %zu accruals: %.3f s\n", book.size(), payroll);
+
+  json year_rows = json::array();
+  for (const auto& row : rows) {
+    if (row["month"].get<std::string>().rfind("2026", 0) == 0) year_rows.push_back(row);
+  }
+  const double small = tax_time(operations(20'000, 20), year_rows);
+  const double large = tax_time(operations(200'000, 20), year_rows);
+  std::printf("simplified_tax: 20,000 operations, 20 points, one year: %.3f s\n", small);
+  std::printf("simplified_tax: 200,000 operations, 20 points, one year: %.3f s\n", large);
+  std::printf("simplified_tax: 200,000 / 20,000 time ratio: %.1f (n log n allows 12)\n", large / small);
+  return 0;
+}
