@@ -70,9 +70,11 @@ void NamedLock::release() {
 }
 
 std::filesystem::path named_lock_file(std::string_view name) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / (std::string(name) + ".lock");
   std::error_code error;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && std::filesystem::is_directory(runtime, error)) {
+    return std::filesystem::path(runtime) / (std::string(name) + ".lock");
+  }
   std::filesystem::path folder = std::filesystem::temp_directory_path(error);
   if (error) folder = "/tmp";
   return folder / (std::string(name) + "-" + std::to_string(::geteuid()) + ".lock");

@@ -30,7 +30,7 @@ class NamedLock {
 };
 
 // The lock file of a named lock: "<name>.lock" in $XDG_RUNTIME_DIR when that is
-// an absolute path, else "<name>-<uid>.lock" in the temporary folder.
+// an absolute path to a folder, else "<name>-<uid>.lock" in the temporary folder.
 std::filesystem::path named_lock_file(std::string_view name);
 
 }  // namespace soleprop::platform

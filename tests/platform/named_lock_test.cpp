@@ -111,12 +111,14 @@ TEST(NamedLock, LinksAndForeignFilesAreNotUsed) {
 TEST(NamedLock, LockFilePlace) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string previous = saved != nullptr ? saved : "";
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-  EXPECT_EQ(named_lock_file("Tamerix.RulesCache"), "/run/user/1000/Tamerix.RulesCache.lock");
-  ::setenv("XDG_RUNTIME_DIR", "relative", 1);
-  const auto fallback = named_lock_file("Tamerix.RulesCache");
-  EXPECT_EQ(fallback.filename(), "Tamerix.RulesCache-" + std::to_string(::geteuid()) + ".lock");
-  EXPECT_EQ(fallback.parent_path(), std::filesystem::temp_directory_path());
+  testing::TemporaryFolder runtime;
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  EXPECT_EQ(named_lock_file("Tamerix.RulesCache"), runtime.path() / "Tamerix.RulesCache.lock");
+  const std::string fallback_name = "Tamerix.RulesCache-" + std::to_string(::geteuid()) + ".lock";
+  for (const std::string& unusable : {std::string("relative"), (runtime.path() / "missing").string()}) {
+    ::setenv("XDG_RUNTIME_DIR", unusable.c_str(), 1);
+    EXPECT_EQ(named_lock_file("Tamerix.RulesCache"), std::filesystem::temp_directory_path() / fallback_name) << unusable;
+  }
   if (saved != nullptr) {
     ::setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
   } else {
