@@ -4,19 +4,57 @@
 
 #include "core/json_readers.h"
 #include "rates/rules_cache.h"
+#include "rates/rules_refresh.h"
 #include "translation/translation.h"
 
 namespace soleprop {
+namespace {
+
+// When the next automatic check is due: 24 hours from now, saturating.
+std::chrono::steady_clock::time_point next_check_deadline() {
+  using clock = std::chrono::steady_clock;
+  constexpr auto day = std::chrono::hours(24);
+  const auto now = clock::now();
+  return now > clock::time_point::max() - day ? clock::time_point::max() : now + day;
+}
+
+}  // namespace
+
 Application::Application(const std::filesystem::path& data_folder)
     : book(data_folder),
       rules_cache_path(data_folder / "rules-cache.json"),
       rules_status(read_rules_status(rules_cache_path)),
-      rules_url(json_text(json_value(book.settings(), "profile", json::object()), "rules_url", "")) {}
+      rules_url(json_text(json_value(book.settings(), "profile", json::object()), "rules_url", "")),
+      worker([this](std::stop_token stop) { rules_worker(stop); }) {}
 
 Application::~Application() {
   // A running check is not interrupted: its network time-outs bound the wait.
   worker.request_stop();
   if (worker.joinable()) worker.join();
+}
+
+void Application::rules_worker(std::stop_token stop) {
+  std::unique_lock lock(mutex);
+  while (!stop.stop_requested()) {
+    // A request, the deadline of the automatic check, or a stop ends the wait.
+    refresh_signal.wait_until(lock, stop, next_check_deadline(), [this] { return refresh_requested; });
+    if (stop.stop_requested()) break;
+    const std::string url = rules_url;
+    refresh_requested = false;
+    refreshing = true;
+    lock.unlock();
+    json status;
+    try {
+      // A running check is never interrupted; its time-outs bound it.
+      status = refresh_rules(url, rules_cache_path);
+    } catch (const std::exception& error) {
+      // Stored in Russian, like every text of this thread; translated where it is shown.
+      status = json{{"message", std::string("Проверка ставок: ") + error.what()}};
+    }
+    lock.lock();
+    rules_status = std::move(status);
+    refreshing = false;
+  }
 }
 
 json Application::request_refresh() {

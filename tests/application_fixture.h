@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/application.h"
+#include "core/operation_rules.h"
 #include "platform/crypto.h"
 #include "storage/database.h"
 #include "storage/row_keys.h"
@@ -134,6 +135,20 @@ inline json statement_of(const std::string& name, const std::string& bytes, json
           {"warnings", json::array()},
           {"opening_balance", nullptr},
           {"closing_balance", nullptr}};
+}
+
+// Stores the rows as the import of a file of that name would, each row with
+// its own kind and point and the account of its source.
+inline void store_statement(Database& book, const std::string& source, const std::string& name, const json& rows) {
+  json payloads = json::array();
+  for (const json& row : rows) {
+    payloads.push_back(normalize_operation({{"kind", row["kind"]},
+                                            {"point", row["point"]},
+                                            {"file", name},
+                                            {"account", source == "bank" ? "bank" : "none"}},
+                                           row));
+  }
+  book.import(statement_of(name, name, rows), source, name, payloads);
 }
 
 // Makes two stored operations copies of one bank operation, as an old book

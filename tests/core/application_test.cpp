@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "application_fixture.h"
+
+namespace soleprop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::eventually;
+using testing::LoopbackServer;
+
+// Every check of these tests asks a loopback server that holds the connection
+// for a while and then drops it, so a check lasts about that long and fails;
+// one connection is one check.
+
+TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
+  LoopbackServer server(200ms);
+  testing::BookFolder folder(server.url());
+  Application app(folder.path());
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(server.connections(), 1);
+  // A failed check does not end the worker: a request while idle starts the next at once.
+  app.write("refresh", json::object());
+  EXPECT_TRUE(eventually([&] { return server.connections() == 2; }, 5s));
+}
+
+TEST(RulesWorker, RequestsDuringACheckAreDropped) {
+  LoopbackServer server(500ms);
+  testing::BookFolder folder(server.url());
+  Application app(folder.path());
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  EXPECT_EQ(app.write("refresh", json::object()), json::object());
+  EXPECT_EQ(app.write("refresh", json::object()), json::object());
+  std::this_thread::sleep_for(1200ms);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(RulesWorker, NewPackageAddressWaitsForTheNextCheck) {
+  LoopbackServer first(500ms);
+  LoopbackServer second(0ms);
+  testing::BookFolder folder(first.url());
+  Application app(folder.path());
+  ASSERT_TRUE(eventually([&] { return first.connections() == 1; }, 5s));
+  app.write("profile", {{"rules_url", second.url()}});
+  std::this_thread::sleep_for(1000ms);
+  EXPECT_EQ(second.connections(), 0);
+  app.write("refresh", json::object());
+  EXPECT_TRUE(eventually([&] { return second.connections() == 1; }, 5s));
+  EXPECT_EQ(first.connections(), 1);
+}
+
+TEST(RulesWorker, ClosingWaitsForARunningCheckThenClosesTheBook) {
+  LoopbackServer server(700ms);
+  testing::BookFolder folder(server.url());
+  auto app = std::make_unique<Application>(folder.path());
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  const auto closing = std::chrono::steady_clock::now();
+  app.reset();
+  EXPECT_GE(std::chrono::steady_clock::now() - closing, 400ms);
+  EXPECT_NO_THROW(Database again(folder.path()));
+}
+
+TEST(RulesWorker, ClosingWhileIdleDoesNotWait) {
+  testing::BookFolder folder;
+  auto app = std::make_unique<Application>(folder.path());
+  std::this_thread::sleep_for(300ms);
+  const auto closing = std::chrono::steady_clock::now();
+  app.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
+}
+
+TEST(RulesWorker, ABookThatCannotOpenStartsNothing) {
+  testing::TemporaryFolder folder;
+  testing::write_file(folder.path() / "books.sqlite3", "this is not a database");
+  std::string message;
+  try {
+    Application app(folder.path());
+  } catch (const std::runtime_error& error) {
+    message = error.what();
+  }
+  EXPECT_EQ(message.rfind("Ошибка базы: ", 0), 0u) << message;
+}
+
+}  // namespace
+}  // namespace soleprop
