@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 #include "core/messages.h"
 #include "import/operation_date.h"
@@ -10,46 +12,77 @@
 #include "import/statement_amount.h"
 #include "import/statement_record.h"
 #include "import/statement_text.h"
+#include "platform/text_case.h"
 
 namespace soleprop {
 namespace {
 
+using Key = ExchangeKey;
+
 struct ExchangeDocument {
   std::uint64_t line = 0;
-  ExchangeSection fields;
+  ExchangeSection fields{};
 };
 
 std::int64_t magnitude(std::int64_t amount) { return amount < 0 ? -amount : amount; }
 
-std::u16string exchange_key(std::u16string_view text) {
-  std::u16string key = change_case(trim_cell(text), LetterCase::lower);
-  for (char16_t& c : key) {
-    if (c == u'ё') c = u'е';
-  }
-  return key;
+std::optional<Key> known_key(std::u16string_view key) {
+  static const std::unordered_map<std::u16string_view, Key> keys = {
+      {u"расчсчет", Key::account},
+      {u"начальныйостаток", Key::opening},
+      {u"конечныйостаток", Key::closing},
+      {u"валюта", Key::currency},
+      {u"суммаприход", Key::received_sum},
+      {u"суммарасход", Key::paid_sum},
+      {u"сумма", Key::sum},
+      {u"датапоступило", Key::received_date},
+      {u"датасписано", Key::written_date},
+      {u"датаоперации", Key::operation_date},
+      {u"дата", Key::date},
+      {u"датадокумента", Key::document_date},
+      {u"получательсчет", Key::receiver_account},
+      {u"получательрасчсчет", Key::receiver_current},
+      {u"получательиик", Key::receiver_iik},
+      {u"плательщиксчет", Key::payer_account},
+      {u"плательщикрасчсчет", Key::payer_current},
+      {u"плательщикиик", Key::payer_iik},
+      {u"назначениеплатежа", Key::purpose},
+      {u"назначениеплатежа1", Key::purpose_1},
+      {u"номер", Key::number},
+      {u"номердокумента", Key::document_number},
+  };
+  const auto found = keys.find(key);
+  if (found == keys.end()) return std::nullopt;
+  return found->second;
 }
 
-json document_row(const ExchangeDocument& document, const std::u16string& account) {
+// The key of a line: trimmed, lower case, "ё" as "е", into a reused buffer.
+void exchange_key(std::u16string_view text, std::u16string& key) {
+  key.assign(trim_cell_view(text));
+  for (char16_t& c : key) c = folded_unit(c);
+}
+
+json document_row(const ExchangeDocument& document, std::u16string_view account) {
   const ExchangeSection& fields = document.fields;
-  check_currency(field_or_empty(fields, u"валюта"));
-  const std::int64_t in = magnitude(parse_amount(field_or_empty(fields, u"суммаприход")));
-  const std::int64_t out = magnitude(parse_amount(field_or_empty(fields, u"суммарасход")));
+  check_currency(field_or_empty(fields, Key::currency));
+  const std::int64_t in = magnitude(parse_amount(field_or_empty(fields, Key::received_sum)));
+  const std::int64_t out = magnitude(parse_amount(field_or_empty(fields, Key::paid_sum)));
   if (in != 0 && out != 0) throw std::runtime_error(translate("Одновременно указаны приход и расход"));
   std::int64_t amount = in - out;
   if (in == out) {
-    const std::int64_t sum = parse_amount(field_or_empty(fields, u"сумма"));
+    const std::int64_t sum = parse_amount(field_or_empty(fields, Key::sum));
     if (sum == 0) return nullptr;
-    const bool received = !field_or_empty(fields, u"датапоступило").empty();
-    const bool written = !field_or_empty(fields, u"датасписано").empty();
-    const auto any_is_account = [&](std::initializer_list<std::u16string_view> keys) {
+    const bool received = !field_or_empty(fields, Key::received_date).empty();
+    const bool written = !field_or_empty(fields, Key::written_date).empty();
+    const auto any_is_account = [&](std::initializer_list<Key> keys) {
       if (account.empty()) return false;
-      for (const auto key : keys) {
+      for (const Key key : keys) {
         if (field_is_account(fields, key, account)) return true;
       }
       return false;
     };
-    const bool to_us = any_is_account({u"получательсчет", u"получательрасчсчет", u"получательиик"});
-    const bool from_us = any_is_account({u"плательщиксчет", u"плательщикрасчсчет", u"плательщикиик"});
+    const bool to_us = any_is_account({Key::receiver_account, Key::receiver_current, Key::receiver_iik});
+    const bool from_us = any_is_account({Key::payer_account, Key::payer_current, Key::payer_iik});
     if (received != written) {
       amount = received ? magnitude(sum) : -magnitude(sum);
     } else if (to_us != from_us) {
@@ -60,33 +93,36 @@ json document_row(const ExchangeDocument& document, const std::u16string& accoun
       throw std::runtime_error(translate("Неизвестно, был ли платёж приходом или расходом"));
     }
   }
-  std::u16string date_text = field_or_empty(fields, u"датаоперации");
-  if (date_text.empty()) date_text = field_or_empty(fields, amount <= 0 ? u"датасписано" : u"датапоступило");
-  if (date_text.empty()) date_text = first_field(fields, {u"дата", u"датадокумента"});
+  std::u16string_view date_text = field_or_empty(fields, Key::operation_date);
+  if (date_text.empty()) date_text = field_or_empty(fields, amount <= 0 ? Key::written_date : Key::received_date);
+  if (date_text.empty()) date_text = first_field(fields, {Key::date, Key::document_date});
   const OperationDate date = parse_operation_date(date_text, false);
-  const std::u16string description = first_field(fields, {u"назначениеплатежа", u"назначениеплатежа1"});
-  const std::u16string number = first_field(fields, {u"номер", u"номердокумента"});
+  const std::u16string_view description = first_field(fields, {Key::purpose, Key::purpose_1});
+  const std::u16string_view number = first_field(fields, {Key::number, Key::document_number});
   return build_statement_row(document.line, date.date, date.timestamp, amount, description, number, "bank", u"",
                              operation_kind(amount, description), 0, std::nullopt, account);
 }
 
 }  // namespace
 
-std::u16string field_or_empty(const ExchangeSection& section, std::u16string_view key) {
-  const auto found = section.find(std::u16string(key));
-  return found == section.end() ? std::u16string() : found->second;
+std::u16string_view field_or_empty(const ExchangeSection& section, ExchangeKey key) {
+  return section[static_cast<std::size_t>(key)];
 }
 
-std::u16string first_field(const ExchangeSection& section, std::initializer_list<std::u16string_view> keys) {
-  for (const auto key : keys) {
-    std::u16string value = field_or_empty(section, key);
-    if (!value.empty()) return value;
+std::u16string_view first_field(const ExchangeSection& section, std::initializer_list<ExchangeKey> keys) {
+  for (const ExchangeKey key : keys) {
+    if (!field_or_empty(section, key).empty()) return field_or_empty(section, key);
   }
   return {};
 }
 
-bool field_is_account(const ExchangeSection& section, std::u16string_view key, std::u16string_view account) {
-  return change_case(field_or_empty(section, key), LetterCase::upper) == account;
+bool field_is_account(const ExchangeSection& section, ExchangeKey key, std::u16string_view account) {
+  const std::u16string_view value = field_or_empty(section, key);
+  if (value.size() != account.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (platform::upper_unit(value[i]) != account[i]) return false;
+  }
+  return true;
 }
 
 json read_client_bank_exchange(std::string_view file_bytes, std::string_view file_name, std::u16string_view text) {
@@ -95,18 +131,19 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
   std::optional<ExchangeSection> open_account;
   std::optional<ExchangeDocument> open_document;
   std::uint64_t line_number = 0;
+  std::u16string key;
   std::size_t at = 0;
   while (at <= text.size()) {
     ++line_number;
     const std::size_t feed = text.find(u'\n', at);
-    const std::u16string line =
-        trim_cell(text.substr(at, feed == std::u16string_view::npos ? std::u16string_view::npos : feed - at));
+    const std::u16string_view line =
+        trim_cell_view(text.substr(at, feed == std::u16string_view::npos ? std::u16string_view::npos : feed - at));
     at = feed == std::u16string_view::npos ? text.size() + 1 : feed + 1;
 
     const std::size_t equals = line.find(u'=');
-    const std::u16string key = exchange_key(std::u16string_view(line).substr(0, equals));
-    const std::u16string value =
-        equals == std::u16string::npos ? std::u16string() : trim_cell(std::u16string_view(line).substr(equals + 1));
+    exchange_key(line.substr(0, equals), key);
+    const std::u16string_view value =
+        equals == std::u16string_view::npos ? std::u16string_view() : trim_cell_view(line.substr(equals + 1));
 
     if (key == u"валюта" || key == u"валютасчета" || key == u"валютаоперации") check_currency(value);
     if (key == u"секциядокумент") {
@@ -116,23 +153,28 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
       open_document = ExchangeDocument{line_number, {}};
     } else if (key == u"конецдокумента") {
       if (open_document) {
-        documents.push_back(std::move(*open_document));
+        documents.push_back(*open_document);
         open_document.reset();
       }
     } else if (key == u"секциярасчсчет") {
       open_account = ExchangeSection{};
     } else if (key == u"конецрасчсчет") {
       if (open_account) {
-        accounts.push_back(std::move(*open_account));
+        accounts.push_back(*open_account);
         open_account.reset();
       }
-    } else if (equals != std::u16string::npos) {
+    } else if (equals != std::u16string_view::npos) {
+      const std::optional<Key> known = known_key(key);
+      if (!known) continue;  // a key the reader gives no meaning to
+      const auto index = static_cast<std::size_t>(*known);
       if (open_document) {
-        open_document->fields[key] = value;
+        open_document->fields[index] = value;
       } else if (open_account) {
-        (*open_account)[key] = value;
-      } else if (key == u"расчсчет" && accounts.empty()) {
-        accounts.push_back(ExchangeSection{{key, value}});
+        (*open_account)[index] = value;
+      } else if (*known == Key::account && accounts.empty()) {
+        ExchangeSection section{};
+        section[index] = value;
+        accounts.push_back(section);
       }
     }
   }
@@ -142,7 +184,7 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
 
   StatementHeader header;
   for (const auto& section : accounts) {
-    const std::u16string account = change_case(field_or_empty(section, u"расчсчет"), LetterCase::upper);
+    const std::u16string account = change_case(field_or_empty(section, Key::account), LetterCase::upper);
     if (!account.empty()) {
       if (!header.account.empty() && header.account != account) {
         throw std::runtime_error(
@@ -150,9 +192,9 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
       }
       header.account = account;
     }
-    const std::u16string opening = field_or_empty(section, u"начальныйостаток");
+    const std::u16string_view opening = field_or_empty(section, Key::opening);
     if (!opening.empty()) header.opening = parse_amount(opening);
-    const std::u16string closing = field_or_empty(section, u"конечныйостаток");
+    const std::u16string_view closing = field_or_empty(section, Key::closing);
     if (!closing.empty()) header.closing = parse_amount(closing);
   }
 

@@ -29,14 +29,20 @@ std::optional<StatementTable> read_delimited_text(std::u16string_view text, char
   bool in_quotes = false;
   bool after_quote = false;
 
+  // A cell is copied out at its exact size and its buffer kept for the next one.
+  std::size_t row_width = 0;
   const auto end_cell = [&] {
-    if (cells.size() < most_cells && table.rows.size() < kept_rows) cells.push_back(std::move(cell));
+    if (cells.size() < most_cells && table.rows.size() < kept_rows) {
+      if (cells.empty()) cells.reserve(row_width);
+      cells.emplace_back(cell);
+    }
     cell.clear();
     after_quote = false;
   };
   const auto end_row = [&] {
+    row_width = cells.size();
     if (table.rows.size() < kept_rows) table.rows.push_back(TableRow{line, std::move(cells)});
-    cells.clear();
+    cells = {};
   };
 
   const std::size_t size = text.size();

@@ -105,7 +105,7 @@ int direction_of(std::u16string_view text) {
 }
 
 std::string payment_channel(std::u16string_view text) {
-  const std::u16string p = u" " + normalize_text(text) + u" ";
+  const std::u16string p = padded_normalized(text);
   if (contains_any(p, {u"pos другого банк", u"терминал другого банк", u"стороннего банк"})) return "other_pos";
   if (contains_any(p, {u"безнал", u"без налич"})) return "card";
   if (contains_any(p, {u"наличн", u"қолма қол", u" cash "})) return "cash";

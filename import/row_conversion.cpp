@@ -1,5 +1,6 @@
 #include "import/row_conversion.h"
 
+#include <array>
 #include <set>
 #include <stdexcept>
 
@@ -58,43 +59,175 @@ void check_currency_after(const std::vector<std::u16string>& cells, std::size_t 
   }
 }
 
-struct Conversion {
-  Conversion(const StatementTable& table, const HeadingMatch& heading, bool bank)
-      : table(table), heading(heading), bank(bank) {}
+// The fields a row is read through, with their columns looked up once.
+enum Field : std::size_t {
+  date_field, amount_field, incoming_field, outgoing_field, refund_field, type_field, status_field,
+  description_field, currency_field, sales_channel_field, channel_field, fee_field, balance_field, point_field,
+  id_field, field_count
+};
+constexpr std::array<std::string_view, field_count> field_keys = {
+    "date", "amount", "incoming", "outgoing", "refund_amount", "type", "status", "description",
+    "currency", "sales_channel", "channel", "fee", "balance", "point", "id"};
 
-  const StatementTable& table;
-  const HeadingMatch& heading;
-  bool bank;
-  StatementHeader header;
-  bool signed_amounts = false;
-  json rows = json::array();
-  json warnings = json::array();
-  std::uint64_t unconfirmed = 0;
-  std::set<std::u16string> unclear_statuses;
-  bool unknown_channel = false;
-  std::optional<std::string> name_utf8;
-
-  std::u16string field(const std::vector<std::u16string>& cells, std::string_view key) const {
-    return cell_text(cells, heading.columns, key);
+class RowFields {
+ public:
+  explicit RowFields(const ColumnMap& columns) {
+    for (std::size_t f = 0; f < field_count; ++f) {
+      const auto found = columns.find(std::string(field_keys[f]));
+      column_[f] = found == columns.end() ? std::u16string_view::npos : found->second;
+    }
+  }
+  bool mapped(Field field) const { return column_[field] != std::u16string_view::npos; }
+  // The trimmed cell of the field, empty when it is not mapped or the row is short.
+  std::u16string_view cell(const std::vector<std::u16string>& cells, Field field) const {
+    const std::size_t column = column_[field];
+    return column < cells.size() ? trim_cell_view(cells[column]) : std::u16string_view();
   }
 
-  struct Money {
-    std::int64_t amount = 0;
-    std::string kind;
-    std::string channel;
-    std::int64_t fee = 0;
-    std::optional<std::int64_t> balance;
-  };
+ private:
+  std::array<std::size_t, field_count> column_{};
+};
 
-  Money bank_row(const std::vector<std::u16string>& cells, const std::u16string& amount_cell,
-                 const std::u16string& type, const std::u16string& description, const std::u16string& full) const {
+struct Money {
+  std::int64_t amount = 0;
+  std::string_view kind;
+  std::string_view channel;
+  std::int64_t fee = 0;
+  std::optional<std::int64_t> balance;
+};
+
+std::string_view kind_name(const std::string& kind) {
+  for (const std::string_view known : {"fee", "fee_refund", "settlement", "transfer", "owner_move", "loan", "income",
+                                       "refund", "expense", "unknown"}) {
+    if (kind == known) return known;
+  }
+  return "unknown";
+}
+
+std::string_view channel_name(const std::string& channel) {
+  for (const std::string_view known : {"other_pos", "cash", "installment", "qr", "card", "bank", "unknown"}) {
+    if (channel == known) return known;
+  }
+  return "unknown";
+}
+
+class Conversion {
+ public:
+  Conversion(StatementTable& table, const HeadingMatch& heading, bool bank)
+      : table_(table), heading_(heading), fields_(heading.columns), bank_(bank),
+        heading_date_(normalize_heading(fields_.cell(table.rows[heading.row].cells, date_field))) {}
+
+  // Rows above the headings, and summary and currency rows below them, state the
+  // statement's own facts; the amounts below tell whether the file signs them.
+  // Returns which rows below the headings are summary rows.
+  std::vector<bool> read_header_and_signs() {
+    const auto& rows = table_.rows;
+    const auto& heading_cells = rows[heading_.row].cells;
+    signed_amounts_ = normalize_heading(fields_.cell(heading_cells, amount_field)) == u"сумма со знаком";
+    std::vector<bool> summary(rows.size(), false);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i == heading_.row) continue;
+      const auto& cells = rows[i].cells;
+      if (i < heading_.row) {
+        if (bank_) scan_statement_header(header_, cells);
+        continue;
+      }
+      const std::u16string start = normalized_row_start(cells);
+      summary[i] = is_summary_row(start);
+      if (bank_ && (summary[i] || start.starts_with(u"валюта "))) scan_statement_header(header_, cells);
+    }
+    if (signed_amounts_) return summary;
+    for (std::size_t i = heading_.row + 1; i < rows.size(); ++i) {
+      const std::u16string_view amount = fields_.cell(rows[i].cells, amount_field);
+      if (!is_blank_amount(amount) && starts_signed(amount)) {
+        signed_amounts_ = true;
+        break;
+      }
+    }
+    return summary;
+  }
+
+  void convert_row(std::size_t index, bool html) {
+    const TableRow& row = table_.rows[index];
+    const auto& cells = row.cells;
+    const std::u16string_view date_cell = fields_.cell(cells, date_field);
+    const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
+    const std::u16string_view refund_cell = fields_.cell(cells, refund_field);
+    if (is_blank_amount(amount_cell) && is_blank_amount(fields_.cell(cells, incoming_field)) &&
+        is_blank_amount(fields_.cell(cells, outgoing_field)) && is_blank_amount(refund_cell)) {
+      return;
+    }
+    if (fields_.mapped(date_field) && normalize_heading(date_cell) == heading_date_) return;
+    try {
+      const std::u16string_view type = fields_.cell(cells, type_field);
+      const std::u16string_view status = fields_.cell(cells, status_field);
+      std::u16string_view description = fields_.cell(cells, description_field);
+      if (description.empty()) description = type.empty() ? status : type;
+      std::u16string full;
+      full.reserve(type.size() + status.size() + description.size() + 2);
+      full.append(type).append(u" ").append(status).append(u" ").append(description);
+      if (!bank_ && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
+        ++unconfirmed_;
+        return;
+      }
+      check_currency(fields_.cell(cells, currency_field));
+      const OperationDate date = parse_operation_date(date_cell, table_.date1904);
+      const Money money =
+          bank_ ? bank_row(cells, amount_cell, type, description, full) : pos_row(cells, amount_cell, refund_cell, type, status, full);
+      if (money.amount == 0) return;
+      json record = build_statement_row(row.line, date.date, date.timestamp, money.amount, description,
+                                        fields_.cell(cells, id_field), money.channel, fields_.cell(cells, point_field),
+                                        money.kind, money.fee, money.balance, header_.account);
+      if (record["settlement_needs_date"].get<bool>()) {
+        warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
+      }
+      if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
+      rows_.push_back(std::move(record));
+    } catch (const std::exception& error) {
+      throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, error.what()));
+    }
+  }
+
+  json finish(std::string_view file_bytes, std::string_view file_name) {
+    if (unconfirmed_ != 0) {
+      warnings_.push_back("Пропущены неподтверждённые оплаты и отмены: " + decimal(unconfirmed_) + ".");
+    }
+    for (const auto& status : unclear_statuses_) {
+      warnings_.push_back("Уточните операции со статусом «" + file_text_to_utf8(status) + "» в предпросмотре.");
+    }
+    if (unknown_channel_) {
+      warnings_.push_back("У части продаж способ оплаты отсутствует. Уточните его в предпросмотре.");
+    }
+    if (bank_) check_balances(rows_, header_);
+    return build_statement(file_bytes, file_name, std::move(rows_), std::move(warnings_), header_);
+  }
+
+ private:
+  // Enough of a row's normalised text to tell a summary or a currency row.
+  static std::u16string normalized_row_start(const std::vector<std::u16string>& cells) {
+    constexpr std::size_t enough = 24;  // longer than every summary word
+    TextNormalizer normalizer;
+    for (const auto& cell : cells) {
+      normalizer.separate();
+      normalizer.add(cell, enough);
+      if (normalizer.text().size() >= enough) break;
+    }
+    return normalizer.take();
+  }
+
+  const std::string& table_name() {
+    if (!table_name_) table_name_ = file_text_to_utf8(table_.name);
+    return *table_name_;
+  }
+
+  Money bank_row(const std::vector<std::u16string>& cells, std::u16string_view amount_cell, std::u16string_view type,
+                 std::u16string_view description, const std::u16string& full) const {
     Money money;
     money.channel = "bank";
-    const auto& columns = heading.columns;
     std::optional<std::string> kind;
-    if (columns.contains("incoming") || columns.contains("outgoing")) {
-      const std::int64_t in = magnitude(parse_amount(field(cells, "incoming")));
-      const std::int64_t out = magnitude(parse_amount(field(cells, "outgoing")));
+    if (fields_.mapped(incoming_field) || fields_.mapped(outgoing_field)) {
+      const std::int64_t in = magnitude(parse_amount(fields_.cell(cells, incoming_field)));
+      const std::int64_t out = magnitude(parse_amount(fields_.cell(cells, outgoing_field)));
       if (in != 0 && out != 0) throw std::runtime_error(translate("Сумма одновременно в приходе и расходе"));
       money.amount = in - out;
       if (money.amount == 0 && !is_blank_amount(amount_cell)) {
@@ -109,7 +242,7 @@ struct Conversion {
         }
         money.amount = direction * magnitude(money.amount);
       }
-      if (money.amount > 0 && direction == 0 && !signed_amounts && !amount_cell.starts_with(u'+')) {
+      if (money.amount > 0 && direction == 0 && !signed_amounts_ && !amount_cell.starts_with(u'+')) {
         kind = operation_kind(money.amount, full);
         if (*kind != "settlement" && *kind != "income" && *kind != "fee_refund") {
           throw std::runtime_error(
@@ -117,19 +250,19 @@ struct Conversion {
         }
       }
     }
-    money.kind = kind ? std::move(*kind) : operation_kind(money.amount, full);
-    const std::u16string balance = field(cells, "balance");
+    money.kind = kind_name(kind ? *kind : operation_kind(money.amount, full));
+    const std::u16string_view balance = fields_.cell(cells, balance_field);
     if (!is_blank_amount(balance)) money.balance = parse_amount(balance);
     return money;
   }
 
-  Money pos_row(const std::vector<std::u16string>& cells, const std::u16string& amount_cell,
-                const std::u16string& refund_cell, const std::u16string& type, const std::u16string& status,
+  Money pos_row(const std::vector<std::u16string>& cells, std::u16string_view amount_cell,
+                std::u16string_view refund_cell, std::u16string_view type, std::u16string_view status,
                 const std::u16string& full) {
     Money money;
     const std::int64_t sale = parse_amount(amount_cell);
     const std::int64_t refund = parse_amount(refund_cell);
-    const std::u16string padded_type = u" " + normalize_text(type) + u" ";
+    const std::u16string padded_type = padded_normalized(type);
     const bool sale_word =
         contains_any(padded_type, {u" продажа ", u" оплата ", u" покупка ", u" сату ", u" sale "});
     const bool is_refund = is_refund_text(padded_type) || (!sale_word && is_refund_text(normalize_text(full))) ||
@@ -145,90 +278,31 @@ struct Conversion {
       money.kind = "income";
     }
     if (!is_completed_status(normalize_text(status))) {
-      unclear_statuses.insert(status);
+      unclear_statuses_.insert(std::u16string(status));
       money.kind = "unknown";
     }
-    const std::u16string channel_text = trim_cell(field(cells, "channel") + u" " + field(cells, "sales_channel"));
-    money.channel = payment_channel(channel_text.empty() ? full : channel_text);
-    if (money.channel == "unknown") unknown_channel = true;
-    money.fee = magnitude(parse_amount(field(cells, "fee")));
+    std::u16string channel_text(fields_.cell(cells, channel_field));
+    channel_text.append(u" ").append(fields_.cell(cells, sales_channel_field));
+    const std::u16string_view channel = trim_cell_view(channel_text);
+    money.channel = channel_name(payment_channel(channel.empty() ? std::u16string_view(full) : channel));
+    if (money.channel == "unknown") unknown_channel_ = true;
+    money.fee = magnitude(parse_amount(fields_.cell(cells, fee_field)));
     return money;
   }
 
-  // Rows above the headings, and summary and currency rows below them, state the
-  // statement's own facts; the amounts below tell whether the file signs them.
-  void read_header_and_signs(std::vector<bool>& summary) {
-    const auto& rows = table.rows;
-    const auto& heading_cells = rows[heading.row].cells;
-    signed_amounts = normalize_heading(field(heading_cells, "amount")) == u"сумма со знаком";
-    summary.assign(rows.size(), false);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (i == heading.row) continue;
-      const auto& cells = rows[i].cells;
-      if (i < heading.row) {
-        if (bank) scan_statement_header(header, cells);
-        continue;
-      }
-      const std::u16string normalized = normalize_text(row_text(cells));
-      summary[i] = is_summary_row(normalized);
-      if (bank && (summary[i] || normalized.starts_with(u"валюта "))) scan_statement_header(header, cells);
-    }
-    if (signed_amounts) return;
-    for (std::size_t i = heading.row + 1; i < rows.size(); ++i) {
-      const std::u16string amount = field(rows[i].cells, "amount");
-      if (!is_blank_amount(amount) && starts_signed(amount)) {
-        signed_amounts = true;
-        return;
-      }
-    }
-  }
-
-  const std::string& table_name() {
-    if (!name_utf8) name_utf8 = file_text_to_utf8(table.name);
-    return *name_utf8;
-  }
-
-  void convert_row(std::size_t index, bool html) {
-    const TableRow& row = table.rows[index];
-    const auto& cells = row.cells;
-    const std::u16string date_cell = field(cells, "date");
-    const std::u16string amount_cell = field(cells, "amount");
-    const std::u16string refund_cell = field(cells, "refund_amount");
-    if (is_blank_amount(amount_cell) && is_blank_amount(field(cells, "incoming")) &&
-        is_blank_amount(field(cells, "outgoing")) && is_blank_amount(refund_cell)) {
-      return;
-    }
-    if (heading.columns.contains("date") &&
-        normalize_heading(date_cell) == normalize_heading(field(table.rows[heading.row].cells, "date"))) {
-      return;
-    }
-    try {
-      const std::u16string type = field(cells, "type");
-      const std::u16string status = field(cells, "status");
-      std::u16string description = field(cells, "description");
-      if (description.empty()) description = type.empty() ? status : type;
-      const std::u16string full = type + u" " + status + u" " + description;
-      if (!bank && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
-        ++unconfirmed;
-        return;
-      }
-      check_currency(field(cells, "currency"));
-      const OperationDate date = parse_operation_date(date_cell, table.date1904);
-      const Money money =
-          bank ? bank_row(cells, amount_cell, type, description, full) : pos_row(cells, amount_cell, refund_cell, type, status, full);
-      if (money.amount == 0) return;
-      json record = build_statement_row(row.line, date.date, date.timestamp, money.amount, description,
-                                        field(cells, "id"), money.channel, field(cells, "point"), money.kind,
-                                        money.fee, money.balance, header.account);
-      if (record["settlement_needs_date"].get<bool>()) {
-        warnings.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
-      }
-      if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
-      rows.push_back(std::move(record));
-    } catch (const std::exception& error) {
-      throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, error.what()));
-    }
-  }
+  StatementTable& table_;
+  const HeadingMatch& heading_;
+  const RowFields fields_;
+  const bool bank_;
+  const std::u16string heading_date_;
+  StatementHeader header_;
+  bool signed_amounts_ = false;
+  json rows_ = json::array();
+  json warnings_ = json::array();
+  std::uint64_t unconfirmed_ = 0;
+  std::set<std::u16string> unclear_statuses_;
+  bool unknown_channel_ = false;
+  std::optional<std::string> table_name_;
 };
 
 }  // namespace
@@ -304,44 +378,35 @@ json build_statement_row(std::uint64_t line, const std::string& date, const std:
   SettlementDate settlement;
   if (kind == "settlement") settlement = settlement_date_of(description);
   json row = json::object();
-  row["line"] = line;
-  row["date"] = date;
-  row["amount"] = amount;
-  row["description"] = file_text_to_utf8(description);
-  row["external_id"] = file_text_to_utf8(external_id);
-  row["channel"] = std::string(channel);
-  row["point"] = file_text_to_utf8(point);
-  row["kind"] = std::string(kind);
-  row["fee"] = fee;
-  row["balance"] = balance ? json(*balance) : json();
-  row["settlement_date"] = std::move(settlement.settlement_date);
-  row["settlement_needs_date"] = settlement.settlement_needs_date;
-  row["timestamp"] = timestamp;
-  row["account"] = file_text_to_utf8(account);
+  auto& members = row.get_ref<json::object_t&>();
+  // In the object's own (sorted) order, each member goes in at the end.
+  const auto put = [&](const char* key, json value) { members.emplace_hint(members.end(), key, std::move(value)); };
+  put("account", file_text_to_utf8(account));
+  put("amount", amount);
+  put("balance", balance ? json(*balance) : json());
+  put("channel", channel);
+  put("date", date);
+  put("description", file_text_to_utf8(description));
+  put("external_id", file_text_to_utf8(external_id));
+  put("fee", fee);
+  put("kind", kind);
+  put("line", line);
+  put("point", file_text_to_utf8(point));
+  put("settlement_date", std::move(settlement.settlement_date));
+  put("settlement_needs_date", settlement.settlement_needs_date);
+  put("timestamp", timestamp);
   return row;
 }
 
-json convert_rows(std::string_view file_bytes, std::string_view file_name, const StatementTable& table,
+json convert_rows(std::string_view file_bytes, std::string_view file_name, StatementTable table,
                   const HeadingMatch& heading, bool bank, bool html) {
   Conversion conversion(table, heading, bank);
-  std::vector<bool> summary;
-  conversion.read_header_and_signs(summary);
+  const std::vector<bool> summary = conversion.read_header_and_signs();
   for (std::size_t i = heading.row + 1; i < table.rows.size(); ++i) {
-    if (table.rows[i].cells.empty() || summary[i]) continue;
-    conversion.convert_row(i, html);
+    if (!table.rows[i].cells.empty() && !summary[i]) conversion.convert_row(i, html);
+    table.rows[i].cells = {};  // a converted row's cells are not needed again
   }
-  json& warnings = conversion.warnings;
-  if (conversion.unconfirmed != 0) {
-    warnings.push_back("Пропущены неподтверждённые оплаты и отмены: " + decimal(conversion.unconfirmed) + ".");
-  }
-  for (const auto& status : conversion.unclear_statuses) {
-    warnings.push_back("Уточните операции со статусом «" + file_text_to_utf8(status) + "» в предпросмотре.");
-  }
-  if (conversion.unknown_channel) {
-    warnings.push_back("У части продаж способ оплаты отсутствует. Уточните его в предпросмотре.");
-  }
-  if (bank) check_balances(conversion.rows, conversion.header);
-  return build_statement(file_bytes, file_name, std::move(conversion.rows), std::move(warnings), conversion.header);
+  return conversion.finish(file_bytes, file_name);
 }
 
 }  // namespace soleprop

@@ -15,7 +15,8 @@
 
 namespace soleprop {
 
-json convert_rows(std::string_view file_bytes, std::string_view file_name, const StatementTable& table,
+// The table is taken over: its rows are released as they are converted.
+json convert_rows(std::string_view file_bytes, std::string_view file_name, StatementTable table,
                   const HeadingMatch& heading, bool bank, bool html);
 
 // Reads the currency, the account and a balance from one row that is no operation.

@@ -1,6 +1,7 @@
 #include "import/statement_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -127,16 +128,50 @@ std::u16string decode_code_page(std::string_view bytes, CodePage code_page) {
   return {};
 }
 
-unsigned heading_word_score(std::u16string_view text) {
-  std::u16string lowered = change_case(text, LetterCase::lower);
-  std::replace(lowered.begin(), lowered.end(), u'ё', u'е');
+namespace {
+
+// heading_word_score of a text given block by block: `block_at(start, length)`
+// returns the units from `start` on, at most `length` of them. The text is
+// lower-cased a block at a time (with enough of the next block to finish a word
+// that starts in this one); each word counts where it starts, and a word found
+// resumes its search after its end, so that occurrences never overlap.
+template <typename BlockAt>
+unsigned word_score(std::size_t size, BlockAt block_at) {
+  static constexpr std::u16string_view words[] = {u"дата", u"операци", u"сумма", u"секция", u"назначен", u"отчет"};
+  constexpr std::size_t longest = 8;
+  constexpr std::size_t block = 1 << 16;
+  std::array<std::size_t, std::size(words)> resume{};
   unsigned score = 0;
-  for (const std::u16string_view word : {u"дата", u"операци", u"сумма", u"секция", u"назначен", u"отчет"}) {
-    for (std::size_t at = lowered.find(word); at != std::u16string::npos; at = lowered.find(word, at + word.size())) {
-      ++score;
+  for (std::size_t start = 0; start < size; start += block) {
+    std::u16string lowered = block_at(start, block + longest - 1);
+    for (char16_t& c : lowered) c = folded_unit(c);
+    const std::size_t starts_end = std::min(block, lowered.size());
+    for (std::size_t w = 0; w < std::size(words); ++w) {
+      std::size_t at = resume[w] > start ? resume[w] - start : 0;
+      while ((at = lowered.find(words[w], at)) != std::u16string::npos && at < starts_end) {
+        ++score;
+        at += words[w].size();
+        resume[w] = start + at;
+      }
     }
   }
   return score;
+}
+
+// The score of the text that a single-byte code page makes of the bytes, without
+// decoding them whole (each byte is one unit).
+unsigned code_page_score(std::string_view bytes, CodePage code_page) {
+  return word_score(bytes.size(), [&](std::size_t start, std::size_t length) {
+    return decode_code_page(bytes.substr(start, length), code_page);
+  });
+}
+
+}  // namespace
+
+unsigned heading_word_score(std::u16string_view text) {
+  return word_score(text.size(), [&](std::size_t start, std::size_t length) {
+    return std::u16string(text.substr(start, length));
+  });
 }
 
 std::u16string decode_text(std::string_view bytes) {
@@ -158,9 +193,9 @@ std::u16string decode_text(std::string_view bytes) {
   if (bytes.empty()) return {};
   std::u16string text = decode_code_page(bytes, CodePage::utf8);
   if (!text.empty()) return text;
-  std::u16string cp1251 = decode_code_page(bytes, CodePage::cp1251);
-  std::u16string cp866 = decode_code_page(bytes, CodePage::cp866);
-  return heading_word_score(cp866) > heading_word_score(cp1251) ? cp866 : cp1251;
+  // Of CP1251 and CP866, the one whose text reads more like a statement; a tie is CP1251.
+  const bool cp866 = code_page_score(bytes, CodePage::cp866) > code_page_score(bytes, CodePage::cp1251);
+  return decode_code_page(bytes, cp866 ? CodePage::cp866 : CodePage::cp1251);
 }
 
 json read_statement(std::string_view bytes, std::string_view file_name, std::string_view kind,
@@ -199,7 +234,7 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
     refuse(translate("Таблица операций не найдена. Для выписки нужны дата и колонки «Дебет / Кредит» либо сумма со "
                      "знаком. Для POS нужны дата и сумма продажи. Проверьте тип файла и заголовки."));
   }
-  return convert_rows(bytes, file_name, chosen->table, chosen->heading, bank, html);
+  return convert_rows(bytes, file_name, std::move(chosen->table), chosen->heading, bank, html);
 }
 
 }  // namespace soleprop

@@ -1,5 +1,6 @@
 #include "import/statement_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/text_case.h"
@@ -22,35 +23,69 @@ std::string file_text_to_utf8(std::u16string_view text) {
   return std::move(*result);
 }
 
-std::u16string trim_cell(std::u16string_view text) {
+std::u16string_view trim_cell_view(std::u16string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && is_cell_blank(text[begin])) ++begin;
   while (end > begin && is_cell_blank(text[end - 1])) --end;
-  return std::u16string(text.substr(begin, end - begin));
+  return text.substr(begin, end - begin);
+}
+
+std::u16string trim_cell(std::u16string_view text) { return std::u16string(trim_cell_view(text)); }
+
+char16_t platform_folded_unit(char16_t c) {
+  c = platform::lower_unit(c);
+  return c == u'ё' ? u'е' : c;
 }
 
 std::u16string change_case(std::u16string_view text, LetterCase to) {
   return to == LetterCase::upper ? platform::uppered(text) : platform::lowered(text);
 }
 
-std::u16string normalize_text(std::u16string_view text) {
-  std::u16string result;
-  result.reserve(text.size());
-  bool separator = false;
-  for (char16_t c : text) {
-    c = platform::lower_unit(c);
-    if (c == u'ё') c = u'е';
-    const bool kept = platform::is_letter(c) || platform::is_digit(c) || c == u'%' || c == u'№';
+void TextNormalizer::add(std::u16string_view part, std::size_t limit) {
+  if (text_.empty()) text_.reserve(std::min(part.size(), limit));
+  for (char16_t c : part) {
+    if (text_.size() >= limit) return;
+    bool kept;
+    // Basic Latin and the Russian alphabet directly; everything else through the
+    // platform's classes, which give the same answers for these.
+    if (c < 0x80) {
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 0x20);
+      kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'%';
+    } else if (c >= 0x0410 && c <= 0x044F) {
+      if (c < 0x0430) c = static_cast<char16_t>(c + 0x20);
+      kept = true;
+    } else {
+      c = platform::lower_unit(c);
+      if (c == u'ё') c = u'е';
+      kept = platform::is_letter(c) || platform::is_digit(c) || c == u'№';
+    }
     if (!kept) {
-      separator = true;
+      separated_ = true;
       continue;
     }
-    if (separator && !result.empty()) result.push_back(u' ');
-    separator = false;
-    result.push_back(c);
+    if (separated_ && !text_.empty()) {
+      text_.push_back(u' ');
+      if (text_.size() >= limit) return;
+    }
+    separated_ = false;
+    text_.push_back(c);
   }
-  return result;
+}
+
+std::u16string normalize_text(std::u16string_view text) {
+  TextNormalizer normalizer;
+  normalizer.add(text);
+  return normalizer.take();
+}
+
+std::u16string padded_normalized(std::u16string_view text) {
+  std::u16string padded;
+  padded.reserve(text.size() + 2);
+  padded.push_back(u' ');
+  padded.append(normalize_text(text));
+  padded.push_back(u' ');
+  return padded;
 }
 
 bool contains_any(std::u16string_view text, std::span<const std::u16string_view> list) {

@@ -165,6 +165,19 @@ TEST(StatementReader, DecodeText) {
   EXPECT_EQ(decode_text("\xE0\xE1"), u"аб");
   EXPECT_EQ(decode_text(single_byte(u"Сумма", true)), u"Сумма");
   EXPECT_EQ(heading_word_score(u"ДАТА операции, СУММА, Сумма операций, назначение, отчёт, секциясекция"), 9u);
+  // Occurrences do not overlap, and a word across the boundary of a block of the
+  // scan counts once.
+  EXPECT_EQ(heading_word_score(u"назначеназначен"), 1u);
+  for (const std::size_t at : {65530u, 65536u, 131070u}) {
+    std::u16string long_text(140000, u'x');
+    long_text.replace(at, 4, u"ДАТА");
+    long_text.replace(at + 4, 8, u"назначен");
+    EXPECT_EQ(heading_word_score(long_text), 2u) << at;
+  }
+  // The code page is chosen from the whole text, even when its words come late.
+  std::string late(100000, ' ');
+  late += single_byte(u"Дата;Сумма;Назначение", true);
+  EXPECT_EQ(decode_text(late).substr(100000), u"Дата;Сумма;Назначение");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "import/statement_record.h"
+#include "platform/text_case.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -14,6 +15,35 @@ TEST(StatementText, NormalizeKeepsLettersDigitsPercentAndNumberSign) {
   EXPECT_EQ(normalize_text(u"НДС, %"), u"ндс %");
   EXPECT_EQ(normalize_text(u"Қазақ\u00A0тілі"), u"қазақ тілі");
   EXPECT_EQ(normalize_text(u" -- "), u"");
+}
+
+// The direct paths for Latin and Russian letters must agree with the platform's
+// classes for every unit.
+TEST(StatementText, NormalizeAgreesWithThePlatformClassesForEveryUnit) {
+  for (char32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    const auto c = static_cast<char16_t>(unit);
+    char16_t lower = platform::lower_unit(c);
+    if (lower == u'ё') lower = u'е';
+    const bool kept = platform::is_letter(lower) || platform::is_digit(lower) || lower == u'%' || lower == u'№';
+    const std::u16string text = {u'a', c, u'b'};
+    const std::u16string expected = kept ? std::u16string{u'a', lower, u'b'} : std::u16string(u"a b");
+    ASSERT_EQ(normalize_text(text), expected) << "unit " << static_cast<unsigned>(unit);
+    ASSERT_EQ(folded_unit(c), lower) << "unit " << static_cast<unsigned>(unit);
+  }
+}
+
+TEST(StatementText, NormalizerJoinsPartsAndStopsAtItsLimit) {
+  TextNormalizer whole;
+  for (const std::u16string_view part : {u"", u" Итого:", u"", u"12 операций "}) {
+    whole.separate();
+    whole.add(part);
+  }
+  EXPECT_EQ(whole.text(), u"итого 12 операций");
+  TextNormalizer start;
+  start.add(u"Входящий  остаток на", 10);
+  EXPECT_EQ(start.text(), u"входящий о");
+  EXPECT_EQ(padded_normalized(u" Kaspi-QR "), u" kaspi qr ");
+  EXPECT_EQ(padded_normalized(u""), u"  ");
 }
 
 TEST(StatementText, TrimCellAndLists) {
