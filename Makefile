@@ -1,4 +1,5 @@
-# make test: installs what is missing, builds with the sanitizers and runs every test.
+# make test: installs what is missing, builds with the sanitizers, runs every test,
+#            then a bounded fuzz run of the statement reader (clang, about a minute).
 # make run:  installs what is missing, builds the program and starts it.
 JOBS ?= $(shell nproc)
 
@@ -11,6 +12,7 @@ test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTAMERIX_SANITIZE=ON -DTAMERIX_TESTS=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) ./scripts/run-fuzz.sh
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAMERIX_TESTS=OFF -DTAMERIX_BENCH=ON

@@ -4,7 +4,6 @@
 // process of its own (this program started again with --read), pinned to one
 // core, so that its peak is its own and not that of the generator.
 #include <sched.h>
-#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,41 +260,38 @@ long peak_kib() {
   return 0;
 }
 
-double cpu_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// The child: reads one file three times and prints "rows seconds cpu_seconds peak_kib",
-// the best of the three times.
+// The child: reads one file three times and prints "rows cold warm peak_kib": the
+// first reading in the fresh process (whose memory all comes new from the
+// system), the best of the two after it (which reuse the memory the first one
+// freed), and the peak of the process.
 int measure(const char* path) {
   cpu_set_t one;
   CPU_ZERO(&one);
   CPU_SET(0, &one);
   sched_setaffinity(0, sizeof(one), &one);
   const std::string bytes = read_bytes(path);
-  double best = 1e9;
-  double best_cpu = 1e9;
+  double cold = 0;
+  double warm = 1e9;
   std::size_t rows = 0;
   for (int run = 0; run < 3; ++run) {
-    const double cpu_start = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     const json statement = read_statement(bytes, "statement", "bank", nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best_cpu = std::min(best_cpu, cpu_seconds() - cpu_start);
     rows = statement["rows"].size();
-    best = std::min(best, seconds);
-    if (std::getenv("TAMERIX_BENCH_RUNS")) std::fprintf(stderr, "run %d: %.3f s\n", run, seconds);
+    if (run == 0) {
+      cold = seconds;
+    } else {
+      warm = std::min(warm, seconds);
+    }
   }
-  std::printf("%zu %.6f %.6f %ld\n", rows, best, best_cpu, peak_kib());
+  std::printf("%zu %.6f %.6f %ld\n", rows, cold, warm, peak_kib());
   return 0;
 }
 
 struct Figures {
   std::size_t rows = 0;
-  double seconds = 0;
-  double cpu_seconds = 0;
+  double cold = 0;
+  double warm = 0;
   long peak_kib = 0;
 };
 
@@ -318,8 +314,7 @@ Figures run_child(const std::string& path) {
   waitpid(child, &status, 0);
   Figures figures;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(output.c_str(), "%zu %lf %lf %ld", &figures.rows, &figures.seconds, &figures.cpu_seconds,
-                  &figures.peak_kib) != 4) {
+      std::sscanf(output.c_str(), "%zu %lf %lf %ld", &figures.rows, &figures.cold, &figures.warm, &figures.peak_kib) != 4) {
     std::fprintf(stderr, "reading %s failed\n", path.c_str());
     std::exit(1);
   }
@@ -345,10 +340,10 @@ int main(int argc, char** argv) {
   }
   const auto folder = std::filesystem::temp_directory_path() / ("tamerix-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::printf("%-12s %8s %9s %9s %9s %11s %9s\n", "format", "rows", "file MiB", "seconds", "cpu s", "rows/s",
-              "peak MiB");
+  std::printf("%-12s %8s %9s %8s %11s %8s %11s %9s\n", "format", "rows", "file MiB", "cold s", "cold rows/s",
+              "warm s", "warm rows/s", "peak MiB");
   for (const std::string format : {"xlsx-shared", "xlsx-inline", "csv-utf8", "csv-cp1251", "1c"}) {
-    double small_seconds = 0;
+    Figures small;
     for (const int count : {10'000, 100'000}) {
       const auto path = folder / (format + "-" + std::to_string(count));
       std::size_t size = 0;
@@ -359,12 +354,13 @@ int main(int argc, char** argv) {
       }
       const Figures figures = run_child(path.string());
       std::filesystem::remove(path);
-      std::printf("%-12s %8zu %9.2f %9.3f %9.3f %11.0f %9.1f", format.c_str(), figures.rows, size / 1048576.0,
-                  figures.seconds, figures.cpu_seconds, figures.rows / figures.seconds, figures.peak_kib / 1024.0);
+      std::printf("%-12s %8zu %9.2f %8.3f %11.0f %8.3f %11.0f %9.1f", format.c_str(), figures.rows, size / 1048576.0,
+                  figures.cold, figures.rows / figures.cold, figures.warm, figures.rows / figures.warm,
+                  figures.peak_kib / 1024.0);
       if (count == 10'000) {
-        small_seconds = figures.seconds;
+        small = figures;
       } else {
-        std::printf("   x%.1f of 10,000", figures.seconds / small_seconds);
+        std::printf("   x%.1f cold, x%.1f warm of 10,000", figures.cold / small.cold, figures.warm / small.warm);
       }
       std::printf("\n");
       std::fflush(stdout);

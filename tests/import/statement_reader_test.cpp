@@ -4,6 +4,7 @@
 
 #include "core/utf_conversion.h"
 #include "test_support.h"
+#include "statement_fixtures.h"
 #include "xlsx_builder.h"
 
 namespace soleprop {
@@ -41,6 +42,19 @@ std::string single_byte(std::u16string_view text, bool cp866) {
     }
   }
   return bytes;
+}
+
+TEST(StatementReader, EveryFormatOfTheFixturesReads) {
+  for (const auto& fixture : testing::statement_fixtures()) {
+    const json statement = read_statement(fixture.bytes, fixture.name, fixture.kind, nullptr);
+    EXPECT_EQ(statement["rows"].size(), fixture.rows) << fixture.name;
+    if (fixture.kind == "bank" && fixture.rows == 3) {
+      EXPECT_EQ(statement["opening_balance"], 100000) << fixture.name;
+      EXPECT_EQ(statement["closing_balance"], 149850) << fixture.name;
+      EXPECT_EQ(statement["rows"][0]["settlement_date"], "2025-01-01") << fixture.name;
+      EXPECT_EQ(statement["rows"][0]["account"], "KZ12722C000012345678") << fixture.name;
+    }
+  }
 }
 
 TEST(StatementReader, RefusalsBeforeReading) {
