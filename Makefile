@@ -14,6 +14,18 @@ test: deps
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 	JOBS=$(JOBS) ./scripts/run-fuzz.sh
 
+# Without a display ($DISPLAY and $WAYLAND_DISPLAY empty) the window opens on a
+# virtual screen under xvfb-run. ARGS go to the program, e.g. ARGS="--data /tmp/book".
+run: deps
+	cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DTAMERIX_TESTS=OFF
+	cmake --build build/run -j $(JOBS) --target tamerix
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: starting Tamerix under xvfb-run on a virtual screen."; \
+	  xvfb-run -a build/run/tamerix $(ARGS); \
+	else \
+	  build/run/tamerix $(ARGS); \
+	fi
+
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAMERIX_TESTS=OFF -DTAMERIX_BENCH=ON
 	cmake --build build/bench -j $(JOBS)

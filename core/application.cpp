@@ -72,6 +72,7 @@ json Application::write(std::string_view command, const json& payload) {
   if (command == "employee") return write_employee(payload);
   if (command == "payroll_method") return write_payroll_method(payload);
   if (command == "payroll") return write_payroll(payload);
+  if (command == "owner") return write_owner(payload);
   if (command == "profile") return write_profile(payload);
   if (command == "rates") return write_rates(payload);
   if (command == "point_rate") return write_point_rate(payload);

@@ -6,9 +6,12 @@
 #include "core/application.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
+#include "core/reconciliation.h"
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
+#include "tax/benefit_periods.h"
 #include "tax/money_parsing.h"
+#include "tax/owner_payments.h"
 #include "tax/period_checks.h"
 #include "translation/translation.h"
 
@@ -29,6 +32,28 @@ std::string rate_text(std::int64_t hundredths) {
 }
 
 }  // namespace
+
+json Application::write_owner(const json& payload) {
+  const std::string month = text_field(payload, "month", 240);
+  const std::int64_t base = money(payload, "base");
+  if (base < 0) throw std::runtime_error(translate("Укажите неотрицательную базу."));
+  const json record = {{"base", base},
+                       {"exemptions", read_exemptions(payload, {"opv", "opvr", "so", "vosms"})},
+                       {"suspended", json_flag(payload, "suspended", false)},
+                       {"voluntary_opv", json_flag(payload, "voluntary_opv", false)},
+                       {"voluntary_opvr", json_flag(payload, "voluntary_opvr", false)}};
+  book.update_settings([&](const json& settings) {
+    json months = json_value(settings, "owner", json::object());
+    const json rules = rules_for(*this, month_range(month).first, settings);
+    // Checked over the operations the calculation uses, so that a base accepted
+    // here cannot fail the month later.
+    const json operations = working_operations(book.list("operations")).operations;
+    owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
+    months[month] = record;
+    return json{{"owner", months}};
+  });
+  return json::object();
+}
 
 json Application::write_profile(const json& payload) {
   json profile = json::object();

@@ -25,6 +25,24 @@ TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
   EXPECT_TRUE(eventually([&] { return server.connections() == 2; }, 5s));
 }
 
+TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
+  LoopbackServer server(400ms);
+  testing::BookFolder folder(server.url());
+  Application app(folder.path());
+  auto refreshing = [&] { return app.snapshot("2026-01-01", "2026-01-31").at("refreshing").get<bool>(); };
+  // Requested but perhaps not yet started, then running: both count as refreshing.
+  EXPECT_TRUE(refreshing());
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  EXPECT_TRUE(refreshing());
+  ASSERT_TRUE(eventually([&] { return !refreshing(); }, 10s));
+  const json status = app.snapshot("2026-01-01", "2026-01-31").at("status");
+  ASSERT_EQ(status.size(), 1u) << status.dump();
+  EXPECT_EQ(status["message"].get<std::string>().rfind("Проверка ставок: ", 0), 0u) << status.dump();
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "rules-cache.json"));
+  app.write("refresh", json::object());
+  EXPECT_TRUE(refreshing());
+}
+
 TEST(RulesWorker, RequestsDuringACheckAreDropped) {
   LoopbackServer server(500ms);
   testing::BookFolder folder(server.url());

@@ -17,6 +17,9 @@ class SettingsCommands : public ::testing::Test {
     return "<no exception>";
   }
   json setting(const char* key) { return json_value(app.book.settings(), key, nullptr); }
+  std::int64_t income(const char* date, const char* amount) {
+    return app.write("operation", {{"kind", "income"}, {"amount", amount}, {"date", date}}).at("id");
+  }
 
   testing::BookFolder folder;
   Application app{folder.path()};
@@ -69,6 +72,48 @@ TEST_F(SettingsCommands, PointRate) {
   app.write("point_rate", {{"point", "Базар"}, {"year", "2026"}, {"previous_point", "Рынок"}});
   EXPECT_TRUE(setting("points").contains("Базар"));
   EXPECT_FALSE(setting("points").contains("Рынок"));
+}
+
+TEST_F(SettingsCommands, OwnerMonthIsStoredWholeAndChecked) {
+  EXPECT_EQ(refusal("owner", {{"month", "2026-02"}, {"base", "-1"}}), "Укажите неотрицательную базу.");
+  EXPECT_EQ(refusal("owner", {{"month", "2026-13"}}), "Укажите действительную дату.");
+  EXPECT_EQ(refusal("owner", {{"month", "2027-01"}}),
+            "Нет проверенных правил на 2027 год. Добавьте пакет для этого периода.");
+  EXPECT_TRUE(setting("owner").is_null());
+
+  app.write("owner", {{"month", "2026-02"}, {"suspended", true}, {"exemptions", {"opv", "iit", "so"}}});
+  app.write("owner", {{"month", "2026-03"}, {"voluntary_opv", "да"}});
+  EXPECT_EQ(setting("owner"), json({{"2026-02",
+                                     {{"base", 0},
+                                      {"exemptions", {"opv", "so"}},
+                                      {"suspended", true},
+                                      {"voluntary_opv", false},
+                                      {"voluntary_opvr", false}}},
+                                    {"2026-03",
+                                     {{"base", 0},
+                                      {"exemptions", json::array()},
+                                      {"suspended", false},
+                                      {"voluntary_opv", true},
+                                      {"voluntary_opvr", false}}}}));
+  app.write("owner", {{"month", "2026-02"}});
+  EXPECT_EQ(setting("owner")["2026-02"]["suspended"], false);
+  EXPECT_EQ(setting("owner")["2026-03"]["voluntary_opv"], true);
+}
+
+TEST_F(SettingsCommands, OwnerBaseIsCheckedAgainstTheIncomeTheCalculationUses) {
+  income("2026-04-10", "100000");
+  EXPECT_EQ(refusal("owner", {{"month", "2026-04"}, {"base", "150000"}}),
+            "Выбранная база ИП превышает доход за месяц.");
+  EXPECT_NO_THROW(app.write("owner", {{"month", "2026-04"}, {"base", "90000"}}));
+
+  // A second copy of the same bank credit does not count twice: a base that
+  // only the copy would carry is refused here rather than failing the month later.
+  const std::int64_t first = income("2026-05-10", "100000");
+  const std::int64_t second = income("2026-05-10", "100000");
+  testing::make_bank_repeat(folder.path(), first, second);
+  EXPECT_EQ(refusal("owner", {{"month", "2026-05"}, {"base", "150000"}}),
+            "Выбранная база ИП превышает доход за месяц.");
+  EXPECT_FALSE(setting("owner").contains("2026-05"));
 }
 
 TEST_F(SettingsCommands, ProfileChecks) {

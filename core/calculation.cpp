@@ -1,0 +1,116 @@
+// The calculation of a period: payroll rows, reconciliation, the proprietor's
+// months, the simplified-regime tax and the profit over the book.
+#include <set>
+
+#include "core/application.h"
+#include "core/application_rules.h"
+#include "core/json_readers.h"
+#include "core/operation_rules.h"
+#include "core/reconciliation.h"
+#include "core/text_functions.h"
+#include "tax/owner_payments.h"
+#include "tax/payroll_rows.h"
+#include "tax/profit_summary.h"
+#include "tax/simplified_tax.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+// The payroll errors of rows that belong to the period by month or payment date, each once.
+json period_payroll_errors(const json& payroll, const std::string& from, const std::string& to) {
+  std::set<std::string> errors;
+  for (const json& row : payroll) {
+    if (!row.contains("payroll_error")) continue;
+    if (date_between(json_text(row, "month", ""), from.substr(0, 7), to.substr(0, 7)) ||
+        date_between(json_text(row, "paid_date", ""), from, to)) {
+      errors.insert(json_text(row, "payroll_error", ""));
+    }
+  }
+  return json(errors);
+}
+
+void append_all(json& list, const json& texts) {
+  for (const json& text : texts) list.push_back(text);
+}
+
+}  // namespace
+
+Application::Numbers Application::calculated(const json& settings, const std::string& from,
+                                             const std::string& to) const {
+  Numbers numbers;
+  numbers.operations = book.list("operations");
+  RuleProviders providers(*this, settings);
+  numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
+  numbers.errors = period_payroll_errors(numbers.payroll, from, to);
+
+  WorkingOperations working = working_operations(numbers.operations);
+  numbers.matches = std::move(working.matches);
+  numbers.unmatched = std::move(working.unmatched);
+  const json& operations = working.operations;
+
+  const json profile = json_value(settings, "profile", json::object());
+  const json owner_inputs = json_value(settings, "owner", json::object());
+
+  numbers.owner = json::array();
+  for (int year = parse_int(from.substr(0, 4)); year <= parse_int(to.substr(0, 4)); ++year) {
+    for (int month_number = 1; month_number <= 12; ++month_number) {
+      const std::string month = format_month(year, month_number);
+      const auto [first, last] = month_range(month);
+      if (first > to || last < from) continue;
+      const json rules = providers.date_rules(first);
+      json inputs = json_value(owner_inputs, month, json::object());
+      try {
+        numbers.owner.push_back(owner_month(month, operations, profile, inputs, rules));
+      } catch (const std::exception& error) {
+        // A manual base that the month cannot carry: the month is computed
+        // without it and says why.
+        if (!inputs.is_object() || !inputs.contains("base")) throw;
+        inputs.erase("base");
+        json record = owner_month(month, operations, profile, inputs, rules);
+        const std::string message = month + ". " + error.what() + " " +
+                                    translate("Расчёт предварительный. Исправьте базу в платежах ИП за этот месяц.");
+        record["base_error"] = message;
+        numbers.errors.push_back(message);
+        numbers.owner.push_back(std::move(record));
+      }
+    }
+  }
+
+  numbers.tax =
+      simplified_tax(operations, numbers.payroll, from, to, providers.date_provider(), providers.point_provider());
+  numbers.profits = profit_summary(operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
+
+  const std::string year_start = from.substr(0, 4) + "-01-01";
+  for (const json& operation : numbers.operations) {
+    if (!touches_period(operation, year_start, to)) continue;
+    const std::string pending = translate(
+        "В старой базе обнаружены повторы банковской операции. Она учтена один раз. В журнале «На проверке» выберите "
+        "экземпляр для учёта.");
+    numbers.tax["warnings"].push_back(pending);
+    numbers.profits["warnings"].push_back(pending);
+    numbers.tax["pending_bank_copy"] = true;
+    break;
+  }
+
+  const json rate_warnings = providers.rate_warnings();
+  numbers.tax["rate_warnings"] = rate_warnings;
+  append_all(numbers.tax["warnings"], rate_warnings);
+  append_all(numbers.profits["warnings"], rate_warnings);
+
+  bool stock_purchase = false;
+  bool cost_of_sales = false;
+  for (const json& operation : operations) {
+    if (!date_between(json_text(operation, "date", ""), from, to)) continue;
+    if (!json_flag(operation, "affects_profit", true)) stock_purchase = true;
+    if (json_text(operation, "kind", "") == "cost") cost_of_sales = true;
+  }
+  if (stock_purchase && !cost_of_sales) {
+    numbers.profits["warnings"].push_back(
+        translate("Есть закупки запасов без внесённой себестоимости проданных товаров. Прибыль предварительная."));
+  }
+  append_all(numbers.profits["warnings"], numbers.tax.at("regime_warnings"));
+  return numbers;
+}
+
+}  // namespace soleprop

@@ -1,0 +1,90 @@
+// Declarations of a period: form 910 of a half-year and form 200 of a quarter.
+#include <stdexcept>
+
+#include "core/application.h"
+#include "core/json_readers.h"
+#include "core/text_functions.h"
+#include "declarations/form_200.h"
+#include "declarations/form_910.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) { throw std::runtime_error(message); }
+
+bool lists_id(const json& ids, std::int64_t id) {
+  for (const json& listed : ids) {
+    if (listed.is_number_integer() && listed.get<std::int64_t>() == id) return true;
+  }
+  return false;
+}
+
+// The refusals of form 910 that rest on the data of the half-year.
+void check_half_year(const Application::Numbers& numbers, const std::string& from, const std::string& to,
+                     bool export_json) {
+  if (export_json && json_flag(numbers.tax, "pending_bank_copy", false)) {
+    refuse(translate(
+        "В старой базе обнаружены повторы банковской операции. Она учтена один раз. В журнале «На проверке» выберите "
+        "экземпляр для учёта."));
+  }
+  for (const json& month : numbers.owner) {
+    if (month.contains("base_error")) refuse(json_text(month, "base_error", ""));
+  }
+  const json& regime_warnings = json_member(numbers.tax, "regime_warnings");
+  if (export_json && regime_warnings.is_array() && !regime_warnings.empty()) {
+    refuse(regime_warnings.front().is_string() ? regime_warnings.front().get<std::string>() : std::string());
+  }
+  for (const json& operation : numbers.operations) {
+    if (json_flag(operation, "bank_repeat", false)) continue;
+    const std::string movement = json_text(operation, "movement", "");
+    const bool in_half_year =
+        date_between(movement, from, to) || date_between(json_text(operation, "date", ""), from, to);
+    if (in_half_year && json_text(operation, "kind", "") == "unknown") {
+      refuse(translate("Сначала уточните назначения операций за отчётный период."));
+    }
+    if (date_between(movement, from, to) && lists_id(numbers.unmatched, json_integer(operation, "id", 0))) {
+      refuse(translate("Есть зачисления POS без подтверждённых продаж. Загрузите отчёт POS или уточните назначение."));
+    }
+  }
+}
+
+}  // namespace
+
+std::string Application::declaration(std::string_view form, int year, int period, bool export_json, bool initial,
+                                     FormPreview* preview, std::function<bool(const std::string&)> confirm) {
+  int first_month = 0;
+  int last_month = 0;
+  if (form == "910" && (period == 1 || period == 2)) {
+    first_month = 6 * period - 5;
+    last_month = 6 * period;
+  } else if (form == "200" && period >= 1 && period <= 4) {
+    first_month = 3 * period - 2;
+    last_month = 3 * period;
+  } else {
+    refuse(translate("Неверный отчётный период."));
+  }
+  const std::string from = month_range(format_month(year, first_month)).first;
+  const std::string to = month_range(format_month(year, last_month)).second;
+
+  const json settings = book.settings();
+  json profile = json_value(settings, "profile", json::object());
+  profile["points"] = json_value(settings, "points", json::object());
+  if (initial) profile["declaration_type"] = "PRIORITY";
+
+  const Numbers numbers = calculated(settings, from, to);
+  if (form == "200") return form_200(profile, year, period, numbers.payroll, export_json, preview);
+
+  check_half_year(numbers, from, to, export_json);
+  std::string text = form_910(profile, year, period, numbers.tax, numbers.owner, export_json, preview);
+  const json& rate_warnings = json_member(numbers.tax, "rate_warnings");
+  if (export_json && rate_warnings.is_array() && !rate_warnings.empty()) {
+    std::string message;
+    for (const json& warning : rate_warnings) message += (warning.is_string() ? warning.get<std::string>() : "") + "\n";
+    message += translate("Укажите ставку и основание в настройках или подтвердите общую ставку для этой декларации.");
+    if (!confirm || !confirm(message)) refuse(message);
+  }
+  return text;
+}
+
+}  // namespace soleprop

@@ -1,0 +1,149 @@
+// The state of one period for the window.
+#include <algorithm>
+#include <stdexcept>
+#include <tuple>
+
+#include "core/application.h"
+#include "core/application_rules.h"
+#include "core/json_readers.h"
+#include "core/operation_kinds.h"
+#include "core/reconciliation.h"
+#include "core/text_functions.h"
+#include "rates/builtin_rules.h"
+#include "tax/payroll_rows.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+// Money that moved on the bank account and the cash desk within the period,
+// and the balances at its end from the opening balances of the requisites.
+class AccountTotals {
+ public:
+  AccountTotals(const json& settings, const std::string& from, const std::string& to) : from_(from), to_(to) {
+    const json profile = json_value(settings, "profile", json::object());
+    opening_date_ = json_text(profile, "opening_date", "");
+    for (const char* account : {"bank", "cash"}) {
+      const std::string key = std::string("opening_") + account;
+      if (!opening_date_.empty() && opening_date_ <= to && !json_text(profile, key, "").empty()) {
+        balances_[account] = money(profile, key);
+      }
+    }
+  }
+
+  void add_operation(const json& operation) {
+    if (json_flag(operation, "bank_repeat", false)) return;
+    const std::string account = json_text(operation, "account", "");
+    if (account != "bank" && account != "cash") return;
+    const std::string date = json_text(operation, "movement", "");
+    const std::int64_t amount = json_integer(operation, "amount", 0);
+    add(account, date, amount);
+    // A transfer recorded on one account moves the same money the other way on the other.
+    if (json_text(operation, "kind", "") == "transfer") {
+      if (amount == INT64_MIN) throw std::runtime_error(translate("Сумма слишком велика."));
+      add(account == "bank" ? "cash" : "bank", date, -amount);
+    }
+  }
+
+  json movements() const { return movements_; }
+  json balances() const { return balances_; }
+
+ private:
+  void add(const std::string& account, const std::string& date, std::int64_t amount) {
+    if (date_between(date, from_, to_)) {
+      movements_[account] = checked_add(movements_[account].get<std::int64_t>(), amount);
+    }
+    json& balance = balances_[account];
+    if (!balance.is_null() && date_between(date, opening_date_, to_)) {
+      balance = checked_add(balance.get<std::int64_t>(), amount);
+    }
+  }
+
+  std::string from_;
+  std::string to_;
+  std::string opening_date_;
+  json movements_ = {{"bank", 0}, {"cash", 0}};
+  json balances_ = {{"bank", nullptr}, {"cash", nullptr}};
+};
+
+// Newest first by movement date, then by id; operations without a movement last.
+void sort_newest_first(json& operations) {
+  std::sort(operations.begin(), operations.end(), [](const json& a, const json& b) {
+    const bool a_dated = json_member(a, "movement").is_string();
+    const bool b_dated = json_member(b, "movement").is_string();
+    if (a_dated != b_dated) return a_dated;
+    const std::string a_date = json_text(a, "movement", "");
+    const std::string b_date = json_text(b, "movement", "");
+    if (a_date != b_date) return a_date > b_date;
+    return json_integer(a, "id", 0) > json_integer(b, "id", 0);
+  });
+}
+
+}  // namespace
+
+json Application::snapshot(std::string from, std::string to) {
+  const json settings = book.settings();
+  check_date(from);
+  check_date(to);
+  if (to < from || parse_int(to.substr(0, 4)) - parse_int(from.substr(0, 4)) > 8) {
+    throw std::runtime_error(translate("Укажите период по порядку длительностью до девяти календарных лет."));
+  }
+
+  Numbers numbers;
+  json rules = json::object();
+  try {
+    numbers = calculated(settings, from, to);
+    rules = rules_for(*this, to, settings);
+  } catch (const std::exception& error) {
+    // The pages still show the raw lists, with the failure named.
+    rules = json::object();
+    numbers.operations = book.list("operations");
+    numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
+                                      [&](const std::string& date) { return rules_for(*this, date, settings); });
+    std::tie(numbers.matches, numbers.unmatched) = reconcile(numbers.operations);
+    numbers.owner = json::array();
+    numbers.profits = json::object();
+    numbers.tax = json::object();
+    numbers.errors = json::array({error.what()});
+  }
+
+  AccountTotals totals(settings, from, to);
+  for (const json& operation : numbers.operations) totals.add_operation(operation);
+  sort_newest_first(numbers.operations);
+
+  json matches = json::array();
+  for (const json& row : numbers.matches) {
+    if (date_between(json_text(row, "date", ""), from, to)) matches.push_back(row);
+  }
+
+  json status;
+  bool refreshing_now = false;
+  {
+    const std::lock_guard lock(mutex);
+    status = rules_status.is_object() ? rules_status : json::object();
+    refreshing_now = refreshing || refresh_requested;
+  }
+
+  return json{{"start", from},
+              {"end", to},
+              {"operations", std::move(numbers.operations)},
+              {"employees", book.list("employees")},
+              {"payroll", std::move(numbers.payroll)},
+              {"owner", std::move(numbers.owner)},
+              {"profits", std::move(numbers.profits)},
+              {"tax", std::move(numbers.tax)},
+              {"movements", totals.movements()},
+              {"balances", totals.balances()},
+              {"matches", std::move(matches)},
+              {"unmatched", std::move(numbers.unmatched)},
+              {"settings", settings},
+              {"rules", std::move(rules)},
+              {"rule_labels", get_rate_labels()},
+              {"kinds", kind_labels},
+              {"channels", channel_labels},
+              {"status", std::move(status)},
+              {"refreshing", refreshing_now},
+              {"errors", std::move(numbers.errors)}};
+}
+
+}  // namespace soleprop

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include "application_fixture.h"
+#include "core/json_readers.h"
+#include "core/messages.h"
+#include "core/operation_rules.h"
+
+namespace soleprop {
+namespace {
+
+// The calculation of a period as the snapshot shows it.
+class Calculation : public ::testing::Test {
+ protected:
+  std::int64_t add(json payload) { return app.write("operation", payload).at("id"); }
+  std::int64_t income(const char* date, const char* amount) {
+    return add({{"kind", "income"}, {"amount", amount}, {"date", date}});
+  }
+  void import(const char* source, const std::string& name, const json& rows) {
+    testing::store_statement(app.book, source, name, rows);
+  }
+  json snapshot(const char* from, const char* to) { return app.snapshot(from, to); }
+
+  testing::BookFolder folder;
+  Application app{folder.path()};
+};
+
+TEST_F(Calculation, OneOwnerMonthPerCalendarMonthOfThePeriod) {
+  EXPECT_EQ(snapshot("2026-03-05", "2026-03-20")["owner"].size(), 1u);
+  const json owner = snapshot("2026-02-15", "2026-03-10")["owner"];
+  ASSERT_EQ(owner.size(), 2u);
+  EXPECT_EQ(owner[0]["month"], "2026-02");
+  EXPECT_EQ(owner[1]["month"], "2026-03");
+  EXPECT_EQ(snapshot("2026-01-01", "2026-12-31")["owner"].size(), 12u);
+}
+
+TEST_F(Calculation, AManualBaseTheMonthCannotCarryIsDroppedAndNamed) {
+  income("2026-03-10", "100000");
+  app.write("owner", {{"month", "2026-03"}, {"base", "90000"}});
+  // The base was acceptable; a refund later lowers the month's income below it.
+  add({{"kind", "refund"}, {"amount", "50000"}, {"date", "2026-03-20"}});
+  const json result = snapshot("2026-03-01", "2026-03-31");
+  const std::string message = result["owner"][0].value("base_error", "");
+  EXPECT_EQ(message.rfind("2026-03. Выбранная база ИП превышает доход за месяц. ", 0), 0u) << message;
+  EXPECT_NE(message.find("Расчёт предварительный. Исправьте базу в платежах ИП за этот месяц."), std::string::npos);
+  EXPECT_EQ(result["owner"][0]["base"], 5000000);
+  EXPECT_EQ(result["errors"], json::array({message}));
+  EXPECT_FALSE(result["tax"].empty());
+}
+
+TEST_F(Calculation, AFailingMonthWithoutManualBaseFailsTheWholeCalculation) {
+  income("2026-03-10", "100000");
+  // A month record with an exemption that is no text, as a damaged book may hold.
+  app.book.write_settings({{"owner", {{"2026-03", {{"exemptions", {5}}}}}}});
+  const json result = snapshot("2026-03-01", "2026-03-31");
+  ASSERT_EQ(result["errors"].size(), 1u);
+  EXPECT_EQ(result["owner"], json::array());
+  EXPECT_EQ(result["tax"], json::object());
+  EXPECT_EQ(result["profits"], json::object());
+  EXPECT_EQ(result["rules"], json::object());
+  EXPECT_EQ(result["operations"].size(), 1u);
+  EXPECT_EQ(result["settings"]["owner"]["2026-03"]["exemptions"], json({5}));
+}
+
+TEST_F(Calculation, PayrollErrorsOfThePeriodEachOnce) {
+  // Accruals of a year without rules, as an older version could store them;
+  // two cards of the same name give the same error text.
+  for (int card = 0; card < 2; ++card) {
+    const std::int64_t employee = app.write("employee", {{"name", "Асель"}}).at("id");
+    app.book.save_accrual(employee, "2027-01", {{"gross", 100}, {"paid_date", "2026-03-15"}}, "");
+  }
+  const std::int64_t later = app.write("employee", {{"name", "Бауыржан"}}).at("id");
+  app.book.save_accrual(later, "2027-02", {{"gross", 100}, {"paid_date", "2026-05-20"}}, "");
+
+  const json march = snapshot("2026-03-01", "2026-03-31");
+  EXPECT_EQ(march["errors"], json::array({"2027-01 · Асель. Нет проверенных правил на 2027 год. Добавьте пакет для "
+                                          "этого периода."}));
+  EXPECT_EQ(march["payroll"].size(), 3u);
+  EXPECT_EQ(march["owner"].size(), 1u);
+  EXPECT_EQ(snapshot("2026-04-01", "2026-04-30")["errors"], json::array());
+}
+
+TEST_F(Calculation, WithheldPosFeesCountAsExpenses) {
+  json sale = testing::statement_row(2, "2026-03-05", 10000000, "income", "qr", "A");
+  sale["fee"] = 150000;
+  import("pos", "pos.csv", json::array({sale}));
+  import("bank", "bank.csv",
+         json::array({testing::statement_row(2, "2026-03-05", 9850000, "settlement", "bank", "A", "REF-1")}));
+  const json result = snapshot("2026-03-01", "2026-03-31");
+  ASSERT_EQ(result["matches"].size(), 1u);
+  EXPECT_EQ(result["matches"][0]["state"], "Сверено с удержанием");
+  EXPECT_EQ(result["unmatched"], json::array());
+  EXPECT_EQ(result["profits"]["expenses_by_kind"]["fee"], 150000);
+  EXPECT_EQ(result["operations"].size(), 2u);
+}
+
+TEST_F(Calculation, BankCopiesWaitingForAChoiceWarnForTheWholeYear) {
+  const std::int64_t first = income("2026-01-20", "1000");
+  const std::int64_t second = income("2026-01-20", "1000");
+  testing::make_bank_repeat(folder.path(), first, second);
+  const json spring = snapshot("2026-03-01", "2026-05-31");
+  const std::string pending =
+      "В старой базе обнаружены повторы банковской операции. Она учтена один раз. В журнале «На проверке» выберите "
+      "экземпляр для учёта.";
+  EXPECT_EQ(spring["tax"]["pending_bank_copy"], true);
+  EXPECT_NE(std::find(spring["tax"]["warnings"].begin(), spring["tax"]["warnings"].end(), pending),
+            spring["tax"]["warnings"].end());
+  EXPECT_NE(std::find(spring["profits"]["warnings"].begin(), spring["profits"]["warnings"].end(), pending),
+            spring["profits"]["warnings"].end());
+  // The repeat counts once.
+  EXPECT_EQ(snapshot("2026-01-01", "2026-01-31")["tax"]["income"], 100000);
+
+  app.write(
+      "operation",
+      {{"id", second}, {"kind", "income"}, {"amount", "1000"}, {"date", "2026-01-20"}, {"select_bank_copy", true}});
+  EXPECT_FALSE(snapshot("2026-03-01", "2026-05-31")["tax"].contains("pending_bank_copy"));
+}
+
+TEST_F(Calculation, RateAndCostOfSalesWarnings) {
+  const json quiet = snapshot("2026-03-01", "2026-03-31");
+  EXPECT_EQ(quiet["tax"]["rate_warnings"], json::array());
+  EXPECT_EQ(quiet["profits"]["warnings"], json::array());
+
+  income("2026-03-10", "1000");
+  income("2026-03-11", "1000");
+  add({{"kind", "expense"}, {"amount", "300"}, {"date", "2026-03-12"}, {"exclude_profit", true}});
+  const json warned = snapshot("2026-03-01", "2026-03-31");
+  const std::string rate =
+      format_message("{0} · {1}. Местная ставка не подтверждена. В расчёте использована общая ставка {2}%.", "2026",
+                     "Место не указано", "4");
+  const std::string cost =
+      "Есть закупки запасов без внесённой себестоимости проданных товаров. Прибыль предварительная.";
+  EXPECT_EQ(warned["tax"]["rate_warnings"], json::array({rate}));
+  EXPECT_EQ(warned["profits"]["warnings"], json::array({rate, cost}));
+
+  add({{"kind", "cost"}, {"amount", "100"}, {"date", "2026-03-31"}, {"account", "none"}});
+  EXPECT_EQ(snapshot("2026-03-01", "2026-03-31")["profits"]["warnings"], json::array({rate}));
+}
+
+}  // namespace
+}  // namespace soleprop

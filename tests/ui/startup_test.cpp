@@ -1,0 +1,105 @@
+#include "core/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QSplashScreen>
+#include <QStyle>
+#include <QTimer>
+
+#include "application_fixture.h"
+#include "ui/main_window.h"
+
+namespace soleprop {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Points the user's application-data folder at a temporary one for one test.
+class LocalAppData {
+ public:
+  LocalAppData() : previous_(qgetenv("XDG_DATA_HOME")) { qputenv("XDG_DATA_HOME", folder_.path().string().c_str()); }
+  ~LocalAppData() { qputenv("XDG_DATA_HOME", previous_); }
+  std::filesystem::path data_folder() const { return folder_.path() / "Tamerix"; }
+
+ private:
+  testing::TemporaryFolder folder_;
+  QByteArray previous_;
+};
+
+template <typename T>
+T* visible_top_level() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* found = dynamic_cast<T*>(widget); found != nullptr && found->isVisible()) return found;
+  }
+  return nullptr;
+}
+
+TEST(Startup, SplashThenTheWindowInTheStoredLanguage) {
+  const testing::LanguageScope language(0);
+  LocalAppData local;
+  testing::prepare_book(local.data_folder());
+  testing::write_file(local.data_folder() / "ui.ini", "[interface]\nlanguage=en\n");
+
+  QString splash_title;
+  QString window_title;
+  bool splash_before_window = false;
+  QElapsedTimer clock;
+  qint64 window_shown_at = -1;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* splash = visible_top_level<QSplashScreen>(); splash != nullptr && window_shown_at < 0) {
+      splash_title = splash->windowTitle();
+      splash_before_window = true;
+    }
+    if (auto* window = visible_top_level<qtui::Window>(); window != nullptr && window_shown_at < 0) {
+      window_shown_at = clock.elapsed();
+      window_title = window->windowTitle();
+      QTimer::singleShot(50, [] { QCoreApplication::exit(5); });
+    }
+  });
+  watch.start(10);
+  clock.start();
+  QApplication& application = *qApp;
+  EXPECT_EQ(start(application), 5);
+
+  EXPECT_TRUE(splash_before_window);
+  EXPECT_EQ(splash_title, QStringLiteral("Starting Tamerix"));
+  EXPECT_EQ(window_title, QStringLiteral("Tamerix"));
+  EXPECT_GE(window_shown_at, 700);
+  EXPECT_LT(window_shown_at, 5000);
+  EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Tamerix"));
+  EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Tamerix"));
+  EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
+  EXPECT_EQ(QApplication::palette().color(QPalette::Inactive, QPalette::Window), QColor(QStringLiteral("#f3f7f3")));
+  EXPECT_EQ(QApplication::font().family(), QStringLiteral("Segoe UI"));
+  EXPECT_TRUE(std::filesystem::exists(local.data_folder() / "books.sqlite3"));
+  EXPECT_EQ(visible_top_level<qtui::Window>(), nullptr);
+}
+
+TEST(Startup, AFailureEndsInTheErrorBoxWithExitCodeOne) {
+  const testing::LanguageScope language(0);
+  LocalAppData local;
+  testing::write_file(local.data_folder(), "a file where the data folder should be");
+
+  QString box_title;
+  QString box_text;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box_title = box->windowTitle();
+      box_text = box->text();
+      box->done(QMessageBox::Ok);
+    }
+  });
+  watch.start(10);
+  QApplication& application = *qApp;
+  EXPECT_EQ(start(application), 1);
+  EXPECT_EQ(box_title, QStringLiteral("Тамерикс"));
+  EXPECT_FALSE(box_text.isEmpty());
+}
+
+}  // namespace
+}  // namespace soleprop
