@@ -305,6 +305,23 @@ class Conversion {
   std::optional<std::string> table_name_;
 };
 
+// A row under the headings whose cells are 1, 2, 3 ... (or 0, 1, 2 ...) in column
+// order, as Kaspi numbers the columns of its statement: no operation.
+bool numbers_the_columns(const std::vector<std::u16string>& cells) {
+  std::vector<std::u16string_view> filled;
+  for (const auto& cell : cells) {
+    const std::u16string_view text = trim_cell_view(cell);
+    if (!text.empty()) filled.push_back(text);
+  }
+  if (filled.size() < 2 || (filled[0] != u"0" && filled[0] != u"1")) return false;
+  const std::size_t first = filled[0] == u"0" ? 0 : 1;
+  for (std::size_t i = 0; i < filled.size(); ++i) {
+    const std::string expected = std::to_string(first + i);
+    if (filled[i] != std::u16string(expected.begin(), expected.end())) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void check_currency(std::u16string_view given) {
@@ -403,7 +420,8 @@ json convert_rows(std::string_view file_bytes, std::string_view file_name, State
   Conversion conversion(table, heading, bank);
   const std::vector<bool> summary = conversion.read_header_and_signs();
   for (std::size_t i = heading.row + 1; i < table.rows.size(); ++i) {
-    if (!table.rows[i].cells.empty() && !summary[i]) conversion.convert_row(i, html);
+    const bool numbering = i == heading.row + 1 && numbers_the_columns(table.rows[i].cells);
+    if (!table.rows[i].cells.empty() && !summary[i] && !numbering) conversion.convert_row(i, html);
     table.rows[i].cells = {};  // a converted row's cells are not needed again
   }
   return conversion.finish(file_bytes, file_name);

@@ -16,4 +16,9 @@ struct StatementFixture {
 
 std::vector<StatementFixture> statement_fixtures();
 
+// Kaspi Pay's own exports, in their real form with made-up values (XLSX):
+// «Выписка по текущему счёту» and «Детальная информация по операциям».
+std::string kaspi_account_statement();
+std::string kaspi_sales_report();
+
 }  // namespace soleprop::testing

@@ -48,7 +48,7 @@ TEST(StatementReader, EveryFormatOfTheFixturesReads) {
   for (const auto& fixture : testing::statement_fixtures()) {
     const json statement = read_statement(fixture.bytes, fixture.name, fixture.kind, nullptr);
     EXPECT_EQ(statement["rows"].size(), fixture.rows) << fixture.name;
-    if (fixture.kind == "bank" && fixture.rows == 3) {
+    if (fixture.name.starts_with("bank")) {  // the same statement in every format
       EXPECT_EQ(statement["opening_balance"], 100000) << fixture.name;
       EXPECT_EQ(statement["closing_balance"], 149850) << fixture.name;
       EXPECT_EQ(statement["rows"][0]["settlement_date"], "2025-01-01") << fixture.name;
