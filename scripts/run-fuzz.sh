@@ -7,7 +7,7 @@ build=${FUZZ_BUILD:-build/fuzz}
 seconds=${FUZZ_SECONDS:-60}
 jobs=${JOBS:-$(nproc)}
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DTAMERIX_FUZZ=ON -DTAMERIX_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$jobs" --target statement_reader_fuzz write_statement_seeds
 
