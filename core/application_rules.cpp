@@ -39,6 +39,16 @@ json RuleProviders::date_rules(const std::string& date) {
 }
 
 json RuleProviders::point_rate(const std::string& point, const std::string& date) {
+  // Every sale of a point and day gets the same answer and the same warning.
+  auto key = std::make_pair(point, date);
+  const auto known = point_rates_.find(key);
+  if (known != point_rates_.end()) return known->second;
+  json rate = resolve_point_rate(point, date);
+  point_rates_.emplace(std::move(key), rate);
+  return rate;
+}
+
+json RuleProviders::resolve_point_rate(const std::string& point, const std::string& date) {
   const std::string year = year_of(date);
   const json& stored = json_member(json_member(settings_, "point_rates"), year);
   if (!json_member(stored, point).is_null()) return json_member(stored, point);

@@ -35,10 +35,13 @@ class RuleProviders {
   std::function<json(const std::string&, const std::string&)> point_provider();
 
  private:
+  json resolve_point_rate(const std::string& point, const std::string& date);
+
   const Application& app_;
   const json settings_;
   std::map<std::string, json> dates_;
   std::map<std::pair<std::string, std::string>, json> cities_;
+  std::map<std::pair<std::string, std::string>, json> point_rates_;  // by point and date
   std::set<std::string> warnings_;
 };
 

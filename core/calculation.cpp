@@ -1,6 +1,8 @@
 // The calculation of a period: payroll rows, reconciliation, the proprietor's
 // months, the simplified-regime tax and the profit over the book.
+#include <map>
 #include <set>
+#include <vector>
 
 #include "core/application.h"
 #include "core/application_rules.h"
@@ -30,6 +32,62 @@ json period_payroll_errors(const json& payroll, const std::string& from, const s
   return json(errors);
 }
 
+// The working operations of each month of the period, moved out of the list
+// for the month's own calculation and back into their places when done: a
+// proprietor's month reads only the operations dated in it, and a large book
+// is read once instead of once a month.
+class MonthOperations {
+ public:
+  MonthOperations(json& operations, const std::set<std::string>& months) : operations_(operations) {
+    for (std::size_t i = 0; i < operations_.size(); ++i) {
+      const json& date = json_member(operations_[i], "date");
+      if (!date.is_string() || date.get_ref<const std::string&>().size() < 7) continue;
+      const std::string month = date.get_ref<const std::string&>().substr(0, 7);
+      if (months.count(month) == 0) continue;
+      Bucket& bucket = buckets_[month];
+      bucket.operations.push_back(std::move(operations_[i]));
+      bucket.places.push_back(i);
+    }
+  }
+  ~MonthOperations() {
+    for (auto& [month, bucket] : buckets_) {
+      for (std::size_t k = 0; k < bucket.places.size(); ++k) {
+        operations_[bucket.places[k]] = std::move(bucket.operations[k]);
+      }
+    }
+  }
+  MonthOperations(const MonthOperations&) = delete;
+  MonthOperations& operator=(const MonthOperations&) = delete;
+
+  const json& of(const std::string& month) const {
+    static const json none = json::array();
+    const auto found = buckets_.find(month);
+    return found == buckets_.end() ? none : found->second.operations;
+  }
+
+ private:
+  struct Bucket {
+    json operations = json::array();
+    std::vector<std::size_t> places;
+  };
+  json& operations_;
+  std::map<std::string, Bucket> buckets_;
+};
+
+// The months "YYYY-MM" that overlap [from, to], in order.
+std::vector<std::string> months_of(const std::string& from, const std::string& to) {
+  std::vector<std::string> months;
+  for (int year = parse_int(from.substr(0, 4)); year <= parse_int(to.substr(0, 4)); ++year) {
+    for (int month_number = 1; month_number <= 12; ++month_number) {
+      std::string month = format_month(year, month_number);
+      const auto [first, last] = month_range(month);
+      if (first > to || last < from) continue;
+      months.push_back(std::move(month));
+    }
+  }
+  return months;
+}
+
 void append_all(json& list, const json& texts) {
   for (const json& text : texts) list.push_back(text);
 }
@@ -39,35 +97,33 @@ void append_all(json& list, const json& texts) {
 Application::Numbers Application::calculated(const json& settings, const std::string& from,
                                              const std::string& to) const {
   Numbers numbers;
-  numbers.operations = book.list("operations");
   RuleProviders providers(*this, settings);
   numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
   numbers.errors = period_payroll_errors(numbers.payroll, from, to);
 
-  WorkingOperations working = working_operations(numbers.operations);
+  WorkingOperations working(book.list("operations"));
   numbers.matches = std::move(working.matches);
   numbers.unmatched = std::move(working.unmatched);
   const json& operations = working.operations;
 
   const json profile = json_value(settings, "profile", json::object());
   const json owner_inputs = json_value(settings, "owner", json::object());
-
+  const std::vector<std::string> months = months_of(from, to);
   numbers.owner = json::array();
-  for (int year = parse_int(from.substr(0, 4)); year <= parse_int(to.substr(0, 4)); ++year) {
-    for (int month_number = 1; month_number <= 12; ++month_number) {
-      const std::string month = format_month(year, month_number);
-      const auto [first, last] = month_range(month);
-      if (first > to || last < from) continue;
-      const json rules = providers.date_rules(first);
+  {
+    const MonthOperations by_month(working.operations, std::set<std::string>(months.begin(), months.end()));
+    for (const std::string& month : months) {
+      const json rules = providers.date_rules(month + "-01");
+      const json& dated = by_month.of(month);
       json inputs = json_value(owner_inputs, month, json::object());
       try {
-        numbers.owner.push_back(owner_month(month, operations, profile, inputs, rules));
+        numbers.owner.push_back(owner_month(month, dated, profile, inputs, rules));
       } catch (const std::exception& error) {
         // A manual base that the month cannot carry: the month is computed
         // without it and says why.
         if (!inputs.is_object() || !inputs.contains("base")) throw;
         inputs.erase("base");
-        json record = owner_month(month, operations, profile, inputs, rules);
+        json record = owner_month(month, dated, profile, inputs, rules);
         const std::string message = month + ". " + error.what() + " " +
                                     translate("Расчёт предварительный. Исправьте базу в платежах ИП за этот месяц.");
         record["base_error"] = message;
@@ -80,6 +136,15 @@ Application::Numbers Application::calculated(const json& settings, const std::st
   numbers.tax =
       simplified_tax(operations, numbers.payroll, from, to, providers.date_provider(), providers.point_provider());
   numbers.profits = profit_summary(operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
+
+  bool stock_purchase = false;
+  bool cost_of_sales = false;
+  for (const json& operation : operations) {
+    if (!date_between(json_text_ref(operation, "date"), from, to)) continue;
+    if (!json_flag(operation, "affects_profit", true)) stock_purchase = true;
+    if (json_text_ref(operation, "kind") == "cost") cost_of_sales = true;
+  }
+  numbers.operations = working.release_stored();
 
   const std::string year_start = from.substr(0, 4) + "-01-01";
   for (const json& operation : numbers.operations) {
@@ -97,14 +162,6 @@ Application::Numbers Application::calculated(const json& settings, const std::st
   numbers.tax["rate_warnings"] = rate_warnings;
   append_all(numbers.tax["warnings"], rate_warnings);
   append_all(numbers.profits["warnings"], rate_warnings);
-
-  bool stock_purchase = false;
-  bool cost_of_sales = false;
-  for (const json& operation : operations) {
-    if (!date_between(json_text(operation, "date", ""), from, to)) continue;
-    if (!json_flag(operation, "affects_profit", true)) stock_purchase = true;
-    if (json_text(operation, "kind", "") == "cost") cost_of_sales = true;
-  }
   if (stock_purchase && !cost_of_sales) {
     numbers.profits["warnings"].push_back(
         translate("Есть закупки запасов без внесённой себестоимости проданных товаров. Прибыль предварительная."));

@@ -25,6 +25,12 @@ std::string json_text(const json& object, std::string_view key, std::string fall
   return member->get_ref<const std::string&>();
 }
 
+const std::string& json_text_ref(const json& object, std::string_view key) {
+  static const std::string empty;
+  const json* member = find_member(object, key);
+  return member != nullptr && member->is_string() ? member->get_ref<const std::string&>() : empty;
+}
+
 std::string json_nonempty_text(const json& object, std::string_view key, std::string fallback) {
   return first_non_empty(json_text(object, key, std::string()), std::move(fallback));
 }

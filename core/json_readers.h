@@ -10,6 +10,8 @@
 namespace soleprop {
 
 std::string json_text(const json& object, std::string_view key, std::string fallback);
+// The member's text without a copy, or the empty text; for loops over large lists.
+const std::string& json_text_ref(const json& object, std::string_view key);
 std::string json_nonempty_text(const json& object, std::string_view key, std::string fallback);
 // Signed or unsigned JSON integers; an unsigned value above INT64_MAX gives the fallback.
 std::int64_t json_integer(const json& object, std::string_view key, std::int64_t fallback);

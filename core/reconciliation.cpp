@@ -91,14 +91,23 @@ void settle_complete_groups(const std::string& date, PointGroups& groups, json& 
 
 std::pair<json, json> reconcile(const json& operations) {
   std::map<std::string, PointGroups> days;
+  // Sales come in runs of one day and point: the last group found serves the next sale of its run.
+  const std::string* last_day = nullptr;
+  const std::string* last_point = nullptr;
+  ReconcileGroup* last_group = nullptr;
   for (const json& operation : operations) {
     if (json_flag(operation, "bank_repeat", false)) continue;
-    const std::string source = json_text(operation, "source", "");
-    const std::string channel = json_text(operation, "channel", "");
-    const std::string kind = json_text(operation, "kind", "");
-    const std::string point = json_text(operation, "point", "");
-    if (is_pos_sale(source, channel, kind)) {
-      ReconcileGroup& group = days[json_text(operation, "movement", "")][point];
+    const std::string& source = json_text_ref(operation, "source");
+    const std::string& kind = json_text_ref(operation, "kind");
+    const std::string& point = json_text_ref(operation, "point");
+    if (is_pos_sale(source, json_text_ref(operation, "channel"), kind)) {
+      const std::string& day = json_text_ref(operation, "movement");
+      if (last_group == nullptr || *last_day != day || *last_point != point) {
+        last_group = &days[day][point];
+        last_day = &day;
+        last_point = &point;
+      }
+      ReconcileGroup& group = *last_group;
       const std::int64_t sign = kind == "refund" ? -1 : 1;
       group.has_sales = true;
       group.pos = checked_add(group.pos, sign * checked_abs(json_integer(operation, "amount", 0)));
@@ -118,21 +127,35 @@ std::pair<json, json> reconcile(const json& operations) {
   return {std::move(matches), std::move(unmatched)};
 }
 
-WorkingOperations working_operations(const json& stored) {
-  WorkingOperations working{json::array(), json::array(), json::array()};
-  for (const json& operation : stored) {
-    if (!json_flag(operation, "bank_repeat", false)) working.operations.push_back(operation);
+WorkingOperations::WorkingOperations(json stored) {
+  bool repeats = false;
+  for (const json& operation : stored) repeats = repeats || json_flag(operation, "bank_repeat", false);
+  if (repeats) {
+    operations = json::array();
+    for (const json& operation : stored) {
+      if (!json_flag(operation, "bank_repeat", false)) operations.push_back(operation);
+    }
+    stored_ = std::move(stored);
+  } else {
+    operations = std::move(stored);
+    if (!operations.is_array()) operations = json::array();
   }
-  std::tie(working.matches, working.unmatched) = reconcile(working.operations);
-  for (const json& row : working.matches) {
-    if (json_text(row, "state", "") != "Сверено с удержанием") continue;
+  std::tie(matches, unmatched) = reconcile(operations);
+  for (const json& row : matches) {
+    if (json_text_ref(row, "state") != "Сверено с удержанием") continue;
     const std::int64_t difference = json_integer(row, "difference", 0);
-    working.operations.push_back({{"amount", difference},
-                                  {"date", json_text(row, "date", "")},
-                                  {"kind", difference < 0 ? "fee_refund" : "fee"},
-                                  {"point", json_text(row, "point", "")}});
+    operations.push_back({{"amount", difference},
+                          {"date", json_text(row, "date", "")},
+                          {"kind", difference < 0 ? "fee_refund" : "fee"},
+                          {"point", json_text(row, "point", "")}});
+    ++fees_;
   }
-  return working;
+}
+
+json WorkingOperations::release_stored() {
+  if (!stored_.is_null()) return std::move(stored_);
+  for (; fees_ > 0; --fees_) operations.erase(operations.size() - 1);
+  return std::move(operations);
 }
 
 }  // namespace soleprop

@@ -29,13 +29,24 @@ std::pair<json, json> reconcile(const json& operations);
 // The operations that the proprietor's months, the tax and the profit are
 // computed over: the stored ones without bank repeats, then one fee operation
 // for every day and point settled with a withheld fee; with the reconciliation
-// they come from.
-struct WorkingOperations {
-  json operations;
-  json matches;
-  json unmatched;
+// they come from. It takes the stored operations over and gives them back
+// whole, so that a large book is not copied when it holds no repeat.
+class WorkingOperations {
+ public:
+  explicit WorkingOperations(json stored);
+
+  json operations;  // the working operations
+  json matches;     // the reconciliation rows of every date
+  json unmatched;   // ids of the bank credits that did not reconcile
+
+  // The stored operations, bank repeats included, in the book's order; the
+  // working operations are gone then.
+  json release_stored();
+
+ private:
+  json stored_;  // only when some operation is a bank repeat
+  std::size_t fees_ = 0;
 };
-WorkingOperations working_operations(const json& stored);
 
 bool is_settled(const ReconcileGroup& group);
 void reconcile_row(const std::string& date, const std::string& point, const ReconcileGroup& group, json& matches,

@@ -47,7 +47,7 @@ json Application::write_owner(const json& payload) {
     const json rules = rules_for(*this, month_range(month).first, settings);
     // Checked over the operations the calculation uses, so that a base accepted
     // here cannot fail the month later.
-    const json operations = working_operations(book.list("operations")).operations;
+    const json operations = WorkingOperations(book.list("operations")).operations;
     owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
     months[month] = record;
     return json{{"owner", months}};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <tuple>
+#include <vector>
 
 #include "core/application.h"
 #include "core/application_rules.h"
@@ -33,13 +34,13 @@ class AccountTotals {
 
   void add_operation(const json& operation) {
     if (json_flag(operation, "bank_repeat", false)) return;
-    const std::string account = json_text(operation, "account", "");
+    const std::string& account = json_text_ref(operation, "account");
     if (account != "bank" && account != "cash") return;
-    const std::string date = json_text(operation, "movement", "");
+    const std::string& date = json_text_ref(operation, "movement");
     const std::int64_t amount = json_integer(operation, "amount", 0);
     add(account, date, amount);
     // A transfer recorded on one account moves the same money the other way on the other.
-    if (json_text(operation, "kind", "") == "transfer") {
+    if (json_text_ref(operation, "kind") == "transfer") {
       if (amount == INT64_MIN) throw std::runtime_error(translate("Сумма слишком велика."));
       add(account == "bank" ? "cash" : "bank", date, -amount);
     }
@@ -68,15 +69,33 @@ class AccountTotals {
 
 // Newest first by movement date, then by id; operations without a movement last.
 void sort_newest_first(json& operations) {
-  std::sort(operations.begin(), operations.end(), [](const json& a, const json& b) {
-    const bool a_dated = json_member(a, "movement").is_string();
-    const bool b_dated = json_member(b, "movement").is_string();
-    if (a_dated != b_dated) return a_dated;
-    const std::string a_date = json_text(a, "movement", "");
-    const std::string b_date = json_text(b, "movement", "");
-    if (a_date != b_date) return a_date > b_date;
-    return json_integer(a, "id", 0) > json_integer(b, "id", 0);
-  });
+  struct Key {
+    bool dated;
+    const std::string* movement;  // into the operation, which stays in place until the keys are sorted
+    std::int64_t id;
+    std::size_t place;
+  };
+  std::vector<Key> keys;
+  keys.reserve(operations.size());
+  static const std::string undated;
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    const json& movement = json_member(operations[i], "movement");
+    const bool dated = movement.is_string();
+    keys.push_back(
+        {dated, dated ? &movement.get_ref<const std::string&>() : &undated, json_integer(operations[i], "id", 0), i});
+  }
+  const auto newer = [](const Key& a, const Key& b) {
+    if (a.dated != b.dated) return a.dated;
+    if (*a.movement != *b.movement) return *a.movement > *b.movement;
+    return a.id > b.id;
+  };
+  // The book lists by id, mostly in date order already: newest first is then its reverse.
+  std::reverse(keys.begin(), keys.end());
+  if (!std::is_sorted(keys.begin(), keys.end(), newer)) std::sort(keys.begin(), keys.end(), newer);
+  json sorted = json::array();
+  sorted.get_ref<json::array_t&>().reserve(keys.size());
+  for (const Key& key : keys) sorted.push_back(std::move(operations[key.place]));
+  operations = std::move(sorted);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ TEST(JsonReaders, TextReadersTakeTheFallbackOnEveryOtherShape) {
   EXPECT_EQ(json_text(json(), "s", "f"), "f");
   EXPECT_EQ(json_nonempty_text(record, "e", "f"), "f");
   EXPECT_EQ(json_nonempty_text(record, "s", "f"), "x");
+  EXPECT_EQ(&json_text_ref(record, "s"), &record["s"].get_ref<const std::string&>());
+  EXPECT_EQ(json_text_ref(record, "n"), "");
+  EXPECT_EQ(json_text_ref(json("s"), "s"), "");
 }
 
 TEST(JsonReaders, IntegerReader) {

@@ -105,7 +105,7 @@ TEST(Reconciliation, WorkingOperationsDropRepeatsAndAddWithheldFees) {
   repeat["bank_repeat"] = true;
   const json stored = {sale("2026-03-05", "A", 100000, 1500), credit(1, "2026-03-05", "A", 98500), repeat,
                        sale("2026-03-06", "B", -1000, -1500, "refund"), credit(3, "2026-03-06", "B", 500)};
-  const WorkingOperations working = working_operations(stored);
+  WorkingOperations working(stored);
   ASSERT_EQ(working.operations.size(), 6u);
   EXPECT_EQ(working.operations[2], stored[3]);
   EXPECT_EQ(working.operations[4], json({{"amount", 1500}, {"date", "2026-03-05"}, {"kind", "fee"}, {"point", "A"}}));
@@ -113,6 +113,14 @@ TEST(Reconciliation, WorkingOperationsDropRepeatsAndAddWithheldFees) {
             json({{"amount", -1500}, {"date", "2026-03-06"}, {"kind", "fee_refund"}, {"point", "B"}}));
   EXPECT_EQ(working.unmatched, json::array());
   EXPECT_EQ(working.matches.size(), 2u);
+  EXPECT_EQ(working.release_stored(), stored);
+
+  // Without repeats the stored list itself carries the fees while it works.
+  json plain = stored;
+  plain.erase(2);
+  WorkingOperations without(plain);
+  EXPECT_EQ(without.operations.size(), 6u);
+  EXPECT_EQ(without.release_stored(), plain);
 }
 
 }  // namespace
