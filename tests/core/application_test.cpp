@@ -26,7 +26,7 @@ TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
 }
 
 TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
-  LoopbackServer server(400ms);
+  LoopbackServer server(1000ms);
   testing::BookFolder folder(server.url());
   Application app(folder.path());
   auto refreshing = [&] { return app.snapshot("2026-01-01", "2026-01-31").at("refreshing").get<bool>(); };
@@ -44,13 +44,13 @@ TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
 }
 
 TEST(RulesWorker, RequestsDuringACheckAreDropped) {
-  LoopbackServer server(500ms);
+  LoopbackServer server(1000ms);
   testing::BookFolder folder(server.url());
   Application app(folder.path());
   ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
   EXPECT_EQ(app.write("refresh", json::object()), json::object());
   EXPECT_EQ(app.write("refresh", json::object()), json::object());
-  std::this_thread::sleep_for(1200ms);
+  std::this_thread::sleep_for(1800ms);
   EXPECT_EQ(server.connections(), 1);
 }
 
