@@ -96,9 +96,10 @@ std::pair<json, json> reconcile(const json& operations) {
   const std::string* last_point = nullptr;
   ReconcileGroup* last_group = nullptr;
   for (const json& operation : operations) {
+    const std::string& kind = json_text_ref(operation, "kind");
+    if (kind != "income" && kind != "refund" && kind != "settlement") continue;
     if (json_flag(operation, "bank_repeat", false)) continue;
     const std::string& source = json_text_ref(operation, "source");
-    const std::string& kind = json_text_ref(operation, "kind");
     const std::string& point = json_text_ref(operation, "point");
     if (is_pos_sale(source, json_text_ref(operation, "channel"), kind)) {
       const std::string& day = json_text_ref(operation, "movement");

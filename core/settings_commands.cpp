@@ -28,7 +28,10 @@ constexpr const char* profile_keys[] = {"name",         "legal_name",   "iin",  
 
 // A local rate in hundredths of a percent as the book keeps it: 250 -> "2.50".
 std::string rate_text(std::int64_t hundredths) {
-  return std::to_string(hundredths / 100) + "." + zero_padded(static_cast<int>(hundredths % 100), 2);
+  std::string text = std::to_string(hundredths / 100);
+  text += '.';
+  text += zero_padded(static_cast<int>(hundredths % 100), 2);
+  return text;
 }
 
 }  // namespace
