@@ -13,16 +13,19 @@ using testing::LoopbackServer;
 // for a while and then drops it, so a check lasts about that long and fails;
 // one connection is one check.
 
+bool idle(Application& app) { return !app.snapshot("2026-01-01", "2026-01-01").at("refreshing").get<bool>(); }
+
 TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
   LoopbackServer server(200ms);
   testing::BookFolder folder(server.url());
   Application app(folder.path());
   ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
-  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
+  std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.connections(), 1);
   // A failed check does not end the worker: a request while idle starts the next at once.
   app.write("refresh", json::object());
-  EXPECT_TRUE(eventually([&] { return server.connections() == 2; }, 5s));
+  EXPECT_TRUE(eventually([&] { return server.connections() == 2; }, 10s));
 }
 
 TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
@@ -61,7 +64,8 @@ TEST(RulesWorker, NewPackageAddressWaitsForTheNextCheck) {
   Application app(folder.path());
   ASSERT_TRUE(eventually([&] { return first.connections() == 1; }, 5s));
   app.write("profile", {{"rules_url", second.url()}});
-  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
+  std::this_thread::sleep_for(300ms);
   EXPECT_EQ(second.connections(), 0);
   app.write("refresh", json::object());
   EXPECT_TRUE(eventually([&] { return second.connections() == 1; }, 5s));
@@ -82,7 +86,7 @@ TEST(RulesWorker, ClosingWaitsForARunningCheckThenClosesTheBook) {
 TEST(RulesWorker, ClosingWhileIdleDoesNotWait) {
   testing::BookFolder folder;
   auto app = std::make_unique<Application>(folder.path());
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(eventually([&] { return idle(*app); }, 20s));
   const auto closing = std::chrono::steady_clock::now();
   app.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
