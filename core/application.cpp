@@ -28,7 +28,8 @@ Application::Application(const std::filesystem::path& data_folder)
       worker([this](std::stop_token stop) { rules_worker(stop); }) {}
 
 Application::~Application() {
-  // A running check is not interrupted: its network time-outs bound the wait.
+  // The stop request also ends a running check (its requests poll the token), so
+  // closing never waits for a slow server beyond a moment.
   worker.request_stop();
   if (worker.joinable()) worker.join();
 }
@@ -45,8 +46,9 @@ void Application::rules_worker(std::stop_token stop) {
     lock.unlock();
     json status;
     try {
-      // A running check is never interrupted; its time-outs bound it.
-      status = refresh_rules(url, rules_cache_path);
+      // Closing the program ends a running check: a server that trickles bytes
+      // must not hold the exit. A stopped check writes nothing.
+      status = refresh_rules(url, rules_cache_path, stop);
     } catch (const std::exception& error) {
       // Stored in Russian, like every text of this thread; translated where it is shown.
       status = json{{"message", std::string("Проверка ставок: ") + error.what()}};

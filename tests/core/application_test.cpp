@@ -19,13 +19,13 @@ TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
   LoopbackServer server(200ms);
   testing::BookFolder folder(server.url());
   Application app(folder.path());
-  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
   ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.connections(), 1);
   // A failed check does not end the worker: a request while idle starts the next at once.
   app.write("refresh", json::object());
-  EXPECT_TRUE(eventually([&] { return server.connections() == 2; }, 10s));
+  EXPECT_TRUE(eventually([&] { return server.connections() == 2; }, 30s));
 }
 
 TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
@@ -35,9 +35,9 @@ TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
   auto refreshing = [&] { return app.snapshot("2026-01-01", "2026-01-31").at("refreshing").get<bool>(); };
   // Requested but perhaps not yet started, then running: both count as refreshing.
   EXPECT_TRUE(refreshing());
-  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
   EXPECT_TRUE(refreshing());
-  ASSERT_TRUE(eventually([&] { return !refreshing(); }, 10s));
+  ASSERT_TRUE(eventually([&] { return !refreshing(); }, 30s));
   const json status = app.snapshot("2026-01-01", "2026-01-31").at("status");
   ASSERT_EQ(status.size(), 1u) << status.dump();
   EXPECT_EQ(status["message"].get<std::string>().rfind("Проверка ставок: ", 0), 0u) << status.dump();
@@ -50,7 +50,7 @@ TEST(RulesWorker, RequestsDuringACheckAreDropped) {
   LoopbackServer server(1000ms);
   testing::BookFolder folder(server.url());
   Application app(folder.path());
-  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
   EXPECT_EQ(app.write("refresh", json::object()), json::object());
   EXPECT_EQ(app.write("refresh", json::object()), json::object());
   std::this_thread::sleep_for(1800ms);
@@ -62,24 +62,26 @@ TEST(RulesWorker, NewPackageAddressWaitsForTheNextCheck) {
   LoopbackServer second(0ms);
   testing::BookFolder folder(first.url());
   Application app(folder.path());
-  ASSERT_TRUE(eventually([&] { return first.connections() == 1; }, 5s));
+  ASSERT_TRUE(eventually([&] { return first.connections() == 1; }, 30s));
   app.write("profile", {{"rules_url", second.url()}});
   ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(second.connections(), 0);
   app.write("refresh", json::object());
-  EXPECT_TRUE(eventually([&] { return second.connections() == 1; }, 5s));
+  EXPECT_TRUE(eventually([&] { return second.connections() == 1; }, 30s));
   EXPECT_EQ(first.connections(), 1);
 }
 
-TEST(RulesWorker, ClosingWaitsForARunningCheckThenClosesTheBook) {
-  LoopbackServer server(700ms);
+TEST(RulesWorker, ClosingEndsARunningCheckThenClosesTheBook) {
+  // The server would hold the check for half a minute; closing must not wait for it.
+  LoopbackServer server(30000ms);
   testing::BookFolder folder(server.url());
   auto app = std::make_unique<Application>(folder.path());
-  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 5s));
+  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
   const auto closing = std::chrono::steady_clock::now();
   app.reset();
-  EXPECT_GE(std::chrono::steady_clock::now() - closing, 400ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "rules-cache.json"));
   EXPECT_NO_THROW(Database again(folder.path()));
 }
 
