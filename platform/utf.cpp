@@ -3,46 +3,6 @@
 #include <cstdint>
 
 namespace soleprop::platform {
-namespace {
-
-// Decodes one scalar value at text[i]; returns the number of bytes used, 0 when malformed.
-size_t decode_one(std::string_view text, size_t i, char32_t& out) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  }
-  size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    value = b0 & 0x1F;
-    minimum = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    value = b0 & 0x0F;
-    minimum = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    value = b0 & 0x07;
-    minimum = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (b & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  out = value;
-  return length;
-}
-
-}  // namespace
 
 std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
   std::u16string result;
@@ -50,7 +10,7 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     char32_t c = 0;
-    const size_t used = decode_one(text, i, c);
+    const size_t used = decode_utf8_at(text, i, c);
     if (used == 0) return std::nullopt;
     i += used;
     if (c < 0x10000) {
@@ -105,7 +65,7 @@ bool is_valid_utf8(std::string_view text) {
       continue;
     }
     char32_t c = 0;
-    const size_t used = decode_one(text, i, c);
+    const size_t used = decode_utf8_at(text, i, c);
     if (used == 0) return false;
     i += used;
   }

@@ -14,4 +14,40 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// The scalar value that begins at text[at] (at < text.size()) and the number of
+// bytes it takes; 0 when the bytes there are malformed.
+inline std::size_t decode_utf8_at(std::string_view text, std::size_t at, char32_t& value) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b0 = byte(at);
+  if (b0 < 0x80) {
+    value = b0;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+    value = b0 & 0x1F;
+    minimum = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    value = b0 & 0x0F;
+    minimum = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    value = b0 & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char b = byte(at + k);
+    if ((b & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (b & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  return length;
+}
+
 }  // namespace soleprop::platform

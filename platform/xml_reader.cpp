@@ -1,115 +1,816 @@
 #include "platform/xml_reader.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QXmlStreamReader>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "platform/code_pages.h"
+#include "platform/utf.h"
+
+// A pull scanner over the UTF-8 bytes of the document. Every token is checked
+// in full before it is reported, so the nodes before an error are exactly the
+// well-formed ones; text is converted to UTF-16 once, into buffers that keep
+// their memory from token to token.
 namespace soleprop::platform {
 namespace {
 
-std::u16string_view to_view(QStringView text) {
-  return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+// Classes of the ASCII bytes.
+enum : unsigned char {
+  name_start = 1,   // may begin a name
+  name_more = 2,    // may continue one
+  blank = 4,        // white space of the XML grammar
+  plain_text = 8,   // copied as it is into text: no markup, reference, line end or "]"
+  plain_value = 16  // the same in attribute values, where tabs and line feeds become blanks
+};
+
+constexpr std::array<unsigned char, 256> make_classes() {
+  std::array<unsigned char, 256> classes{};
+  for (int c = 0x20; c < 0x80; ++c) classes[c] = plain_text | plain_value;
+  for (const char c : {'&', '<', ']'}) classes[static_cast<unsigned char>(c)] = 0;
+  for (const char c : {'\t', '\n'}) classes[static_cast<unsigned char>(c)] = plain_text;
+  for (int c = 'a'; c <= 'z'; ++c) classes[c] |= name_start | name_more;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] |= name_start | name_more;
+  for (int c = '0'; c <= '9'; ++c) classes[c] |= name_more;
+  classes['_'] |= name_start | name_more;
+  for (const char c : {'-', '.'}) classes[static_cast<unsigned char>(c)] |= name_more;
+  for (const char c : {' ', '\t', '\n', '\r'}) classes[static_cast<unsigned char>(c)] |= blank;
+  return classes;
 }
+constexpr auto classes = make_classes();
+
+bool is_blank(char c) { return classes[static_cast<unsigned char>(c)] & blank; }
+
+// The Char production: tab, line feed, carriage return and everything from
+// U+0020 on except the surrogates, U+FFFE and U+FFFF.
+bool is_xml_char(char32_t c) {
+  if (c < 0x20) return c == 0x9 || c == 0xA || c == 0xD;
+  if (c < 0xD800) return true;
+  if (c < 0xE000) return false;
+  if (c < 0xFFFE) return true;
+  return c >= 0x10000 && c <= 0x10FFFF;
+}
+
+bool in_ranges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges) {
+  for (const auto& [low, high] : ranges) {
+    if (c >= low && c <= high) return true;
+  }
+  return false;
+}
+
+// NameStartChar and NameChar beyond ASCII.
+bool is_name_start(char32_t c) {
+  return in_ranges(c, {{0xC0, 0xD6}, {0xD8, 0xF6}, {0xF8, 0x2FF}, {0x370, 0x37D}, {0x37F, 0x1FFF}, {0x200C, 0x200D},
+                       {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF}, {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD},
+                       {0x10000, 0xEFFFF}});
+}
+bool is_name_char(char32_t c) { return is_name_start(c) || c == 0xB7 || in_ranges(c, {{0x300, 0x36F}, {0x203F, 0x2040}}); }
+
+// One scalar value of well-formed UTF-8 at p (before end) and its length in
+// bytes; 0 for anything malformed.
+std::size_t decode_utf8(const char* p, const char* end, char32_t& value) {
+  return decode_utf8_at(std::string_view(p, static_cast<std::size_t>(end - p)), 0, value);
+}
+
+char16_t* put_unit(char16_t* out, char32_t c) {
+  if (c < 0x10000) {
+    *out++ = static_cast<char16_t>(c);
+  } else {
+    c -= 0x10000;
+    *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+  }
+  return out;
+}
+
+// Well-formed UTF-8 (a name already checked) to UTF-16; returns the end of the output.
+char16_t* widen(std::string_view bytes, char16_t* out) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end) {
+    char32_t c;
+    const std::size_t used = decode_utf8(p, end, c);
+    out = put_unit(out, c);
+    p += used;
+  }
+  return out;
+}
+
+// An encoding name compared as the usual converters compare them: letters and
+// digits only, case ignored ("UTF-8", "utf8" and "Utf_8" are one name).
+bool encoding_is_one_of(std::string_view name, std::initializer_list<std::string_view> folded_names) {
+  std::string folded;
+  for (char c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) folded.push_back(c);
+  }
+  return std::find(folded_names.begin(), folded_names.end(), folded) != folded_names.end();
+}
+
+// EncName: a letter, then letters, digits, ".", "_" and "-".
+bool is_encoding_name(std::string_view name) {
+  if (name.empty() || !((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (classes[static_cast<unsigned char>(c)] & name_more) && c != ':';
+  });
+}
+
+bool equal_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// A growing array of UTF-16 units that keeps its memory from token to token.
+class Units {
+ public:
+  // Room for `more` units after the first `size` ones, which are kept.
+  char16_t* room(std::size_t size, std::size_t more) {
+    if (size + more > capacity_) {
+      const std::size_t capacity = std::max(size + more, capacity_ * 2 + 64);
+      auto grown = std::make_unique<char16_t[]>(capacity);
+      if (size != 0) std::memcpy(grown.get(), data_.get(), size * sizeof(char16_t));
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data_.get() + size;
+  }
+  const char16_t* at(std::size_t offset) const { return data_.get() + offset; }
+  std::u16string_view view(std::size_t offset, std::size_t length) const {
+    return length == 0 ? std::u16string_view() : std::u16string_view(data_.get() + offset, length);
+  }
+
+ private:
+  std::unique_ptr<char16_t[]> data_;
+  std::size_t capacity_ = 0;
+};
+
+constexpr std::u16string_view xml_namespace = u"http://www.w3.org/XML/1998/namespace";
+constexpr std::u16string_view xmlns_namespace = u"http://www.w3.org/2000/xmlns/";
+constexpr std::size_t few_attributes = 8;  // compared pairwise; more are sorted
+
+// A qualified name as the document writes it.
+struct QName {
+  std::string_view whole;
+  std::string_view prefix;  // empty without one
+  std::string_view local;
+};
+
+enum class Run { text, cdata, attribute };
 
 }  // namespace
 
 struct XmlReader::State {
-  // The raw-data array shares the caller's bytes; the buffer device makes the
-  // parser decode them piece by piece instead of all at once.
-  QByteArray bytes;
-  QBuffer device;
-  QXmlStreamReader reader;
-  Node node = Node::error;
-  int depth = 0;
-  bool opened = false;
+  explicit State(std::string_view bytes);
+
+  Node next();
+
+  // Each of these reports the error itself and returns Node::error or false.
+  Node refuse(const char* why) {
+    failed = true;
+    problem = why;
+    return node = Node::error;
+  }
+  bool refused(const char* why) {
+    refuse(why);
+    return false;
+  }
+  Node start_tag();
+  Node end_tag();
+  Node text();
+  Node cdata();
+  bool comment();
+  bool processing_instruction();
+  bool xml_declaration(const char* at);
+  bool read_as(std::string_view encoding, const char*& at);
+  bool outside_root();
+
+  const char* ncname_end(const char* at) const;
+  bool qualified_name(const char*& at, QName& name) const;
+  const char* decode(const char* from, const char* to, Run run, Units& units, std::size_t offset,
+                     std::size_t& length) const;
+  bool check_chars(const char* from, const char* to) const;
+  bool check_attributes();
+  const std::u16string* namespace_of(std::string_view prefix) const;
+  void set_name(std::string_view local) {
+    name_length = static_cast<std::size_t>(widen(local, name.room(0, local.size())) - name.at(0));
+  }
+  void close_element() {
+    while (bindings.size() > open.back().bindings) {
+      const Binding& binding = bindings.back();
+      if (binding.hidden == std::string_view::npos) {
+        in_force.erase(binding.prefix);
+      } else {
+        in_force[binding.prefix] = binding.hidden;
+      }
+      bindings.pop_back();
+    }
+    open.pop_back();
+    --depth;
+    if (open.empty()) root_closed = true;
+  }
+
+  std::string owned;  // the document as UTF-8 when it came in another encoding
+  const char* start = nullptr;
+  const char* p = nullptr;
+  const char* end = nullptr;
+  enum class Encoding { utf8, utf8_with_mark, utf16 } encoding = Encoding::utf8;
   bool failed = false;
   bool finished = false;
-  // A shallow copy of the current start's attributes, taken on first use and
-  // dropped before the parser moves on (so that it never has to detach).
-  mutable QXmlStreamAttributes attributes;
-  mutable bool attributes_loaded = false;
+  bool root_closed = false;
+  bool pending_end = false;  // the start just reported was a self-closing element
+  Node node = Node::error;
+  int depth = 0;
   std::string problem;
+
+  Units name;
+  std::size_t name_length = 0;
+  Units text_units;
+  std::size_t text_length = 0;
+
+  // The attributes of the current element start, names and values in one array.
+  struct Attribute {
+    QName name;
+    std::size_t name_at = 0;
+    std::size_t name_length = 0;
+    std::size_t value_at = 0;
+    std::size_t value_length = 0;
+    bool declaration = false;                    // xmlns or xmlns:prefix
+    const std::u16string* uri = nullptr;  // of a prefixed attribute
+  };
+  std::vector<Attribute> attributes;
+  Units attribute_units;
+  std::vector<std::pair<std::string_view, std::u16string_view>> keys;  // for the uniqueness checks
+
+  struct Binding {
+    std::string_view prefix;  // empty for the default namespace
+    std::u16string uri;
+    std::size_t hidden;  // the binding of the same prefix it hides, or npos
+  };
+  std::vector<Binding> bindings;
+  std::unordered_map<std::string_view, std::size_t> in_force;  // prefix -> its binding
+  struct Open {
+    std::string_view name;
+    std::size_t bindings;  // how many bindings were in force before it
+  };
+  std::vector<Open> open;
 };
 
-XmlReader::XmlReader(std::string_view bytes) : state_(std::make_unique<State>()) {
-  auto& s = *state_;
-  s.bytes = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  s.device.setBuffer(&s.bytes);
-  s.opened = s.device.open(QIODevice::ReadOnly);
-  if (s.opened) {
-    s.reader.setDevice(&s.device);
+XmlReader::State::State(std::string_view bytes) {
+  // UTF-16 shows by its byte-order mark, or by the zero byte of a first "<".
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  int order = 0;  // 1 little-endian, 2 big-endian
+  std::size_t skip = 0;
+  if (bytes.size() >= 2) {
+    if (byte(0) == 0xFF && byte(1) == 0xFE) {
+      order = 1;
+      skip = 2;
+    } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+      order = 2;
+      skip = 2;
+    } else if (byte(0) == '<' && byte(1) == 0) {
+      order = 1;
+    } else if (byte(0) == 0 && byte(1) == '<') {
+      order = 2;
+    }
+  }
+  if (order != 0) {
+    encoding = Encoding::utf16;
+    std::u16string units((bytes.size() - skip) / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      const unsigned first = byte(skip + 2 * i);
+      const unsigned second = byte(skip + 2 * i + 1);
+      units[i] = static_cast<char16_t>(order == 1 ? first | (second << 8) : (first << 8) | second);
+    }
+    auto utf8 = utf16_to_utf8(units);
+    if ((bytes.size() - skip) % 2 != 0 || !utf8) {
+      refuse("malformed UTF-16");
+      return;
+    }
+    owned = std::move(*utf8);
+    bytes = owned;
+  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+    encoding = Encoding::utf8_with_mark;
+    bytes.remove_prefix(3);
+  }
+  start = p = bytes.data();
+  end = bytes.data() + bytes.size();
+}
+
+// The end of the NCName that begins at `at`, or nullptr when none begins there.
+const char* XmlReader::State::ncname_end(const char* at) const {
+  if (at == end) return nullptr;
+  char32_t c;
+  if (static_cast<unsigned char>(*at) < 0x80) {
+    if (!(classes[static_cast<unsigned char>(*at)] & name_start)) return nullptr;
+    ++at;
   } else {
-    s.failed = true;
-    s.problem = "the buffer cannot be opened";
+    const std::size_t used = decode_utf8(at, end, c);
+    if (used == 0 || !is_name_start(c)) return nullptr;
+    at += used;
+  }
+  while (at != end) {
+    const auto b = static_cast<unsigned char>(*at);
+    if (b < 0x80) {
+      if (!(classes[b] & name_more)) break;
+      ++at;
+      continue;
+    }
+    const std::size_t used = decode_utf8(at, end, c);
+    if (used == 0 || !is_name_char(c)) break;
+    at += used;
+  }
+  return at;
+}
+
+// NCName or NCName ":" NCName, moving `at` past it.
+bool XmlReader::State::qualified_name(const char*& at, QName& name) const {
+  const char* const begin = at;
+  const char* first = ncname_end(at);
+  if (!first) return false;
+  if (first != end && *first == ':') {
+    const char* second = ncname_end(first + 1);
+    if (!second || (second != end && *second == ':')) return false;
+    name.prefix = std::string_view(begin, first - begin);
+    name.local = std::string_view(first + 1, second - first - 1);
+    at = second;
+  } else {
+    name.prefix = {};
+    name.local = std::string_view(begin, first - begin);
+    at = first;
+  }
+  name.whole = std::string_view(begin, at - begin);
+  return true;
+}
+
+// The characters of [from, to) as UTF-16 into units from `offset` on, with line
+// ends normalised and references replaced (not in CDATA); in attribute values
+// every white-space character becomes a blank. Returns what is wrong, or nullptr.
+const char* XmlReader::State::decode(const char* from, const char* to, Run run, Units& units, std::size_t offset,
+                                     std::size_t& length) const {
+  char16_t* const first = units.room(offset, static_cast<std::size_t>(to - from));
+  char16_t* out = first;
+  const unsigned char plain = run == Run::attribute ? plain_value : plain_text;
+  const char* q = from;
+  while (q != to) {
+    const auto c = static_cast<unsigned char>(*q);
+    if (classes[c] & plain) {
+      *out++ = c;
+      ++q;
+      continue;
+    }
+    if (c == '\r') {
+      *out++ = run == Run::attribute ? u' ' : u'\n';
+      ++q;
+      if (q != to && *q == '\n') ++q;
+      continue;
+    }
+    if (c == '\t' || c == '\n') {  // in an attribute value
+      *out++ = u' ';
+      ++q;
+      continue;
+    }
+    if (c == ']') {
+      if (run == Run::text && to - q >= 3 && q[1] == ']' && q[2] == '>') return "\"]]>\" in text";
+      *out++ = c;
+      ++q;
+      continue;
+    }
+    if (c == '<') {
+      if (run != Run::cdata) return "\"<\" in an attribute value";
+      *out++ = c;
+      ++q;
+      continue;
+    }
+    if (c == '&') {
+      if (run == Run::cdata) {
+        *out++ = c;
+        ++q;
+        continue;
+      }
+      const void* found = std::memchr(q + 1, ';', static_cast<std::size_t>(to - q - 1));
+      if (!found) return "a reference without its \";\"";
+      const char* semicolon = static_cast<const char*>(found);
+      const std::string_view reference(q + 1, static_cast<std::size_t>(semicolon - q - 1));
+      if (reference.starts_with('#')) {
+        const bool hexadecimal = reference.size() > 1 && reference[1] == 'x';
+        const std::string_view digits = reference.substr(hexadecimal ? 2 : 1);
+        if (digits.empty()) return "a malformed character reference";
+        char32_t value = 0;
+        for (const char d : digits) {
+          unsigned digit;
+          if (d >= '0' && d <= '9') {
+            digit = static_cast<unsigned>(d - '0');
+          } else if (hexadecimal && d >= 'a' && d <= 'f') {
+            digit = static_cast<unsigned>(d - 'a' + 10);
+          } else if (hexadecimal && d >= 'A' && d <= 'F') {
+            digit = static_cast<unsigned>(d - 'A' + 10);
+          } else {
+            return "a malformed character reference";
+          }
+          value = std::min<char32_t>(value * (hexadecimal ? 16 : 10) + digit, 0x110000);
+        }
+        if (!is_xml_char(value)) return "a character reference to a character XML does not allow";
+        out = put_unit(out, value);
+      } else if (reference == "lt") {
+        *out++ = u'<';
+      } else if (reference == "gt") {
+        *out++ = u'>';
+      } else if (reference == "amp") {
+        *out++ = u'&';
+      } else if (reference == "apos") {
+        *out++ = u'\'';
+      } else if (reference == "quot") {
+        *out++ = u'"';
+      } else {
+        return "a reference to an undeclared entity";
+      }
+      q = semicolon + 1;
+      continue;
+    }
+    if (c < 0x80) return "a character XML does not allow";
+    char32_t value;
+    const std::size_t used = decode_utf8(q, to, value);
+    if (used == 0) return "malformed UTF-8";
+    if (!is_xml_char(value)) return "a character XML does not allow";
+    out = put_unit(out, value);
+    q += used;
+  }
+  length = static_cast<std::size_t>(out - first);
+  return nullptr;
+}
+
+// Well-formed UTF-8 of XML characters only.
+bool XmlReader::State::check_chars(const char* from, const char* to) const {
+  while (from != to) {
+    const auto c = static_cast<unsigned char>(*from);
+    if (c >= 0x20 && c < 0x80) {
+      ++from;
+      continue;
+    }
+    char32_t value;
+    const std::size_t used = decode_utf8(from, to, value);
+    if (used == 0 || !is_xml_char(value)) return false;
+    from += used;
+  }
+  return true;
+}
+
+// The namespace a prefix is bound to where the scanner stands, or nullptr.
+const std::u16string* XmlReader::State::namespace_of(std::string_view prefix) const {
+  static const std::u16string xml(xml_namespace);
+  if (prefix == "xml") return &xml;
+  const auto found = in_force.find(prefix);
+  return found == in_force.end() ? nullptr : &bindings[found->second].uri;
+}
+
+// Every (key, uri) pair differs from every other.
+template <typename Key>
+bool all_different(std::vector<Key>& keys) {
+  if (keys.size() <= few_attributes) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      for (std::size_t j = i + 1; j < keys.size(); ++j) {
+        if (keys[i] == keys[j]) return false;
+      }
+    }
+    return true;
+  }
+  std::sort(keys.begin(), keys.end());
+  return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+}
+
+// Namespace declarations bound, prefixes resolved, no attribute twice (by its
+// written name, nor by its namespace and local name).
+bool XmlReader::State::check_attributes() {
+  keys.clear();
+  for (const auto& attribute : attributes) keys.emplace_back(attribute.name.whole, std::u16string_view());
+  if (!all_different(keys)) return refused("an attribute given twice");
+  bool prefixed = false;
+  for (const auto& attribute : attributes) {
+    if (!attribute.declaration) {
+      prefixed = prefixed || !attribute.name.prefix.empty();
+      continue;
+    }
+    const bool default_namespace = attribute.name.prefix.empty();
+    const std::string_view prefix = default_namespace ? std::string_view() : attribute.name.local;
+    const std::u16string_view uri = attribute_units.view(attribute.value_at, attribute.value_length);
+    if (prefix == "xmlns" || uri == xmlns_namespace || (prefix == "xml") != (uri == xml_namespace) ||
+        (!default_namespace && uri.empty())) {
+      return refused("an illegal namespace declaration");
+    }
+    const auto [place, first] = in_force.try_emplace(prefix, bindings.size());
+    bindings.push_back({prefix, std::u16string(uri), first ? std::string_view::npos : place->second});
+    place->second = bindings.size() - 1;
+  }
+  if (!prefixed) return true;
+  keys.clear();
+  for (auto& attribute : attributes) {
+    if (attribute.declaration || attribute.name.prefix.empty()) continue;
+    attribute.uri = namespace_of(attribute.name.prefix);
+    if (!attribute.uri) return refused("an undeclared namespace prefix");
+    keys.emplace_back(attribute.name.local, *attribute.uri);
+  }
+  if (!all_different(keys)) return refused("an attribute given twice");
+  return true;
+}
+
+XmlReader::Node XmlReader::State::start_tag() {
+  if (root_closed) return refuse("content after the root element");
+  const char* q = p + 1;
+  QName element;
+  if (!qualified_name(q, element)) return refuse("a malformed element name");
+  attributes.clear();
+  std::size_t units_used = 0;
+  const std::size_t bindings_before = bindings.size();
+  bool self_closing = false;
+  bool declarations = false;
+  for (;;) {
+    const char* const before_blanks = q;
+    while (q != end && is_blank(*q)) ++q;
+    if (q == end) return refuse("the document ends inside a tag");
+    if (*q == '>') {
+      ++q;
+      break;
+    }
+    if (*q == '/') {
+      if (q + 1 == end || q[1] != '>') return refuse("a malformed tag");
+      q += 2;
+      self_closing = true;
+      break;
+    }
+    if (q == before_blanks) return refuse("attributes not separated by white space");
+    Attribute attribute;
+    if (!qualified_name(q, attribute.name)) return refuse("a malformed attribute name");
+    while (q != end && is_blank(*q)) ++q;
+    if (q == end || *q != '=') return refuse("an attribute without a value");
+    ++q;
+    while (q != end && is_blank(*q)) ++q;
+    if (q == end || (*q != '"' && *q != '\'')) return refuse("an attribute value without quotes");
+    const char* const value = q + 1;
+    const void* found = std::memchr(value, *q, static_cast<std::size_t>(end - value));
+    if (!found) return refuse("the document ends inside an attribute value");
+    const char* const close = static_cast<const char*>(found);
+    attribute.name_at = units_used;
+    const std::string_view local = attribute.name.local;
+    attribute.name_length =
+        static_cast<std::size_t>(widen(local, attribute_units.room(units_used, local.size())) - attribute_units.at(units_used));
+    units_used += attribute.name_length;
+    attribute.value_at = units_used;
+    if (const char* problem_found =
+            decode(value, close, Run::attribute, attribute_units, units_used, attribute.value_length)) {
+      return refuse(problem_found);
+    }
+    units_used += attribute.value_length;
+    attribute.declaration =
+        attribute.name.prefix == "xmlns" || (attribute.name.prefix.empty() && attribute.name.local == "xmlns");
+    declarations = declarations || attribute.declaration;
+    attributes.push_back(attribute);
+    q = close + 1;
+  }
+  if (attributes.size() > 1 || declarations || (!attributes.empty() && !attributes[0].name.prefix.empty())) {
+    if (!check_attributes()) return node;
+  }
+  if (!element.prefix.empty() && (element.prefix == "xmlns" || !namespace_of(element.prefix))) {
+    return refuse("an undeclared namespace prefix");
+  }
+  if (++depth > max_depth) return refuse("elements nested too deep");
+  open.push_back({element.whole, bindings_before});
+  set_name(element.local);
+  pending_end = self_closing;
+  p = q;
+  return node = Node::element_start;
+}
+
+XmlReader::Node XmlReader::State::end_tag() {
+  const char* q = p + 2;
+  QName element;
+  if (!qualified_name(q, element)) return refuse("a malformed end tag");
+  while (q != end && is_blank(*q)) ++q;
+  if (q == end || *q != '>') return refuse("a malformed end tag");
+  if (open.empty() || open.back().name != element.whole) return refuse("an end tag that does not match its start");
+  close_element();
+  set_name(element.local);
+  p = q + 1;
+  return node = Node::element_end;
+}
+
+XmlReader::Node XmlReader::State::text() {
+  const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
+  if (!found) return refuse("the document ends inside an element");
+  const char* const lt = static_cast<const char*>(found);
+  if (const char* problem_found = decode(p, lt, Run::text, text_units, 0, text_length)) return refuse(problem_found);
+  p = lt;
+  return node = Node::text;
+}
+
+XmlReader::Node XmlReader::State::cdata() {
+  if (open.empty()) return refuse("a CDATA section outside the root element");
+  const char* const from = p + 9;
+  const std::size_t close = std::string_view(from, static_cast<std::size_t>(end - from)).find("]]>");
+  if (close == std::string_view::npos) return refuse("the document ends inside a CDATA section");
+  if (const char* problem_found = decode(from, from + close, Run::cdata, text_units, 0, text_length)) {
+    return refuse(problem_found);
+  }
+  p = from + close + 3;
+  return node = Node::text;
+}
+
+bool XmlReader::State::comment() {
+  const char* const from = p + 4;
+  for (const char* q = from;;) {
+    const void* found = std::memchr(q, '-', static_cast<std::size_t>(end - q));
+    if (!found) return refused("the document ends inside a comment");
+    const char* const dash = static_cast<const char*>(found);
+    if (dash + 1 != end && dash[1] == '-') {
+      if (dash + 2 == end || dash[2] != '>') return refused("\"--\" inside a comment");
+      if (!check_chars(from, dash)) return refused("a character XML does not allow");
+      p = dash + 3;
+      return true;
+    }
+    q = dash + 1;
   }
 }
 
-XmlReader::~XmlReader() = default;
+bool XmlReader::State::processing_instruction() {
+  const char* const target = p + 2;
+  const char* q = ncname_end(target);
+  if (!q) return refused("a malformed processing instruction");
+  if (equal_ignoring_ascii_case(std::string_view(target, static_cast<std::size_t>(q - target)), "xml")) {
+    if (p != start || std::string_view(target, 3) != "xml") return refused("an XML declaration not at the start");
+    return xml_declaration(q);
+  }
+  const std::string_view rest(q, static_cast<std::size_t>(end - q));
+  if (rest.starts_with("?>")) {
+    p = q + 2;
+    return true;
+  }
+  if (rest.empty() || !is_blank(*q)) return refused("a malformed processing instruction");
+  const std::size_t close = rest.find("?>");
+  if (close == std::string_view::npos) return refused("the document ends inside a processing instruction");
+  if (!check_chars(q, q + close)) return refused("a character XML does not allow");
+  p = q + close + 2;
+  return true;
+}
 
-bool XmlReader::opened() const { return state_->opened; }
-
-XmlReader::Node XmlReader::next() {
-  auto& s = *state_;
-  s.attributes = QXmlStreamAttributes();
-  s.attributes_loaded = false;
-  if (s.failed) return s.node = Node::error;
-  if (s.finished) return s.node = Node::end;
-  auto refuse = [&s](std::string problem) {
-    s.failed = true;
-    s.problem = std::move(problem);
-    return s.node = Node::error;
+// version, then optionally encoding and standalone, in this order.
+bool XmlReader::State::xml_declaration(const char* q) {
+  const auto blanks = [&] {
+    const char* const before = q;
+    while (q != end && is_blank(*q)) ++q;
+    return q != before;
   };
+  // name S? = S? and a quoted value
+  const auto pseudo_attribute = [&](std::string_view name, std::string_view& value) {
+    if (!std::string_view(q, static_cast<std::size_t>(end - q)).starts_with(name)) return false;
+    q += name.size();
+    blanks();
+    if (q == end || *q != '=') return false;
+    ++q;
+    blanks();
+    if (q == end || (*q != '"' && *q != '\'')) return false;
+    const void* found = std::memchr(q + 1, *q, static_cast<std::size_t>(end - q - 1));
+    if (!found) return false;
+    value = std::string_view(q + 1, static_cast<std::size_t>(static_cast<const char*>(found) - q - 1));
+    q = static_cast<const char*>(found) + 1;
+    return true;
+  };
+  std::string_view value;
+  if (!blanks() || !pseudo_attribute("version", value)) return refused("a malformed XML declaration");
+  if (value != "1.0") return refused("an XML version other than 1.0");
+  bool blank = blanks();
+  if (blank && q != end && *q == 'e') {
+    if (!pseudo_attribute("encoding", value)) return refused("a malformed XML declaration");
+    if (!read_as(value, q)) return false;
+    blank = blanks();
+  }
+  if (blank && q != end && *q == 's') {
+    if (!pseudo_attribute("standalone", value) || (value != "yes" && value != "no")) {
+      return refused("a malformed XML declaration");
+    }
+    blanks();
+  }
+  if (!std::string_view(q, static_cast<std::size_t>(end - q)).starts_with("?>")) {
+    return refused("a malformed XML declaration");
+  }
+  p = q + 2;
+  return true;
+}
+
+// The declared encoding must be the one the document is in: UTF-8 (or ASCII)
+// and UTF-16 as found; Windows-1251 and ISO-8859-1 documents are read again as UTF-8.
+bool XmlReader::State::read_as(std::string_view name, const char*& at) {
+  if (!is_encoding_name(name)) return refused("a malformed encoding name");
+  if (encoding == Encoding::utf16) {
+    if (encoding_is_one_of(name, {"utf16", "utf16le", "utf16be"})) return true;
+    return refused("an encoding that differs from the document's");
+  }
+  if (encoding_is_one_of(name, {"utf8"})) return true;
+  // A byte-order mark of UTF-8 allows no other encoding.
+  if (encoding == Encoding::utf8_with_mark) return refused("an encoding that differs from the document's");
+  if (encoding_is_one_of(name, {"usascii", "ascii"})) return true;
+  const bool cp1251 = encoding_is_one_of(name, {"windows1251", "cp1251"});
+  const bool latin1 = encoding_is_one_of(name, {"iso88591", "latin1"});
+  if (!cp1251 && !latin1) return refused("an encoding that is not supported");
+  const std::string_view bytes(start, static_cast<std::size_t>(end - start));
+  std::u16string text;
+  if (cp1251) {
+    text = decode_cp1251(bytes);
+  } else {
+    text.reserve(bytes.size());
+    for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
+  }
+  auto utf8 = utf16_to_utf8(text);
+  if (!utf8) return refused("an encoding that is not supported");
+  const std::size_t offset = static_cast<std::size_t>(at - start);
+  owned = std::move(*utf8);
+  // The declaration itself is ASCII, so everything before `at` kept its length.
+  start = owned.data();
+  end = start + owned.size();
+  at = start + offset;
+  return true;
+}
+
+// Before and after the root element only white space, comments and processing instructions.
+bool XmlReader::State::outside_root() {
+  while (p != end && is_blank(*p)) ++p;
+  if (p != end && *p != '<') return refused(root_closed ? "content after the root element" : "text before the root element");
+  return true;
+}
+
+XmlReader::Node XmlReader::State::next() {
+  if (failed) return node = Node::error;
+  if (finished) return node = Node::end;
+  if (pending_end) {
+    pending_end = false;
+    close_element();
+    return node = Node::element_end;
+  }
   for (;;) {
-    const auto token = s.reader.readNext();
-    if (s.reader.hasError()) return refuse(s.reader.errorString().toStdString());
-    switch (token) {
-      case QXmlStreamReader::StartElement:
-        if (++s.depth > max_depth) return refuse("elements nested too deep");
-        return s.node = Node::element_start;
-      case QXmlStreamReader::EndElement:
-        --s.depth;
-        return s.node = Node::element_end;
-      case QXmlStreamReader::Characters:
-        return s.node = Node::text;
-      case QXmlStreamReader::EndDocument:
-        s.finished = true;
-        return s.node = Node::end;
-      case QXmlStreamReader::DTD:
-        return refuse("a document type declaration");
-      case QXmlStreamReader::EntityReference:
-        return refuse("an unresolved entity reference");
-      case QXmlStreamReader::Invalid:
-        return refuse("an invalid token");
-      case QXmlStreamReader::NoToken:
-      case QXmlStreamReader::StartDocument:
-      case QXmlStreamReader::Comment:
-      case QXmlStreamReader::ProcessingInstruction:
-        break;
+    if (open.empty() && !outside_root()) return node;
+    if (p == end) {
+      if (!open.empty()) return refuse("the document ends inside an element");
+      if (!root_closed) return refuse("no root element");
+      finished = true;
+      return node = Node::end;
+    }
+    if (*p != '<') return text();
+    if (end - p < 2) return refuse("the document ends inside a tag");
+    switch (p[1]) {
+      case '/':
+        return end_tag();
+      case '?':
+        if (!processing_instruction()) return node;
+        continue;
+      case '!': {
+        const std::string_view rest(p, static_cast<std::size_t>(end - p));
+        if (rest.starts_with("<!--")) {
+          if (!comment()) return node;
+          continue;
+        }
+        if (rest.starts_with("<![CDATA[")) return cdata();
+        if (rest.starts_with("<!DOCTYPE")) return refuse("a document type declaration");
+        return refuse("malformed markup");
+      }
+      default:
+        return start_tag();
     }
   }
 }
 
+XmlReader::XmlReader(std::string_view bytes) : state_(std::make_unique<State>(bytes)) {}
+
+XmlReader::~XmlReader() = default;
+
+bool XmlReader::opened() const { return true; }
+
+XmlReader::Node XmlReader::next() { return state_->next(); }
+
 std::u16string_view XmlReader::local_name() const {
   const auto& s = *state_;
   if (s.node != Node::element_start && s.node != Node::element_end) return {};
-  return to_view(s.reader.name());
+  return s.name.view(0, s.name_length);
 }
 
 std::u16string_view XmlReader::node_value() const {
   const auto& s = *state_;
   if (s.node != Node::text) return {};
-  return to_view(s.reader.text());
+  return s.text_units.view(0, s.text_length);
 }
 
 std::u16string_view XmlReader::attribute_value(std::u16string_view name) const {
   const auto& s = *state_;
   if (s.node != Node::element_start) return {};
-  if (!s.attributes_loaded) {
-    s.attributes = s.reader.attributes();
-    s.attributes_loaded = true;
-  }
   for (const auto& attribute : s.attributes) {
-    if (to_view(attribute.name()) == name) return to_view(attribute.value());
+    if (!attribute.declaration && s.attribute_units.view(attribute.name_at, attribute.name_length) == name) {
+      return s.attribute_units.view(attribute.value_at, attribute.value_length);
+    }
   }
   return {};
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A forward-only pull reader of one XML document held in memory, for files
-// that come from outside. The bytes are read in place (never copied) and must
-// outlive the reader. It refuses, by reporting Node::error:
+// that come from outside. UTF-8 bytes are read in place (never copied) and must
+// outlive the reader; UTF-16 (told by its byte-order mark or a first "<") and a
+// declared Windows-1251 or ISO-8859-1 are converted to UTF-8 first. It refuses,
+// by reporting Node::error:
 // - a document type declaration, at once, before anything declared in it is used;
 // - elements nested deeper than max_depth;
-// - every well-formedness error (and an undeclared namespace prefix).
+// - every well-formedness error of XML 1.0 and of its namespaces (an undeclared
+//   prefix among them), malformed UTF-8 and any other declared encoding.
 // Names are local names: the namespace prefix is dropped.
 #include <memory>
 #include <string>
@@ -28,7 +31,8 @@ class XmlReader {
   XmlReader(const XmlReader&) = delete;
   XmlReader& operator=(const XmlReader&) = delete;
 
-  // False when the reader could not be set up over the bytes; next() then reports an error.
+  // False when the reader could not be set up over the bytes; next() then reports
+  // an error. (The reader needs nothing that could fail: always true.)
   bool opened() const;
   // Moves to the next element start, element end or text; comments, processing
   // instructions and the XML declaration are passed over. After end or error

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include "import/statement_fixtures.h"
 #include "import/xlsx_builder.h"
+#include "import/xlsx_package.h"
+#include "platform/qt_xml_reference.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -225,6 +231,58 @@ TEST(Xlsx, RequiredPartsMustBeThere) {
     EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(testing::make_zip(members)); }),
               "В книге Excel не хватает файла «" + missing + "».");
   }
+}
+
+}  // namespace
+}  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+// The local names of the attributes a document writes (every name before "=").
+std::vector<std::u16string> attribute_names_in(std::string_view document) {
+  std::vector<std::u16string> names;
+  for (std::size_t equals = document.find('='); equals != std::string_view::npos; equals = document.find('=', equals + 1)) {
+    std::size_t begin = equals;
+    while (begin > 0 && (std::isalnum(static_cast<unsigned char>(document[begin - 1])) || document[begin - 1] == '_')) {
+      --begin;
+    }
+    const std::u16string name(document.begin() + static_cast<std::ptrdiff_t>(begin),
+                              document.begin() + static_cast<std::ptrdiff_t>(equals));
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+// The program read workbooks with Qt's XML reader before it had its own: every
+// XML part of the fixture workbooks, and of a large one with every kind of
+// cell, reads into the same nodes with both.
+TEST(Xlsx, PartsReadAsWithQtsReader) {
+  std::vector<std::string> workbooks = {testing::kaspi_account_statement(), testing::kaspi_sales_report()};
+  for (const auto& fixture : testing::statement_fixtures()) {
+    if (fixture.bytes.starts_with("PK")) workbooks.push_back(fixture.bytes);
+  }
+  std::vector<std::vector<std::string>> rows = {{"Дата", "Сумма", "Назначение"}};
+  for (int i = 0; i < 1000; ++i) {
+    rows.push_back({std::to_string(45658 + i % 365) + ".5", std::to_string(i * 7 - 9000) + ".25",
+                    "Оплата <товара> & \"услуг\" № " + std::to_string(i) + (i % 3 ? "\r\n" : " ") + "'ТОО'"});
+  }
+  workbooks.push_back(testing::make_xlsx({{"Выписка", rows}}, CellStrings::shared));
+  workbooks.push_back(testing::make_xlsx({{"Выписка", rows}}, CellStrings::inline_strings));
+  std::size_t parts = 0;
+  for (const auto& workbook : workbooks) {
+    const ZipDirectory directory = read_zip_directory(workbook);
+    for (const auto& [name, entry] : directory.entries) {
+      if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
+      const std::string part = read_zip_entry(directory, name);
+      const auto names = attribute_names_in(part);
+      const auto nodes = testing::reader_nodes<platform::XmlReader>(part, names);
+      EXPECT_EQ(nodes.back(), "end") << name;
+      EXPECT_EQ(nodes, testing::reader_nodes<testing::QtXmlReference>(part, names)) << name;
+      ++parts;
+    }
+  }
+  EXPECT_GT(parts, workbooks.size() * 3);
 }
 
 }  // namespace

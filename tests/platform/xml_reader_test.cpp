@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/qt_xml_reference.h"
 #include "platform/utf.h"
 
 namespace soleprop::platform {
@@ -136,6 +140,397 @@ TEST(XmlReader, ReadsDocumentsLargerThanOneReadingStep) {
   }
   EXPECT_EQ(cells, 5000);
   EXPECT_EQ(text.size(), 5000u * 8);
+}
+
+// Each rule of well-formedness with the ways a document breaks it, among them
+// those Qt's reader let through (marked "Qt passed").
+TEST(XmlReader, RefusesEveryBrokenRule) {
+  const struct {
+    const char* rule;
+    std::string_view document;
+  } cases[] = {
+      {"tag syntax", "< r/>"},
+      {"tag syntax", "<r></ r>"},
+      {"tag syntax", "<r/ >"},
+      {"tag syntax", "<r a=\"1\"b=\"2\"/>"},
+      {"tag syntax", "<r a/>"},
+      {"tag syntax", "<r a=\"1\"/"},
+      {"tag syntax", "<r><!x></r>"},
+      {"names", "<:r/>"},
+      {"names", "<r:/>"},
+      {"names", "<a:b:c xmlns:a=\"u\"/>"},
+      {"names", "<r\xC3\x97/>"},
+      {"names", "<\xC2\xB7r/>"},
+      {"names", "<-r/>"},
+      {"names, Qt passed", "<r a\xC3\x97=\"1\"/>"},
+      {"names, Qt passed", "<r xmlns:x=\"u\" x:1a=\"1\"/>"},
+      {"names, Qt passed", "<r xmlns:1=\"u\"/>"},
+      {"names, Qt passed", "<r><?x\x01?></r>"},
+      {"matching end tags", "<a><b></a></b>"},
+      {"matching end tags", "<r></R>"},
+      {"matching end tags", "<x:r xmlns:x=\"u\" xmlns:y=\"u\"></y:r>"},
+      {"matching end tags", "</r>"},
+      {"one root", "<r/><s></s>"},
+      {"outside the root", "<r/>&amp;"},
+      {"outside the root", "&#32;<r/>"},
+      {"outside the root", "<r/><![CDATA[x]]>"},
+      {"outside the root", "\xC2\xA0<r/>"},
+      {"attribute uniqueness", "<r a=\"1\" a='1'/>"},
+      {"attribute uniqueness", "<r xmlns:x=\"u\" xmlns:y=\"u\" x:a=\"1\" y:a=\"2\"/>"},
+      {"attribute uniqueness, Qt passed", "<r xmlns:x=\"u\" xmlns:x=\"v\"/>"},
+      {"attribute uniqueness, Qt passed", "<r xmlns=\"u\" xmlns=\"u\"/>"},
+      {"quotes", "<r a=\"1'/>"},
+      {"quotes", "<r a='1\"/>"},
+      {"\"<\" in attribute values", "<r a='a<b'/>"},
+      {"references", "<r>&nbsp;</r>"},
+      {"references", "<r>&AMP;</r>"},
+      {"references", "<r>&amp</r>"},
+      {"references", "<r a=\"a&b\"/>"},
+      {"character references", "<r>&#X41;</r>"},
+      {"character references", "<r>&#x;</r>"},
+      {"character references", "<r>&#;</r>"},
+      {"character references", "<r>&#12a;</r>"},
+      {"character references", "<r a=\"&#0;\"/>"},
+      {"character references", "<r>&#xDFFF;</r>"},
+      {"character references", "<r>&#x110000;</r>"},
+      {"character references", "<r>&#99999999999999999999;</r>"},
+      {"character references", "<r>&#xFFFE;</r>"},
+      {"character references", "<r>&#8;</r>"},
+      {"\"]]>\" in text", "<r>a]]>b</r>"},
+      {"\"]]>\" in text", "<r>]]]></r>"},
+      {"\"--\" in comments", "<r><!-- a --- b --></r>"},
+      {"\"--\" in comments", "<r><!-- a ---></r>"},
+      {"\"--\" in comments", "<!-- a -- b --><r/>"},
+      {"UTF-8", "<r>\xC0\xAF</r>"},
+      {"UTF-8", "<r>\xED\xA0\x80</r>"},
+      {"UTF-8", "<r>\xF4\x90\x80\x80</r>"},
+      {"UTF-8", "<r>\xE2\x82</r>"},
+      {"UTF-8", "<r a=\"\x80\"/>"},
+      {"UTF-8, Qt passed", "<r/>\xC3"},
+      {"characters", "<r>\xEF\xBF\xBF</r>"},
+      {"characters", "<r><![CDATA[\x0B]]></r>"},
+      {"characters", "<r><?p \x01?></r>"},
+      {"characters", "<r><!--\x1F--></r>"},
+      {"characters", std::string_view("<r>\0</r>", 8)},
+      {"XML declaration at the start", " <?xml version=\"1.0\"?><r/>"},
+      {"XML declaration at the start", "<r><?xml version=\"1.0\"?></r>"},
+      {"XML declaration at the start", "<r/><?XML version=\"1.0\"?>"},
+      {"XML declaration", "<?xml version=\"1.1\"?><r/>"},
+      {"XML declaration", "<?xml encoding=\"UTF-8\"?><r/>"},
+      {"XML declaration", "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><r/>"},
+      {"XML declaration", "<?xml version=\"1.0\" standalone=\"maybe\"?><r/>"},
+      {"XML declaration", "<?xml version=\"1.0\"encoding=\"UTF-8\"?><r/>"},
+      {"XML declaration", "<?xml version=\"1.0\" encoding=\"1abc\"?><r/>"},
+      {"XML declaration", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><r/>"},
+      {"XML declaration", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><r/>"},
+      {"namespaces", "<x:r/>"},
+      {"namespaces", "<r x:a=\"1\"/>"},
+      {"namespaces", "<r><x:a xmlns:x=\"u\"/><x:b/></r>"},
+      {"namespaces", "<xmlns:r/>"},
+      {"namespaces", "<r xmlns:x=\"\"/>"},
+      {"namespaces", "<r xmlns:xml=\"u\"/>"},
+      {"namespaces", "<r xmlns:x=\"http://www.w3.org/XML/1998/namespace\"/>"},
+      {"namespaces", "<r xmlns:xmlns=\"u\"/>"},
+      {"namespaces", "<r xmlns=\"http://www.w3.org/2000/xmlns/\"/>"},
+      {"processing instructions", "<r><?x:y z?></r>"},
+      {"processing instructions", "<r><?xa?b?></r>"},
+      {"processing instructions", "<r><? x?></r>"},
+      {"CDATA", "<r><![cdata[x]]></r>"},
+      {"CDATA", "<r><![CDATA[x]></r>"},
+      {"document type", "<r><!DOCTYPE r></r>"},
+      {"cut short", "<r a=\"1"},
+      {"cut short", "<r><!--"},
+      {"cut short", "<r><![CDATA["},
+      {"cut short", "<r>&am"},
+      {"cut short", "<?xml version=\"1.0\""},
+      {"UTF-16", std::string_view("\xFF\xFE<\0r\0/\0>\0!", 11)},
+      {"UTF-16, Qt passed", std::string_view("\xFF\xFE<\0r\0>\0\x00\xD8<\0/\0r\0>\0", 18)},
+      {"UTF-16, Qt passed", std::string_view("\xFF\xFE\0\0<\0\0\0r\0\0\0/\0\0\0>\0\0\0", 20)},
+  };
+  for (const auto& [rule, document] : cases) {
+    EXPECT_EQ(walk(document).back(), "error") << rule << ": " << document;
+  }
+}
+
+// UTF-16 with or without its byte-order mark, and the single-byte encodings a
+// declaration may name, read as Qt's reader reads them (but for big-endian
+// UTF-16 without a mark, whose declaration Qt read as little-endian); the same
+// for line ends and white space in attribute values.
+TEST(XmlReader, ReadsEncodingsAndNormalisesLineEnds) {
+  const auto utf16 = [](std::u16string_view text, bool mark, bool little_endian) {
+    std::string bytes = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char16_t c : text) {
+      const char low = static_cast<char>(c & 0xFF);
+      const char high = static_cast<char>(c >> 8);
+      bytes += little_endian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+  };
+  const std::u16string sheet = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><c r=\"Сумма\"><v>Ячейка 😀</v></c>";
+  const std::vector<std::u16string> names = {u"r"};
+  const struct {
+    std::string document;
+    std::vector<std::string> nodes;
+    bool as_qt = true;
+  } cases[] = {
+      {utf16(sheet, true, true), {"<c r=Сумма", "<v", "'Ячейка 😀'", ">v", ">c", "end"}},
+      {utf16(sheet, true, false), {"<c r=Сумма", "<v", "'Ячейка 😀'", ">v", ">c", "end"}},
+      {utf16(sheet, false, true), {"<c r=Сумма", "<v", "'Ячейка 😀'", ">v", ">c", "end"}},
+      {utf16(sheet, false, false), {"<c r=Сумма", "<v", "'Ячейка 😀'", ">v", ">c", "end"}, false},
+      {utf16(sheet.substr(sheet.find(u"?>") + 2), false, false), {"<c r=Сумма", "<v", "'Ячейка 😀'", ">v", ">c", "end"}},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><c r=\"\xD1\xF3\xEC\xEC\xE0\">\xDF</c>",
+       {"<c r=Сумма", "'Я'", ">c", "end"}},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><c r=\"\xE9\">\xC0</c>", {"<c r=é", "'À'", ">c", "end"}},
+      {"<?xml version='1.0' encoding='utf8'?><c>\xD0\xAF</c>", {"<c", "'Я'", ">c", "end"}},
+      {"<c r=\"a\tb\nc\r\nd\re&#9;&#10;&#13;\">1\r\n2\r3\n<![CDATA[4\r\n]]></c>",
+       {"<c r=a b c d e\t\n\r", "'1\n2\n3\n4\n'", ">c", "end"}},
+  };
+  for (const auto& [document, nodes, as_qt] : cases) {
+    EXPECT_EQ(testing::reader_nodes<XmlReader>(document, names), nodes) << document;
+    if (as_qt) EXPECT_EQ(testing::reader_nodes<testing::QtXmlReference>(document, names), nodes) << document;
+  }
+}
+
+}  // namespace
+}  // namespace soleprop::platform
+
+namespace soleprop::platform {
+namespace {
+
+// Random documents built from the pieces XML is made of, with namespaces, every
+// kind of text, references, CDATA, comments and processing instructions; some
+// of them then damaged by a few edits with the characters markup is made of.
+class DocumentMaker {
+ public:
+  explicit DocumentMaker(unsigned seed) : random_(seed) {}
+
+  std::string document() {
+    std::string text;
+    if (chance(8)) text += "\xEF\xBB\xBF";
+    if (chance(2)) {
+      text += one_of({"<?xml version=\"1.0\"?>", "<?xml version='1.0' encoding='UTF-8'?>",
+                      "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n",
+                      "<?xml  version = \"1.0\"  standalone='no' ?>\n"});
+    }
+    text += misc();
+    bound_ = 0;
+    text += element(0);
+    text += misc();
+    if (chance(2)) damage(text);
+    return text;
+  }
+
+  std::vector<std::u16string> attribute_names() const { return {u"a", u"b", u"id", u"r", u"t", u"lang", u"é"}; }
+
+ private:
+  bool chance(int one_in) { return std::uniform_int_distribution<int>(0, one_in - 1)(random_) == 0; }
+  int below(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }
+  std::string one_of(std::initializer_list<const char*> list) { return *(list.begin() + below(static_cast<int>(list.size()))); }
+
+  std::string misc() {
+    std::string text;
+    for (int i = below(3); i > 0; --i) text += one_of({" ", "\r\n", "\t", "<!-- note -->", "<?pi data?>", "<?x?>"});
+    return text;
+  }
+
+  std::string name() {
+    std::string local = one_of({"r", "c", "v", "row", "si", "t", "a-b.c", "_x1", "é", "Ячейка", "a·b", "a"});
+    if (bound_ > 0 && chance(4)) return std::string(bound_ > 1 && chance(2) ? "y:" : "x:") + local;
+    return local;
+  }
+
+  std::string characters(bool value) {
+    std::string text;
+    for (int i = below(5); i > 0; --i) {
+      text += one_of({"12", "Сумма", " ", "\t", "\r\n", "\r", "\n", "&amp;", "&lt;", "&gt;", "&quot;", "&apos;",
+                      "&#1047;", "&#x1F600;", "&#x9;", "&#13;", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF", "]", "]]", ">",
+                      "\xC2\x85", "\x7F", "\xE2\x80\xA8"});
+    }
+    if (value) return text;
+    if (chance(4)) text += "'\"";
+    return text;
+  }
+
+  std::string element(int depth) {
+    const std::string tag = name();
+    std::string text = "<" + tag;
+    int declared = 0;
+    if (depth == 0 || chance(6)) {
+      for (int i = below(3); i > 0 && bound_ + declared < 2; --i) {
+        text += bound_ + declared == 0 ? " xmlns:x=\"urn:x\"" : (chance(2) ? " xmlns:y='urn:y'" : " xmlns:y=\"urn:x\"");
+        ++declared;
+      }
+      if (chance(3)) text += one_of({" xmlns=\"urn:d\"", " xmlns=''"});
+    }
+    const std::vector<std::u16string> names = attribute_names();
+    int attributes = below(4);
+    std::vector<std::string> used;
+    for (int i = 0; i < attributes; ++i) {
+      std::string attribute = one_of({"a", "b", "id", "r", "t", "é"});
+      if (bound_ + declared > 0 && chance(3)) attribute = (chance(2) ? "x:" : "y:") + attribute;
+      if (chance(8)) attribute = "xml:lang";
+      if (std::find(used.begin(), used.end(), attribute) != used.end() && !chance(10)) continue;
+      used.push_back(attribute);
+      const char quote = chance(2) ? '"' : '\'';
+      text += one_of({" ", "\n", "\t ", "\r\n"}) + attribute + one_of({"=", " = ", "\n="}) + quote +
+              characters(true) + (chance(3) ? (quote == '"' ? "'" : "\"") : "") + quote;
+    }
+    bound_ += declared;
+    if (depth > 3 || chance(4)) {
+      text += one_of({"/>", " />"});
+    } else {
+      text += ">";
+      for (int i = below(5); i > 0; --i) {
+        switch (below(6)) {
+          case 0:
+          case 1:
+            text += element(depth + 1);
+            break;
+          case 2:
+            text += characters(false);
+            break;
+          case 3:
+            text += one_of({"<![CDATA[<raw> & ]]]]><![CDATA[>]]>", "<![CDATA[]]>", "<![CDATA[a\r\nb]]>"});
+            break;
+          default:
+            text += one_of({"<!-- a - b -->", "<!---->", "<?target some data?>", "<?xml-stylesheet href='s'?>"});
+        }
+      }
+      text += "</" + tag + one_of({">", " >", "\n>"});
+    }
+    bound_ -= declared;
+    return text;
+  }
+
+  void damage(std::string& text) {
+    static const std::string_view pieces[] = {"<", ">", "/", "!", "?", "-", "--", "[", "]", "]]>", "&", ";", "#",
+                                              "x", ":", "=", "\"", "'", " ", "\r", "\x01", "\xFF", "\xC3", "a",
+                                              "1", "<!DOCTYPE r>", "&#0;", "&#xD800;", "&#x110000;", "&bad;",
+                                              "<?xml version=\"1.0\"?>", "\xEF\xBF\xBE", "\xED\xA0\x80", "\0"};
+    for (int edits = 1 + below(3); edits > 0 && !text.empty(); --edits) {
+      const std::size_t at = static_cast<std::size_t>(below(static_cast<int>(text.size())));
+      const std::string_view piece = pieces[below(static_cast<int>(std::size(pieces)))];
+      switch (below(3)) {
+        case 0:
+          text.insert(at, piece);
+          break;
+        case 1:
+          text.erase(at, 1 + below(3));
+          break;
+        default:
+          text.replace(at, 1, piece);
+      }
+    }
+  }
+
+  std::mt19937 random_;
+  int bound_ = 0;  // namespace prefixes in scope: x, then y
+};
+
+// A character that XML does not allow anywhere: a C0 control other than tab,
+// line feed and carriage return, U+FFFE or U+FFFF.
+bool has_forbidden_character(std::string_view document) {
+  const bool control = std::any_of(document.begin(), document.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+  });
+  return control || document.find("\xEF\xBF\xBE") != std::string_view::npos ||
+         document.find("\xEF\xBF\xBF") != std::string_view::npos;
+}
+
+// Attributes that Qt's reader lets through although they break the rules: a
+// name that is no qualified name (Qt checks only the first character of
+// attribute names and prefixes), or one namespace declared twice in one tag.
+bool qt_passes_bad_attributes(std::string_view document) {
+  const auto bad_part = [](QStringView part) {
+    if (part.isEmpty() || part[0].isDigit() || part[0] == u'-' || part[0] == u'.' || part[0] == u'\u00B7') return true;
+    return std::any_of(part.begin(), part.end(), [](QChar c) {
+      return !c.isLetterOrNumber() && !c.isMark() && c != u'_' && c != u'-' && c != u'.' && c != u'\u00B7';
+    });
+  };
+  const auto bad = [&](QStringView name) {
+    const auto parts = name.split(u':');
+    return parts.size() > 2 || std::any_of(parts.begin(), parts.end(), bad_part);
+  };
+  QXmlStreamReader reader(QByteArray::fromRawData(document.data(), static_cast<qsizetype>(document.size())));
+  while (!reader.atEnd() && !reader.hasError()) {
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    for (const auto& attribute : reader.attributes()) {
+      if (bad(attribute.qualifiedName())) return true;
+    }
+    const auto declarations = reader.namespaceDeclarations();
+    for (const auto& declaration : declarations) {
+      if (!declaration.prefix().isEmpty() && bad(declaration.prefix())) return true;
+      const auto same = [&](const QXmlStreamNamespaceDeclaration& other) { return other.prefix() == declaration.prefix(); };
+      if (std::count_if(declarations.begin(), declarations.end(), same) > 1) return true;
+    }
+  }
+  return false;
+}
+
+// An encoding named in a spelling other than "UTF-8": Qt's reader compares such
+// names by rules of its own, which depend on a byte-order mark before them.
+bool declares_unusual_encoding(std::string_view document) {
+  const std::size_t at = document.find("encoding=");
+  if (at == std::string_view::npos || at + 16 > document.size()) return at != std::string_view::npos;
+  std::string name(document.substr(at + 10, 5));
+  std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 0x20 : c; });
+  return name != "UTF-8" || document[at + 15] != document[at + 9];
+}
+
+// A character that the names of the fifth edition of XML 1.0 may hold and
+// those of Qt's reader (by the tables of the fourth) may not, where it may
+// stand in a name: after a name character, "<", "/" or ":".
+bool may_hold_newer_name(std::string_view document) {
+  for (const std::string_view character : {"\xEF\xBB\xBF", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t at = document.find(character, 1); at != std::string_view::npos; at = document.find(character, at + 1)) {
+      const char before = document[at - 1];
+      if (std::isalnum(static_cast<unsigned char>(before)) || std::string_view("_-.<:/").find(before) != std::string_view::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The scanner reads every document as Qt's reader does: the same nodes with the
+// same names, attribute values and texts, and the same refusals. Where Qt's
+// reader is at fault the scanner refuses: characters XML does not allow,
+// malformed UTF-8 (which Qt refuses a whole reading step at a time, and lets
+// pass when cut short at the very end), bad attribute names and a namespace
+// declared twice. Names with characters of the fifth edition's that Qt does not
+// know are left out, and so are unusual spellings of UTF-8. Two artefacts of Qt's reading are left out of the
+// comparison: a text cut short by an error may come out before the refusal
+// (the scanner refuses the whole text), and an element start at the very end
+// of a document cut short is not reported.
+TEST(XmlReader, ReadsGeneratedDocumentsAsQtsReaderDoes) {
+  DocumentMaker maker(20260915);
+  const auto names = maker.attribute_names();
+  int refused = 0;
+  constexpr int documents = 20000;
+  for (int i = 0; i < documents; ++i) {
+    const std::string document = maker.document();
+    if (declares_unusual_encoding(document) || may_hold_newer_name(document)) continue;
+    auto expected = testing::reader_nodes<testing::QtXmlReference>(document, names);
+    auto actual = testing::reader_nodes<XmlReader>(document, names);
+    if (has_forbidden_character(document) || !is_valid_utf8(document) || qt_passes_bad_attributes(document)) {
+      EXPECT_EQ(actual.back(), "error") << document;
+      continue;
+    }
+    if (expected.back() == "error") {
+      ++refused;
+      for (auto* nodes : {&expected, &actual}) {
+        if (nodes->size() > 1 && (*nodes)[nodes->size() - 2].starts_with("'")) nodes->erase(nodes->end() - 2);
+      }
+      if (actual.size() == expected.size() + 1 && actual[actual.size() - 2].starts_with("<") &&
+          document.ends_with('>')) {
+        actual.erase(actual.end() - 2);
+      }
+    }
+    ASSERT_EQ(actual, expected) << document;
+  }
+  // The documents were of both kinds.
+  EXPECT_GT(refused, documents / 5);
+  EXPECT_LT(refused, documents * 4 / 5);
 }
 
 }  // namespace
