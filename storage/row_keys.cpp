@@ -1,6 +1,9 @@
 #include "storage/row_keys.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +13,7 @@
 #include "core/utf_conversion.h"
 #include "platform/crypto.h"
 #include "platform/text_case.h"
+#include "platform/utf.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
 #include "translation/translation.h"
@@ -29,10 +33,63 @@ bool is_white_space(char16_t c) {
 
 std::string text_of(const json& row, std::string_view key) { return json_text(row, key, ""); }
 
-std::string place_of(const json& row) {
-  const auto location = row.find("location");
-  if (location != row.end() && location->is_string()) return location->get<std::string>();
-  return std::to_string(json_integer(row, "line", 0));
+// The members of a statement row that its keys are made of, found in one walk
+// over the row's members and not copied. A text that is missing or of another
+// type reads as the empty text and an integer as json_integer reads it, as the
+// readers of records do.
+struct RowFields {
+  const std::string* external_id;
+  const std::string* account;
+  const std::string* date;
+  const std::string* kind;
+  const std::string* point;
+  const std::string* description;
+  const std::string* timestamp;
+  const std::string* channel;
+  const std::string* location = nullptr;  // only when the row has a text "location"
+  std::int64_t amount = 0;
+  std::int64_t line = 0;
+};
+
+std::int64_t integer_value(const json& value) {
+  if (value.is_number_unsigned()) {
+    const auto number = value.get<std::uint64_t>();
+    return number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+               ? 0
+               : static_cast<std::int64_t>(number);
+  }
+  return value.is_number_integer() ? value.get<std::int64_t>() : 0;
+}
+
+RowFields read_fields(const json& row) {
+  static const std::string none;
+  RowFields fields{&none, &none, &none, &none, &none, &none, &none, &none};
+  if (!row.is_object()) return fields;
+  const std::pair<const char*, const std::string**> texts[] = {
+      {"external_id", &fields.external_id}, {"account", &fields.account},         {"date", &fields.date},
+      {"kind", &fields.kind},               {"point", &fields.point},             {"description", &fields.description},
+      {"timestamp", &fields.timestamp},     {"channel", &fields.channel},         {"location", &fields.location}};
+  for (auto member = row.begin(); member != row.end(); ++member) {
+    const std::string& name = member.key();
+    const json& value = member.value();
+    if (name == "amount") {
+      fields.amount = integer_value(value);
+    } else if (name == "line") {
+      fields.line = integer_value(value);
+    } else if (value.is_string()) {
+      for (const auto& [text_name, place] : texts) {
+        if (name == text_name) {
+          *place = &value.get_ref<const std::string&>();
+          break;
+        }
+      }
+    }
+  }
+  return fields;
+}
+
+std::string place_of(const RowFields& fields) {
+  return fields.location != nullptr ? *fields.location : std::to_string(fields.line);
 }
 
 json fingerprint(const json& row, std::string_view source) {
@@ -48,17 +105,176 @@ json fingerprint(const json& row, std::string_view source) {
                       text_of(row, "channel")});
 }
 
+json bank_combination(const json& row) {
+  return json::array(
+      {text_of(row, "account"), text_of(row, "external_id"), text_of(row, "date"), json_integer(row, "amount", 0)});
+}
+
+// The compact JSON text of an array of texts and integers, written straight
+// into one string. Only texts that the JSON library writes as they stand
+// (valid UTF-8 without quotes, backslashes or control characters) are taken;
+// for an array holding any other text `plain` turns false and the caller has
+// the library write it, with its escapes and its failure on invalid UTF-8.
+class PlainArrayText {
+ public:
+  PlainArrayText() {
+    text_.reserve(192);
+    text_ += '[';
+  }
+
+  PlainArrayText& add(std::string_view value) {
+    if (!plain_) return *this;
+    bool ascii = true;
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == '"' || byte == '\\') {
+        plain_ = false;
+        return *this;
+      }
+      if (byte >= 0x80) ascii = false;
+    }
+    if (!ascii && !platform::is_valid_utf8(value)) {
+      plain_ = false;
+      return *this;
+    }
+    separate();
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+    return *this;
+  }
+
+  PlainArrayText& add(std::int64_t value) {
+    if (!plain_) return *this;
+    separate();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text_.append(digits, static_cast<std::size_t>(end - digits));
+    return *this;
+  }
+
+  bool plain() const { return plain_; }
+
+  std::string take() {
+    text_ += ']';
+    return std::move(text_);
+  }
+
+ private:
+  void separate() {
+    if (text_.size() > 1) text_ += ',';
+  }
+
+  std::string text_;
+  bool plain_ = true;
+};
+
+// The JSON text of the row's fingerprint, byte for byte what the JSON library
+// writes for `fingerprint`, without building the array for ordinary rows.
+std::string fingerprint_text(const json& row, const RowFields& fields, std::string_view source) {
+  PlainArrayText text;
+  if (!fields.external_id->empty()) {
+    text.add(source)
+        .add(*fields.account)
+        .add(*fields.external_id)
+        .add(*fields.date)
+        .add(*fields.kind)
+        .add(fields.amount)
+        .add(*fields.point);
+  } else {
+    const std::string description = normalize_description(*fields.description);
+    text.add(source)
+        .add(*fields.account)
+        .add(fields.timestamp->empty() ? *fields.date : *fields.timestamp)
+        .add(fields.amount)
+        .add(description)
+        .add(*fields.point)
+        .add(*fields.channel);
+  }
+  return text.plain() ? text.take() : fingerprint(row, source).dump();
+}
+
+std::string bank_combination_text(const json& row, const RowFields& fields) {
+  PlainArrayText text;
+  text.add(*fields.account).add(*fields.external_id).add(*fields.date).add(fields.amount);
+  return text.plain() ? text.take() : bank_combination(row).dump();
+}
+
 // The hash of the JSON text of [value, occurrence], from the value's own text:
 // the compact text of the pair is the two texts joined by a comma in brackets.
-std::string occurrence_hash(const std::string& value_text, int occurrence) {
-  std::string pair;
-  pair.reserve(value_text.size() + 16);
+// `pair` is the caller's buffer, kept from one row to the next.
+std::string occurrence_hash(const std::string& value_text, int occurrence, std::string& pair) {
+  pair.clear();
   pair += '[';
   pair += value_text;
   pair += ',';
-  pair += std::to_string(occurrence);
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, occurrence).ptr;
+  pair.append(digits, static_cast<std::size_t>(end - digits));
   pair += ']';
   return sha256_hex(pair);
+}
+
+// Finds the texts that occur more than once among texts given by their hashes,
+// in order, and calls `rekey(place, text, occurrence)` for every occurrence
+// after the first. `text_at(place)` builds a text again; only places whose hash
+// is shared are rebuilt, and different texts may share a hash.
+template <typename TextAt, typename Rekey>
+void repeat_occurrences(const std::vector<std::size_t>& hashes, const TextAt& text_at, const Rekey& rekey) {
+  std::vector<std::pair<std::size_t, std::size_t>> order;
+  order.reserve(hashes.size());
+  for (std::size_t i = 0; i < hashes.size(); ++i) order.emplace_back(hashes[i], i);
+  std::sort(order.begin(), order.end());
+  for (std::size_t start = 0; start < order.size();) {
+    std::size_t end = start + 1;
+    while (end < order.size() && order[end].first == order[start].first) ++end;
+    if (end - start > 1) {
+      // The places of one hash, in order.
+      std::unordered_map<std::string, int> seen;
+      for (std::size_t k = start; k < end; ++k) {
+        const std::size_t place = order[k].second;
+        std::string text = text_at(place);
+        const int occurrence = ++seen[text];
+        if (occurrence > 1) rekey(place, text, occurrence);
+      }
+    }
+    start = end;
+  }
+}
+
+// The places of the keys in the order of their signatures. The known-rows
+// test asks in this order: the signature index is then walked from one end to
+// the other instead of at random, which keeps a large book's pages in SQLite's
+// page cache. Each row's answer goes to its own place, so the order changes no
+// result. The first eight characters of the signatures are enough for that.
+std::vector<std::size_t> signature_order(const std::vector<RowKey>& keys) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> sorted;
+  sorted.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::uint64_t leading = 0;
+    const std::string& signature = keys[i].signature;
+    for (std::size_t c = 0; c < 8; ++c) {
+      leading = (leading << 8) | (c < signature.size() ? static_cast<unsigned char>(signature[c]) : 0U);
+    }
+    sorted.emplace_back(leading, i);
+  }
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::size_t> order;
+  order.reserve(sorted.size());
+  for (const auto& [leading, i] : sorted) order.push_back(i);
+  return order;
+}
+
+// Taken out of row order, the keys' texts lie scattered in memory: ask the
+// processor for those of the rows a little ahead while SQLite works.
+void prefetch_ahead(const std::vector<RowKey>& keys, const std::vector<std::size_t>& order, std::size_t k) {
+  if (k + 16 < order.size()) __builtin_prefetch(&keys[order[k + 16]]);
+  if (k + 8 < order.size()) {
+    const RowKey& ahead = keys[order[k + 8]];
+    __builtin_prefetch(ahead.signature.data());
+    __builtin_prefetch(ahead.original.data());
+    __builtin_prefetch(ahead.bank_key.data());
+  }
 }
 
 }  // namespace
@@ -94,29 +310,51 @@ std::string normalize_description(std::string_view text) {
 std::vector<RowKey> row_keys(const json& statement, std::string_view source) {
   const json& rows = statement.at("rows");
   const std::string prefix = json_text(statement, "sha256", "") + ":";
-  std::unordered_map<std::string, int> fingerprints;
-  std::unordered_map<std::string, int> combinations;
-  fingerprints.reserve(rows.size());
-  combinations.reserve(rows.size());
-  std::vector<RowKey> keys;
-  keys.reserve(rows.size());
-  for (const json& row : rows) {
-    RowKey key;
-    const std::string print = fingerprint(row, source).dump();
-    const int n = ++fingerprints[print];
-    key.signature = occurrence_hash(print, n);
-    key.original = prefix + place_of(row);
-    const std::string external_id = text_of(row, "external_id");
-    if (source == "bank" && !external_id.empty()) {
-      const std::string combination =
-          json::array({text_of(row, "account"), external_id, text_of(row, "date"), json_integer(row, "amount", 0)})
-              .dump();
-      const int m = ++combinations[combination];
-      key.bank_key = occurrence_hash(combination, m);
-      key.bank_occurrence = m;
+  const bool bank = source == "bank";
+  std::vector<const json*> row_list;
+  for (const json& row : rows) row_list.push_back(&row);
+
+  // Every row is first keyed as the first occurrence of its texts, which most
+  // rows are; only the texts' hashes are kept, not the texts.
+  std::vector<RowKey> keys(row_list.size());
+  std::vector<std::size_t> print_hashes(row_list.size());
+  std::vector<std::size_t> combination_hashes;
+  std::vector<std::size_t> bank_rows;
+  const std::hash<std::string> hash;
+  std::string pair;
+  for (std::size_t i = 0; i < row_list.size(); ++i) {
+    const json& row = *row_list[i];
+    const RowFields fields = read_fields(row);
+    RowKey& key = keys[i];
+    const std::string print = fingerprint_text(row, fields, source);
+    print_hashes[i] = hash(print);
+    key.signature = occurrence_hash(print, 1, pair);
+    key.original = prefix + place_of(fields);
+    if (bank && !fields.external_id->empty()) {
+      const std::string combination = bank_combination_text(row, fields);
+      combination_hashes.push_back(hash(combination));
+      bank_rows.push_back(i);
+      key.bank_occurrence = 1;
+      key.bank_key = occurrence_hash(combination, 1, pair);
     }
-    keys.push_back(std::move(key));
   }
+
+  // Then the rows whose text occurred before are keyed again with their count.
+  repeat_occurrences(print_hashes,
+                     [&](std::size_t i) { return fingerprint_text(*row_list[i], read_fields(*row_list[i]), source); },
+                     [&](std::size_t i, const std::string& print, int occurrence) {
+                       keys[i].signature = occurrence_hash(print, occurrence, pair);
+                     });
+  repeat_occurrences(combination_hashes,
+                     [&](std::size_t j) {
+                       const json& row = *row_list[bank_rows[j]];
+                       return bank_combination_text(row, read_fields(row));
+                     },
+                     [&](std::size_t j, const std::string& combination, int occurrence) {
+                       RowKey& key = keys[bank_rows[j]];
+                       key.bank_occurrence = occurrence;
+                       key.bank_key = occurrence_hash(combination, occurrence, pair);
+                     });
   return keys;
 }
 
@@ -139,12 +377,22 @@ std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, st
     while (legacy.step()) unmapped.insert(legacy.column_text(0));
   }
   const json& rows = statement.at("rows");
+  std::vector<bool> known(keys.size(), false);
+  // A book without operations and bank keys cannot know a row through the
+  // query: it is not asked once per row then (the first import of a book).
+  if (unmapped.empty() && !Query(connection, "SELECT 1 FROM operations LIMIT 1").step() &&
+      !Query(connection, "SELECT 1 FROM tamerix_bank_keys LIMIT 1").step()) {
+    reading.end();
+    return known;
+  }
   Query find(connection,
              "SELECT 1 FROM operations WHERE signature=? OR original=? "
              "UNION ALL SELECT 1 FROM tamerix_bank_keys WHERE key=? LIMIT 1");
-  std::vector<bool> known;
-  known.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  const std::vector<std::size_t> order = signature_order(keys);
+  std::string pair;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    prefetch_ahead(keys, order, k);
+    const std::size_t i = order[k];
     const RowKey& key = keys[i];
     find.reset();
     find.bind_text(1, key.signature).bind_text(2, key.original).bind_text(3, key.bank_key);
@@ -155,13 +403,13 @@ std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, st
         const json legacy = json::array({std::string(source), text_of(row, "account"), text_of(row, "external_id"),
                                          text_of(row, "date"), kind, json_integer(row, "amount", 0),
                                          text_of(row, "point")});
-        if (unmapped.count(occurrence_hash(legacy.dump(), key.bank_occurrence)) != 0) {
+        if (unmapped.count(occurrence_hash(legacy.dump(), key.bank_occurrence, pair)) != 0) {
           found = true;
           break;
         }
       }
     }
-    known.push_back(found);
+    known[i] = found;
   }
   reading.end();
   return known;

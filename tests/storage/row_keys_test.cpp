@@ -95,6 +95,49 @@ TEST(RowKeys, OccurrencesPlacesAndBankKeysPerKind) {
   EXPECT_NE(thrown_text<json::exception>([] { row_keys(json::object(), "bank"); }), "<no exception>");
 }
 
+// The keys are hashes of the JSON library's compact text of the fingerprint,
+// whatever the members hold: quotes, backslashes, control characters, U+007F,
+// non-ASCII text, and the occurrence of rows that repeat.
+TEST(RowKeys, KeysHashTheJsonLibrarysTextOfEveryMember) {
+  const char* const texts[] = {"plain",   "say \"hi\"", "C:\\path", "tab\there", "line\nbreak", "\x01\x1f",
+                               "del\x7f", "Қазақ ёж",  "a/b",      "\U0001F600", ""};
+  for (const char* text : texts) {
+    for (const bool given_reference : {true, false}) {
+      // A row whose reference is empty is keyed as a row without one.
+      const bool with_reference = given_reference && *text != '\0';
+      json row = statement_row(1, -700, "2026-03-01", with_reference ? text : "", std::string("x") + text);
+      row["account"] = text;
+      row["point"] = text;
+      row["channel"] = text;
+      row["kind"] = text;
+      const json statement = statement_of("h", json::array({row, row, row}));
+      const auto keys = row_keys(statement, "bank");
+      const std::string description = normalize_description(std::string("x") + text);
+      const json print = with_reference ? json::array({"bank", text, text, "2026-03-01", text, -700, text})
+                                        : json::array({"bank", text, "2026-03-01", -700, description, text, text});
+      for (int n = 1; n <= 3; ++n) {
+        const RowKey& key = keys[static_cast<std::size_t>(n - 1)];
+        EXPECT_EQ(key.signature, sha256_hex(json::array({print, n}).dump())) << text << " " << n;
+        if (with_reference) {
+          EXPECT_EQ(key.bank_key, sha256_hex(json::array({json::array({text, text, "2026-03-01", -700}), n}).dump()))
+              << text << " " << n;
+          EXPECT_EQ(key.bank_occurrence, n);
+        }
+      }
+    }
+  }
+}
+
+TEST(RowKeys, TextsThatAreNotUtf8FailAsTheJsonLibraryFails) {
+  json row = statement_row(1, 5, "2026-03-01", "R");
+  row["point"] = "\xd0";
+  const std::string expected = thrown_text<json::exception>([] { json::array({"\xd0"}).dump(); });
+  EXPECT_NE(expected, "<no exception>");
+  EXPECT_EQ(thrown_text<json::exception>([&] { row_keys(statement_of("h", json::array({row})), "bank"); }), expected);
+  row["external_id"] = "";
+  EXPECT_EQ(thrown_text<json::exception>([&] { row_keys(statement_of("h", json::array({row})), "bank"); }), expected);
+}
+
 TEST(KnownRows, RowsAreKnownByAnyOfTheirIdentities) {
   BookFolder book;
   const json first = statement_of("f1", json::array({statement_row(1, 100, "2026-01-05", "REF-1", "Перевод"),
@@ -114,6 +157,25 @@ TEST(KnownRows, RowsAreKnownByAnyOfTheirIdentities) {
 
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->known_rows(first, "pos"); }),
             "Этот файл уже загружен как другой вид выписки.");
+}
+
+// Many rows, stored and new ones mixed: each answer belongs to its own row.
+TEST(KnownRows, EachAnswerBelongsToItsRow) {
+  BookFolder book;
+  json stored = json::array();
+  json mixed = json::array();
+  json expected = json::array();
+  for (int i = 0; i < 60; ++i) {
+    const json row = statement_row(i, 100 + i, "2026-01-05", i % 3 == 0 ? "REF-" + std::to_string(i) : "",
+                                   "Строка " + std::to_string(i));
+    const bool old = i % 2 == 0;
+    if (old) stored.push_back(row);
+    mixed.push_back(row);
+    expected.push_back(old);
+  }
+  const json first = statement_of("old", stored);
+  book.book->import(first, "bank", "bytes", testing::payloads_for(first));
+  EXPECT_EQ(book.book->known_rows(statement_of("new", mixed), "bank"), expected);
 }
 
 TEST(KnownRows, BankRowsOfUnreadableFilesAreKnownByTheirLegacySignatures) {
