@@ -115,16 +115,31 @@ const std::map<std::string, std::vector<std::u16string>>& heading_synonyms() {
   return synonyms;
 }
 
-std::u16string normalize_heading(std::u16string_view text) {
-  std::u16string normalized = normalize_text(text);
+namespace {
+
+// The length of the currency suffix a normalised heading ends with, or 0.
+std::size_t currency_suffix_length(std::u16string_view normalized) {
   for (const std::u16string_view suffix :
        {u" казахстанских тенге", u" в валюте счета", u" в тенге", u" тенге", u" kzt", u" тг", u" т"}) {
-    if (normalized.ends_with(suffix)) {
-      normalized.resize(normalized.size() - suffix.size());
-      break;
-    }
+    if (normalized.ends_with(suffix)) return suffix.size();
   }
+  return 0;
+}
+
+}  // namespace
+
+std::u16string normalize_heading(std::u16string_view text) {
+  std::u16string normalized = normalize_text(text);
+  normalized.resize(normalized.size() - currency_suffix_length(normalized));
   return normalized;
+}
+
+bool is_heading(std::u16string_view text, std::u16string_view normalized, TextNormalizer& scratch) {
+  scratch.clear();
+  scratch.add(text);
+  std::u16string_view heading = scratch.text();
+  heading.remove_suffix(currency_suffix_length(heading));
+  return heading == normalized;
 }
 
 bool is_summary_row(std::u16string_view normalized_row_text) {

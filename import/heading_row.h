@@ -9,6 +9,7 @@
 
 #include "core/json.h"
 #include "import/statement_table.h"
+#include "import/statement_text.h"
 
 namespace soleprop {
 
@@ -29,6 +30,8 @@ HeadingMatch find_heading_row(const StatementTable& table, bool bank, const json
 ColumnMap map_columns(const std::vector<std::u16string>& cells, const json& column_settings);
 // normalize_text without one currency suffix (" тенге", " kzt", ...).
 std::u16string normalize_heading(std::u16string_view text);
+// normalize_heading(text) == normalized, normalising into the scratch normalizer.
+bool is_heading(std::u16string_view text, std::u16string_view normalized, TextNormalizer& scratch);
 // The normalised text of a row begins with a summary word ("итого", "период", ...).
 bool is_summary_row(std::u16string_view normalized_row_text);
 std::u16string row_text(const std::vector<std::u16string>& cells);

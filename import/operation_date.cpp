@@ -63,11 +63,20 @@ std::size_t date_length_at(std::u16string_view text, std::size_t at) {
   return 0;
 }
 
-std::string two_digits(int value) { return zero_padded(value, 2); }
-
+// "DATE" + "T" + "HH:MM:SS" for a time of day (0 <= seconds < 86400).
 std::string timestamp_of(const std::string& date, long long seconds) {
-  return date + "T" + two_digits(static_cast<int>(seconds / 3600)) + ":" + two_digits(static_cast<int>(seconds / 60 % 60)) +
-         ":" + two_digits(static_cast<int>(seconds % 60));
+  std::string text;
+  text.reserve(date.size() + 9);
+  text += date;
+  const auto two_digits = [&](char before, long long value) {
+    text += before;
+    text += static_cast<char>('0' + value / 10);
+    text += static_cast<char>('0' + value % 10);
+  };
+  two_digits('T', seconds / 3600);
+  two_digits(':', seconds / 60 % 60);
+  two_digits(':', seconds % 60);
+  return text;
 }
 
 OperationDate excel_serial_date(std::u16string_view text, bool date1904) {
@@ -138,7 +147,7 @@ CalendarDate check_operation_date(int year, int month, int day) {
 std::string iso_date_text(const CalendarDate& date) { return format_date(date); }
 
 OperationDate parse_operation_date(std::u16string_view original, bool date1904) {
-  const std::u16string text = trim_cell(original);
+  const std::u16string_view text = trim_cell_view(original);
   if (text.empty()) throw std::runtime_error(translate("Дата операции отсутствует"));
   const std::size_t leading = digits_at(text, 0);
   if (leading == text.size() && leading == 8) {

@@ -111,6 +111,11 @@ std::string_view channel_name(const std::string& channel) {
   return "unknown";
 }
 
+json statement_row(std::uint64_t line, std::string date, std::string timestamp, std::int64_t amount,
+                   std::u16string_view description, std::u16string_view external_id, std::string_view channel,
+                   std::u16string_view point, std::string_view kind, std::int64_t fee,
+                   std::optional<std::int64_t> balance, std::u16string_view account, SettlementDate settlement);
+
 class Conversion {
  public:
   Conversion(StatementTable& table, const HeadingMatch& heading, bool bank)
@@ -132,7 +137,7 @@ class Conversion {
         if (bank_) scan_statement_header(header_, cells);
         continue;
       }
-      const std::u16string start = normalized_row_start(cells);
+      const std::u16string_view start = normalized_row_start(cells);
       summary[i] = is_summary_row(start);
       if (bank_ && (summary[i] || start.starts_with(u"валюта "))) scan_statement_header(header_, cells);
     }
@@ -157,28 +162,31 @@ class Conversion {
         is_blank_amount(fields_.cell(cells, outgoing_field)) && is_blank_amount(refund_cell)) {
       return;
     }
-    if (fields_.mapped(date_field) && normalize_heading(date_cell) == heading_date_) return;
+    if (fields_.mapped(date_field) && is_heading(date_cell, heading_date_, scratch_)) return;
     try {
       const std::u16string_view type = fields_.cell(cells, type_field);
       const std::u16string_view status = fields_.cell(cells, status_field);
       std::u16string_view description = fields_.cell(cells, description_field);
       if (description.empty()) description = type.empty() ? status : type;
-      std::u16string full;
-      full.reserve(type.size() + status.size() + description.size() + 2);
+      std::u16string& full = full_;
+      full.clear();
       full.append(type).append(u" ").append(status).append(u" ").append(description);
       if (!bank_ && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
         ++unconfirmed_;
         return;
       }
       check_currency(fields_.cell(cells, currency_field));
-      const OperationDate date = parse_operation_date(date_cell, table_.date1904);
+      OperationDate date = parse_operation_date(date_cell, table_.date1904);
       const Money money =
           bank_ ? bank_row(cells, amount_cell, type, description, full) : pos_row(cells, amount_cell, refund_cell, type, status, full);
       if (money.amount == 0) return;
-      json record = build_statement_row(row.line, date.date, date.timestamp, money.amount, description,
-                                        fields_.cell(cells, id_field), money.channel, fields_.cell(cells, point_field),
-                                        money.kind, money.fee, money.balance, header_.account);
-      if (record["settlement_needs_date"].get<bool>()) {
+      SettlementDate settlement;
+      if (money.kind == "settlement") settlement = settlement_date_of(description);
+      const bool needs_date = settlement.settlement_needs_date;
+      json record = statement_row(row.line, std::move(date.date), std::move(date.timestamp), money.amount, description,
+                                  fields_.cell(cells, id_field), money.channel, fields_.cell(cells, point_field),
+                                  money.kind, money.fee, money.balance, header_.account, std::move(settlement));
+      if (needs_date) {
         warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
       }
       if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
@@ -204,15 +212,15 @@ class Conversion {
 
  private:
   // Enough of a row's normalised text to tell a summary or a currency row.
-  static std::u16string normalized_row_start(const std::vector<std::u16string>& cells) {
+  std::u16string_view normalized_row_start(const std::vector<std::u16string>& cells) {
     constexpr std::size_t enough = 24;  // longer than every summary word
-    TextNormalizer normalizer;
+    scratch_.clear();
     for (const auto& cell : cells) {
-      normalizer.separate();
-      normalizer.add(cell, enough);
-      if (normalizer.text().size() >= enough) break;
+      scratch_.separate();
+      scratch_.add(cell, enough);
+      if (scratch_.text().size() >= enough) break;
     }
-    return normalizer.take();
+    return scratch_.text();
   }
 
   const std::string& table_name() {
@@ -303,6 +311,9 @@ class Conversion {
   std::set<std::u16string> unclear_statuses_;
   bool unknown_channel_ = false;
   std::optional<std::string> table_name_;
+  // Working texts that keep their memory from row to row.
+  TextNormalizer scratch_;
+  std::u16string full_;
 };
 
 // A row under the headings whose cells are 1, 2, 3 ... (or 0, 1, 2 ...) in column
@@ -394,26 +405,52 @@ json build_statement_row(std::uint64_t line, const std::string& date, const std:
                          std::int64_t fee, std::optional<std::int64_t> balance, std::u16string_view account) {
   SettlementDate settlement;
   if (kind == "settlement") settlement = settlement_date_of(description);
-  json row = json::object();
-  auto& members = row.get_ref<json::object_t&>();
-  // In the object's own (sorted) order, each member goes in at the end.
-  const auto put = [&](const char* key, json value) { members.emplace_hint(members.end(), key, std::move(value)); };
-  put("account", file_text_to_utf8(account));
-  put("amount", amount);
-  put("balance", balance ? json(*balance) : json());
-  put("channel", channel);
-  put("date", date);
-  put("description", file_text_to_utf8(description));
-  put("external_id", file_text_to_utf8(external_id));
-  put("fee", fee);
-  put("kind", kind);
-  put("line", line);
-  put("point", file_text_to_utf8(point));
-  put("settlement_date", std::move(settlement.settlement_date));
-  put("settlement_needs_date", settlement.settlement_needs_date);
-  put("timestamp", timestamp);
+  return statement_row(line, date, timestamp, amount, description, external_id, channel, point, kind, fee, balance,
+                       account, std::move(settlement));
+}
+
+namespace {
+
+// A statement row with every member null, in the object's own (sorted) order.
+const json& empty_statement_row() {
+  static const json row = [] {
+    json object = json::object();
+    for (const char* member : {"account", "amount", "balance", "channel", "date", "description", "external_id", "fee",
+                               "kind", "line", "point", "settlement_date", "settlement_needs_date", "timestamp"}) {
+      object[member] = nullptr;
+    }
+    return object;
+  }();
   return row;
 }
+
+// Copying the empty row copies its tree as it stands, without a comparison of keys;
+// the values then go in member by member.
+json statement_row(std::uint64_t line, std::string date, std::string timestamp, std::int64_t amount,
+                   std::u16string_view description, std::u16string_view external_id, std::string_view channel,
+                   std::u16string_view point, std::string_view kind, std::int64_t fee,
+                   std::optional<std::int64_t> balance, std::u16string_view account, SettlementDate settlement) {
+  json row = empty_statement_row();
+  auto member = row.get_ref<json::object_t&>().begin();
+  const auto put = [&](json value) { (member++)->second = std::move(value); };
+  put(file_text_to_utf8(account));
+  put(amount);
+  put(balance ? json(*balance) : json());
+  put(channel);
+  put(std::move(date));
+  put(file_text_to_utf8(description));
+  put(file_text_to_utf8(external_id));
+  put(fee);
+  put(kind);
+  put(line);
+  put(file_text_to_utf8(point));
+  put(std::move(settlement.settlement_date));
+  put(settlement.settlement_needs_date);
+  put(std::move(timestamp));
+  return row;
+}
+
+}  // namespace
 
 json convert_rows(std::string_view file_bytes, std::string_view file_name, StatementTable table,
                   const HeadingMatch& heading, bool bank, bool html) {

@@ -36,19 +36,26 @@ bool grouped_in_threes(std::u16string_view text, char16_t separator) {
 }
 
 void remove_designation(std::u16string& text, std::u16string_view designation) {
+  std::size_t found = text.find(designation);
+  if (found == std::u16string::npos) return;
   std::u16string kept;
   kept.reserve(text.size());
   std::size_t at = 0;
-  while (true) {
-    const std::size_t found = text.find(designation, at);
-    if (found == std::u16string::npos) break;
+  for (; found != std::u16string::npos; found = text.find(designation, at)) {
     kept.append(text, at, found - at);
     at = found + designation.size();
     if (at < text.size() && text[at] == u'.') ++at;
   }
-  if (at == 0) return;
   kept.append(text, at, std::u16string::npos);
   text = std::move(kept);
+}
+
+// The text without the blanks trim_cell removes, in place.
+void trim_in_place(std::u16string& text) {
+  const std::u16string_view kept = trim_cell_view(text);
+  const std::size_t begin = static_cast<std::size_t>(kept.data() - text.data());
+  text.resize(begin + kept.size());
+  text.erase(0, begin);
 }
 
 bool is_number_space(char16_t c) {
@@ -64,8 +71,14 @@ bool is_blank_amount(std::u16string_view text) {
 void strip_number_spaces(std::u16string& text) { std::erase_if(text, is_number_space); }
 
 std::int64_t parse_amount(std::u16string_view original) {
-  std::u16string text = trim_cell(original);
-  if (is_blank_amount(text)) return 0;
+  const std::u16string_view trimmed = trim_cell_view(original);
+  if (is_blank_amount(trimmed)) return 0;
+  // Every amount of a statement passes here: the working texts keep their memory.
+  thread_local std::u16string text;
+  thread_local std::u16string integer_part;
+  thread_local std::u16string digits;
+  text.assign(trimmed);
+  integer_part.clear();
   for (char16_t& c : text) {
     if (c == 0x2212 || c == 0x2013) c = u'-';
     if (c == 0x2019) c = u'\'';
@@ -75,11 +88,14 @@ std::int64_t parse_amount(std::u16string_view original) {
   for (const std::u16string_view designation : {u"kzt", u"тенге", u"теңге", u"тг", u"₸"}) {
     remove_designation(text, designation);
   }
-  text = trim_cell(text);
+  trim_in_place(text);
 
   const bool in_parentheses = !text.empty() && text.front() == u'(' && text.back() == u')';
   const bool trailing_minus = !text.empty() && text.back() == u'-';
-  if (in_parentheses) text = text.substr(1, text.size() - 2);
+  if (in_parentheses) {
+    text.pop_back();
+    text.erase(0, 1);
+  }
   if (trailing_minus) text.pop_back();
   strip_number_spaces(text);
   bool negative = in_parentheses || trailing_minus || (!text.empty() && text.front() == u'-');
@@ -102,7 +118,6 @@ std::int64_t parse_amount(std::u16string_view original) {
     if (negative_power) exponent = -exponent;
   }
 
-  std::u16string integer_part;
   std::u16string_view fraction;
   const std::size_t first_dot = number.find(u'.');
   const std::size_t first_comma = number.find(u',');
@@ -137,7 +152,7 @@ std::int64_t parse_amount(std::u16string_view original) {
     bad_amount(original);
   }
 
-  std::u16string digits = integer_part;
+  digits.assign(integer_part);
   digits.append(fraction);
   const std::size_t significant = digits.find_first_not_of(u'0');
   if (significant == std::u16string::npos) return 0;

@@ -32,6 +32,11 @@ class TextNormalizer {
  public:
   void add(std::u16string_view part, std::size_t limit = std::u16string::npos);
   void separate() { separated_ = true; }
+  // Starts again with an empty text, keeping the memory.
+  void clear() {
+    text_.clear();
+    separated_ = false;
+  }
   const std::u16string& text() const { return text_; }
   std::u16string take() { return std::move(text_); }
 

@@ -91,7 +91,11 @@ char16_t* widen(std::string_view bytes, char16_t* out) {
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   while (p != end) {
-    char32_t c;
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      *out++ = static_cast<unsigned char>(*p++);
+      continue;
+    }
+    char32_t c = 0;
     const std::size_t used = decode_utf8(p, end, c);
     out = put_unit(out, c);
     p += used;
@@ -531,6 +535,7 @@ XmlReader::Node XmlReader::State::start_tag() {
   const std::size_t bindings_before = bindings.size();
   bool self_closing = false;
   bool declarations = false;
+  bool prefixed = false;
   for (;;) {
     const char* const before_blanks = q;
     while (q != end && is_blank(*q)) ++q;
@@ -546,7 +551,7 @@ XmlReader::Node XmlReader::State::start_tag() {
       break;
     }
     if (q == before_blanks) return refuse("attributes not separated by white space");
-    Attribute attribute;
+    Attribute& attribute = attributes.emplace_back();
     if (!qualified_name(q, attribute.name)) return refuse("a malformed attribute name");
     while (q != end && is_blank(*q)) ++q;
     if (q == end || *q != '=') return refuse("an attribute without a value");
@@ -571,11 +576,17 @@ XmlReader::Node XmlReader::State::start_tag() {
     attribute.declaration =
         attribute.name.prefix == "xmlns" || (attribute.name.prefix.empty() && attribute.name.local == "xmlns");
     declarations = declarations || attribute.declaration;
-    attributes.push_back(attribute);
+    prefixed = prefixed || !attribute.name.prefix.empty();
     q = close + 1;
   }
-  if (attributes.size() > 1 || declarations || (!attributes.empty() && !attributes[0].name.prefix.empty())) {
+  if (declarations || prefixed || attributes.size() > few_attributes) {
     if (!check_attributes()) return node;
+  } else {
+    for (std::size_t i = 1; i < attributes.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        if (attributes[i].name.whole == attributes[j].name.whole) return refuse("an attribute given twice");
+      }
+    }
   }
   if (!element.prefix.empty() && (element.prefix == "xmlns" || !namespace_of(element.prefix))) {
     return refuse("an undeclared namespace prefix");
