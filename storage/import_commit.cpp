@@ -1,5 +1,8 @@
 // Storing the chosen rows of one statement file in one transaction.
+#include <cstdint>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/json_readers.h"
 #include "storage/database.h"
@@ -30,7 +33,10 @@ int Database::import(const json& statement, std::string_view source, const std::
 
   const std::size_t row_count = statement.at("rows").size();
   Query insert(connection_, "INSERT OR IGNORE INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
-  BankKeyWriter bank_keys(connection_);
+  // The bank keys of the added rows are written after all the operations, in
+  // the same order: their index and the operations' signature index then do
+  // not take turns in SQLite's page cache, which a large statement overflows.
+  std::vector<std::pair<const RowKey*, std::int64_t>> bank_keys;
   int added = 0;
   for (std::size_t i = 0; i < row_count; ++i) {
     const json& payload = payloads.at(i);
@@ -40,10 +46,12 @@ int Database::import(const json& statement, std::string_view source, const std::
                                                                                                        payload.dump());
     insert.step();
     if (changed_rows(connection_) == 0) continue;
-    bank_keys.add(keys[i], last_insert_id(connection_));
+    if (!keys[i].bank_key.empty()) bank_keys.emplace_back(&keys[i], last_insert_id(connection_));
     ++added;
   }
   if (added == 0) throw std::runtime_error(translate("Новых строк для импорта нет."));
+  BankKeyWriter writer(connection_);
+  for (const auto& [key, operation_id] : bank_keys) writer.add(*key, operation_id);
 
   write_audit(connection_, "import:" + hash, "", json{{"file", name}, {"rows", added}}.dump());
   transaction.commit();
