@@ -43,6 +43,8 @@ TEST(ImportCommit, StoresTheFileTheNewRowsTheirKeysAndOneAuditRow) {
   EXPECT_EQ(raw.value("SELECT name FROM imports"), "f1.xlsx");
   EXPECT_EQ(raw.value("SELECT after FROM audit WHERE id=2"), R"({"file":"renamed.xlsx","rows":1})");
   EXPECT_EQ(raw.count("operations"), 3);
+  EXPECT_EQ(raw.rows("SELECT key,operation FROM tamerix_bank_keys ORDER BY operation"),
+            (Rows{{keys[0].bank_key, "1"}, {keys[2].bank_key, "3"}}));
 }
 
 TEST(ImportCommit, AnImportThatAddsNothingLeavesNoTrace) {
