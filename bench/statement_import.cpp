@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -265,9 +266,11 @@ long peak_kib() {
 // system), the best of the two after it (which reuse the memory the first one
 // freed), and the peak of the process.
 int measure(const char* path) {
+  // The core it starts on, rather than always the first one, which every other
+  // benchmark running at the same time would share.
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(0, &one);
+  CPU_SET(std::max(sched_getcpu(), 0), &one);
   sched_setaffinity(0, sizeof(one), &one);
   const std::string bytes = read_bytes(path);
   double cold = 0;

@@ -114,7 +114,7 @@ std::string_view channel_name(const std::string& channel) {
 json statement_row(std::uint64_t line, std::string date, std::string timestamp, std::int64_t amount,
                    std::u16string_view description, std::u16string_view external_id, std::string_view channel,
                    std::u16string_view point, std::string_view kind, std::int64_t fee,
-                   std::optional<std::int64_t> balance, std::u16string_view account, SettlementDate settlement);
+                   std::optional<std::int64_t> balance, const std::string& account, SettlementDate settlement);
 
 class Conversion {
  public:
@@ -185,12 +185,13 @@ class Conversion {
       const bool needs_date = settlement.settlement_needs_date;
       json record = statement_row(row.line, std::move(date.date), std::move(date.timestamp), money.amount, description,
                                   fields_.cell(cells, id_field), money.channel, fields_.cell(cells, point_field),
-                                  money.kind, money.fee, money.balance, header_.account, std::move(settlement));
+                                  money.kind, money.fee, money.balance, account(), std::move(settlement));
       if (needs_date) {
         warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
       }
       if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
       rows_.push_back(std::move(record));
+      amounts_.push_back(money.amount);
     } catch (const std::exception& error) {
       throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, error.what()));
     }
@@ -206,7 +207,7 @@ class Conversion {
     if (unknown_channel_) {
       warnings_.push_back("У части продаж способ оплаты отсутствует. Уточните его в предпросмотре.");
     }
-    if (bank_) check_balances(rows_, header_);
+    if (bank_) check_balances(std::span<const std::int64_t>(amounts_), header_);
     return build_statement(file_bytes, file_name, std::move(rows_), std::move(warnings_), header_);
   }
 
@@ -221,6 +222,13 @@ class Conversion {
       if (scratch_.text().size() >= enough) break;
     }
     return scratch_.text();
+  }
+
+  // The header's account as every row stores it; the header is read in full
+  // before the first row is converted.
+  const std::string& account() {
+    if (!account_) account_ = file_text_to_utf8(header_.account);
+    return *account_;
   }
 
   const std::string& table_name() {
@@ -306,6 +314,8 @@ class Conversion {
   StatementHeader header_;
   bool signed_amounts_ = false;
   json rows_ = json::array();
+  std::vector<std::int64_t> amounts_;  // of rows_, for the balance check
+  std::optional<std::string> account_;
   json warnings_ = json::array();
   std::uint64_t unconfirmed_ = 0;
   std::set<std::u16string> unclear_statuses_;
@@ -387,9 +397,17 @@ void scan_statement_header(StatementHeader& header, const std::vector<std::u16st
 
 void check_balances(const json& rows, const StatementHeader& header) {
   if (!header.opening || !header.closing) return;
+  std::vector<std::int64_t> amounts;
+  amounts.reserve(rows.size());
+  for (const auto& row : rows) amounts.push_back(row["amount"].get<std::int64_t>());
+  check_balances(std::span<const std::int64_t>(amounts), header);
+}
+
+void check_balances(std::span<const std::int64_t> amounts, const StatementHeader& header) {
+  if (!header.opening || !header.closing) return;
   std::int64_t total = *header.opening;
-  for (const auto& row : rows) {
-    if (__builtin_add_overflow(total, row["amount"].get<std::int64_t>(), &total)) {
+  for (const std::int64_t amount : amounts) {
+    if (__builtin_add_overflow(total, amount, &total)) {
       throw std::runtime_error(translate("Суммы выписки превышают допустимый диапазон."));
     }
   }
@@ -406,7 +424,7 @@ json build_statement_row(std::uint64_t line, const std::string& date, const std:
   SettlementDate settlement;
   if (kind == "settlement") settlement = settlement_date_of(description);
   return statement_row(line, date, timestamp, amount, description, external_id, channel, point, kind, fee, balance,
-                       account, std::move(settlement));
+                       file_text_to_utf8(account), std::move(settlement));
 }
 
 namespace {
@@ -429,11 +447,11 @@ const json& empty_statement_row() {
 json statement_row(std::uint64_t line, std::string date, std::string timestamp, std::int64_t amount,
                    std::u16string_view description, std::u16string_view external_id, std::string_view channel,
                    std::u16string_view point, std::string_view kind, std::int64_t fee,
-                   std::optional<std::int64_t> balance, std::u16string_view account, SettlementDate settlement) {
+                   std::optional<std::int64_t> balance, const std::string& account, SettlementDate settlement) {
   json row = empty_statement_row();
   auto member = row.get_ref<json::object_t&>().begin();
   const auto put = [&](json value) { (member++)->second = std::move(value); };
-  put(file_text_to_utf8(account));
+  put(account);
   put(amount);
   put(balance ? json(*balance) : json());
   put(channel);

@@ -4,6 +4,7 @@
 // statement's currency, account and balances read from the rows that are no operations.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ void scan_statement_header(StatementHeader& header, const std::vector<std::u16st
 void check_currency(std::u16string_view text);
 // With both balances known, the rows must lead from the opening to the closing one.
 void check_balances(const json& rows, const StatementHeader& header);
+// The same over the rows' amounts, in row order.
+void check_balances(std::span<const std::int64_t> amounts, const StatementHeader& header);
 
 json build_statement_row(std::uint64_t line, const std::string& date, const std::string& timestamp,
                          std::int64_t amount, std::u16string_view description, std::u16string_view external_id,

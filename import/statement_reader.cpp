@@ -130,28 +130,26 @@ std::u16string decode_code_page(std::string_view bytes, CodePage code_page) {
 
 namespace {
 
-// heading_word_score of a text given block by block: `block_at(start, length)`
-// returns the units from `start` on, at most `length` of them. The text is
-// lower-cased a block at a time (with enough of the next block to finish a word
-// that starts in this one); each word counts where it starts, and a word found
-// resumes its search after its end, so that occurrences never overlap.
-template <typename BlockAt>
-unsigned word_score(std::size_t size, BlockAt block_at) {
+// heading_word_score of a text given unit by unit: `folded_at(i)` is the i-th
+// unit in lower case with "ё" as "е". Each word counts where it starts, and a
+// word found resumes its own search after its end, so that occurrences never
+// overlap: the count that repeated searches of each word give.
+template <typename FoldedAt>
+unsigned word_score(std::size_t size, FoldedAt folded_at) {
   static constexpr std::u16string_view words[] = {u"дата", u"операци", u"сумма", u"секция", u"назначен", u"отчет"};
-  constexpr std::size_t longest = 8;
-  constexpr std::size_t block = 1 << 16;
   std::array<std::size_t, std::size(words)> resume{};
   unsigned score = 0;
-  for (std::size_t start = 0; start < size; start += block) {
-    std::u16string lowered = block_at(start, block + longest - 1);
-    for (char16_t& c : lowered) c = folded_unit(c);
-    const std::size_t starts_end = std::min(block, lowered.size());
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t first = folded_at(i);
+    if (first != u'д' && first != u'о' && first != u'с' && first != u'н') continue;
     for (std::size_t w = 0; w < std::size(words); ++w) {
-      std::size_t at = resume[w] > start ? resume[w] - start : 0;
-      while ((at = lowered.find(words[w], at)) != std::u16string::npos && at < starts_end) {
+      const std::u16string_view word = words[w];
+      if (word[0] != first || i < resume[w] || size - i < word.size()) continue;
+      std::size_t k = 1;
+      while (k < word.size() && folded_at(i + k) == word[k]) ++k;
+      if (k == word.size()) {
         ++score;
-        at += words[w].size();
-        resume[w] = start + at;
+        resume[w] = i + word.size();
       }
     }
   }
@@ -159,19 +157,26 @@ unsigned word_score(std::size_t size, BlockAt block_at) {
 }
 
 // The score of the text that a single-byte code page makes of the bytes, without
-// decoding them whole (each byte is one unit).
+// decoding them (each byte is one unit, folded through a table of all 256).
 unsigned code_page_score(std::string_view bytes, CodePage code_page) {
-  return word_score(bytes.size(), [&](std::size_t start, std::size_t length) {
-    return decode_code_page(bytes.substr(start, length), code_page);
-  });
+  const auto folded_table = [](CodePage page) {
+    std::array<char16_t, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+      const char byte = static_cast<char>(b);
+      table[b] = folded_unit(decode_code_page(std::string_view(&byte, 1), page)[0]);
+    }
+    return table;
+  };
+  static const std::array<char16_t, 256> cp1251 = folded_table(CodePage::cp1251);
+  static const std::array<char16_t, 256> cp866 = folded_table(CodePage::cp866);
+  const auto& table = code_page == CodePage::cp866 ? cp866 : cp1251;
+  return word_score(bytes.size(), [&](std::size_t i) { return table[static_cast<unsigned char>(bytes[i])]; });
 }
 
 }  // namespace
 
 unsigned heading_word_score(std::u16string_view text) {
-  return word_score(text.size(), [&](std::size_t start, std::size_t length) {
-    return std::u16string(text.substr(start, length));
-  });
+  return word_score(text.size(), [&](std::size_t i) { return folded_unit(text[i]); });
 }
 
 std::u16string decode_text(std::string_view bytes) {

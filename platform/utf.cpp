@@ -4,54 +4,83 @@
 
 namespace soleprop::platform {
 
+// Both conversions first measure the result, which also finds malformed input
+// before anything is allocated, and then write it in place.
+
 std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
-  std::u16string result;
-  result.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      ++units;
+      continue;
+    }
     char32_t c = 0;
-    const size_t used = decode_utf8_at(text, i, c);
+    const std::size_t used = decode_utf8_at(text, i, c);
     if (used == 0) return std::nullopt;
     i += used;
+    units += c < 0x10000 ? 1 : 2;
+  }
+  std::u16string result(units, u'\0');
+  char16_t* out = result.data();
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      *out++ = b;
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    i += decode_utf8_at(text, i, c);
     if (c < 0x10000) {
-      result.push_back(static_cast<char16_t>(c));
+      *out++ = static_cast<char16_t>(c);
     } else {
       c -= 0x10000;
-      result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
   }
   return result;
 }
 
 std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
-  std::string result;
-  result.reserve(text.size() * 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= text.size()) return std::nullopt;
-      const char32_t low = text[i + 1];
-      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-      c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return std::nullopt;
+      bytes += 4;
       ++i;
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       return std::nullopt;
-    }
-    if (c < 0x80) {
-      result.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      result.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      result.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     } else {
-      result.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      bytes += 3;
+    }
+  }
+  std::string result(bytes, '\0');
+  char* out = result.data();
+  const auto put = [&](char32_t byte) { *out++ = static_cast<char>(byte); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c < 0x80) {
+      put(c);
+    } else if (c < 0x800) {
+      put(0xC0 | (c >> 6));
+      put(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      put(0xF0 | (c >> 18));
+      put(0x80 | ((c >> 12) & 0x3F));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
+    } else {
+      put(0xE0 | (c >> 12));
+      put(0x80 | ((c >> 6) & 0x3F));
+      put(0x80 | (c & 0x3F));
     }
   }
   return result;
