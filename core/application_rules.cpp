@@ -16,7 +16,7 @@ json year_overrides(const json& settings, const std::string& date) {
 }
 
 std::string profile_city(const json& settings) {
-  return json_text(json_value(settings, "profile", json::object()), "city", "");
+  return json_text(json_member(settings, "profile"), "city", "");
 }
 
 // A copy of the member, or an empty object when it is missing or null.
@@ -30,12 +30,12 @@ json rules_for(const Application& app, const std::string& date, const json& sett
 
 RuleProviders::RuleProviders(const Application& app, json settings) : app_(app), settings_(std::move(settings)) {}
 
-json RuleProviders::date_rules(const std::string& date) {
-  const auto found = dates_.find(date);
-  if (found != dates_.end()) return found->second;
-  json rules = rules_for(app_, date, settings_);
-  dates_.emplace(date, rules);
-  return rules;
+json RuleProviders::date_rules(const std::string& date) { return known_date_rules(date); }
+
+const json& RuleProviders::known_date_rules(const std::string& date) {
+  auto found = dates_.find(date);
+  if (found == dates_.end()) found = dates_.emplace(date, rules_for(app_, date, settings_)).first;
+  return found->second;
 }
 
 json RuleProviders::point_rate(const std::string& point, const std::string& date) {
@@ -54,7 +54,7 @@ json RuleProviders::resolve_point_rate(const std::string& point, const std::stri
   if (!json_member(stored, point).is_null()) return json_member(stored, point);
 
   std::string city = json_text(json_member(json_member(settings_, "points"), point), "city", "");
-  json rules;
+  const json* found_rules = nullptr;
   if (!city.empty()) {
     const auto key = std::make_pair(city, date);
     auto found = cities_.find(key);
@@ -62,14 +62,15 @@ json RuleProviders::resolve_point_rate(const std::string& point, const std::stri
       found = cities_.emplace(key, effective_rules(date, app_.rules_cache_path, year_overrides(settings_, date), city))
                   .first;
     }
-    rules = found->second;
+    found_rules = &found->second;
   } else {
     city = profile_city(settings_);
-    rules = date_rules(date);
+    found_rules = &known_date_rules(date);
   }
+  const json& rules = *found_rules;
 
   bool manual_snr = false;
-  for (const json& key : json_value(rules, "manual_keys", json::array())) {
+  for (const json& key : json_member(rules, "manual_keys")) {
     if (key == "snr") manual_snr = true;
   }
   if (!json_flag(rules, "local_applied", false) && !manual_snr) {

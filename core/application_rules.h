@@ -36,6 +36,8 @@ class RuleProviders {
 
  private:
   json resolve_point_rate(const std::string& point, const std::string& date);
+  // The rules of the date, resolved on the first call.
+  const json& known_date_rules(const std::string& date);
 
   const Application& app_;
   const json settings_;

@@ -4,6 +4,7 @@
 
 #include "core/json_readers.h"
 #include "storage/database.h"
+#include "storage/payload_reader.h"
 #include "storage/sqlite_access.h"
 #include "translation/translation.h"
 
@@ -27,7 +28,7 @@ json Database::list(std::string_view table) const {
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
     while (query.step()) {
-      json record = json::parse(query.column_text(1));
+      json record = read_payload(query.column_text(1));
       record["id"] = query.column_int64(0);
       records.push_back(std::move(record));
     }
@@ -43,7 +44,7 @@ json Database::list(std::string_view table) const {
     // is one operation and is listed once.
     if (!records.empty() && id == previous_id) continue;
     previous_id = id;
-    json record = json::parse(query.column_text(1));
+    json record = read_payload(query.column_text(1));
     const std::string source = query.column_text(2);
     record["id"] = id;
     record["source"] = source;

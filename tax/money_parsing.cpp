@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/text_functions.h"
 #include "tax/money_arithmetic.h"
@@ -190,12 +191,7 @@ std::string fixed_text(std::uint64_t value, int n) {
   return digits;
 }
 
-const json& member_or_null(const json& record, std::string_view key) {
-  static const json shared_null;
-  if (!record.is_object()) return shared_null;
-  const auto it = record.find(key);
-  return it == record.end() ? shared_null : *it;
-}
+const json& member_or_null(const json& record, std::string_view key) { return json_member(record, key); }
 
 std::string string_member(const json& record, std::string_view key) {
   const json& member = member_or_null(record, key);

@@ -116,5 +116,21 @@ TEST(RecordsStore, AnOperationInTwoDuplicateGroupsIsListedOnce) {
   EXPECT_EQ(listed[2]["id"], 3);
 }
 
+TEST(RecordsStore, ADamagedPayloadFailsTheListWithTheParsersMessage) {
+  BookFolder book;
+  book.book->save("operations", {{"amount", 500}}, 0, false);
+  for (const char* damaged : {"{\"amount\":5", "{\"amount\":\"\xC3\"}"}) {
+    book.raw().exec(std::string("UPDATE operations SET payload='") + damaged + "' WHERE id=1");
+    std::string expected;
+    try {
+      [[maybe_unused]] const json parsed = json::parse(std::string(damaged));
+    } catch (const json::parse_error& error) {
+      expected = error.what();
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(thrown_text<json::parse_error>([&] { book.book->list("operations"); }), expected) << damaged;
+  }
+}
+
 }  // namespace
 }  // namespace soleprop

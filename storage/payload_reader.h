@@ -1,0 +1,14 @@
+#pragma once
+// Reading the stored JSON of a record. The book writes its records as compact
+// JSON; those are read on a quick path of our own, and whatever that path does
+// not take (numbers with a fraction or exponent, \u escapes, damaged text) goes
+// to the full parser, so the value or the parse error is the same either way.
+#include <string_view>
+
+#include "core/json.h"
+
+namespace soleprop {
+
+json read_payload(std::string_view text);
+
+}  // namespace soleprop
