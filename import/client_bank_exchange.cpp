@@ -17,6 +17,7 @@
 namespace soleprop {
 namespace {
 
+using namespace std::string_view_literals;
 using Key = ExchangeKey;
 
 struct ExchangeDocument {
@@ -145,20 +146,20 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
     const std::u16string_view value =
         equals == std::u16string_view::npos ? std::u16string_view() : trim_cell_view(line.substr(equals + 1));
 
-    if (key == u"валюта" || key == u"валютасчета" || key == u"валютаоперации") check_currency(value);
-    if (key == u"секциядокумент") {
+    if (key == u"валюта"sv || key == u"валютасчета"sv || key == u"валютаоперации"sv) check_currency(value);
+    if (key == u"секциядокумент"sv) {
       if (open_document) {
         throw std::runtime_error(format_message("Строка {0}: предыдущая секция документа 1С не закрыта.", line_number));
       }
       open_document = ExchangeDocument{line_number, {}};
-    } else if (key == u"конецдокумента") {
+    } else if (key == u"конецдокумента"sv) {
       if (open_document) {
         documents.push_back(*open_document);
         open_document.reset();
       }
-    } else if (key == u"секциярасчсчет") {
+    } else if (key == u"секциярасчсчет"sv) {
       open_account = ExchangeSection{};
-    } else if (key == u"конецрасчсчет") {
+    } else if (key == u"конецрасчсчет"sv) {
       if (open_account) {
         accounts.push_back(*open_account);
         open_account.reset();

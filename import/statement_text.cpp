@@ -11,6 +11,10 @@ namespace soleprop {
 namespace {
 
 bool is_cell_blank(char16_t c) {
+  // Basic Latin and the Cyrillic block directly: their only blanks are tab to
+  // carriage return and the space.
+  if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
+  if (c >= 0x0400 && c <= 0x04FF) return false;
   return platform::is_space(c) || c == 0x00A0 || c == 0x2007 || c == 0x202F || c == 0xFEFF;
 }
 

@@ -44,6 +44,10 @@ TEST(DelimitedText, UnparsableTextGivesNoTable) {
   // A failure after the kept rows still refuses the whole text.
   EXPECT_FALSE(read_delimited_text(u"a;b\nc;d\n\"e", u';', 1));
   EXPECT_EQ(read_delimited_text(u"a;b\nc;d\ne", u';', 1)->rows.size(), 1u);
+  // Beyond the kept rows a quote inside a cell is still ordinary, and one after
+  // a closing quote still fails.
+  EXPECT_TRUE(read_delimited_text(u"a\nb\"\"c;\"q;\"\"1\"\n", u';', 1));
+  EXPECT_FALSE(read_delimited_text(u"a\nx;\"q\"b\n", u';', 1));
 }
 
 TEST(DelimitedText, KeepsTheFirst256Cells) {

@@ -32,6 +32,18 @@ TEST(StatementText, NormalizeAgreesWithThePlatformClassesForEveryUnit) {
   }
 }
 
+// Trimming takes Basic Latin and Cyrillic directly; it must agree with the
+// platform's white space (and the four extra blanks) for every unit.
+TEST(StatementText, TrimAgreesWithThePlatformBlanksForEveryUnit) {
+  for (char32_t unit = 1; unit <= 0xFFFF; ++unit) {
+    const auto c = static_cast<char16_t>(unit);
+    const bool blank = platform::is_space(c) || c == 0x00A0 || c == 0x2007 || c == 0x202F || c == 0xFEFF;
+    const std::u16string text = {c, u'a', c};
+    ASSERT_EQ(trim_cell_view(text), blank ? std::u16string_view(u"a") : std::u16string_view(text))
+        << "unit " << static_cast<unsigned>(unit);
+  }
+}
+
 TEST(StatementText, NormalizerJoinsPartsAndStopsAtItsLimit) {
   TextNormalizer whole;
   for (const std::u16string_view part : {u"", u" Итого:", u"", u"12 операций "}) {
