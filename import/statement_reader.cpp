@@ -130,18 +130,26 @@ std::u16string decode_code_page(std::string_view bytes, CodePage code_page) {
 
 namespace {
 
+constexpr std::u16string_view score_words[] = {u"дата", u"операци", u"сумма", u"секция", u"назначен", u"отчет"};
+
+// Whether a folded unit begins one of the words.
+bool starts_score_word(char16_t folded) {
+  return folded == u'д' || folded == u'о' || folded == u'с' || folded == u'н';
+}
+
 // heading_word_score of a text given unit by unit: `folded_at(i)` is the i-th
-// unit in lower case with "ё" as "е". Each word counts where it starts, and a
-// word found resumes its own search after its end, so that occurrences never
-// overlap: the count that repeated searches of each word give.
-template <typename FoldedAt>
-unsigned word_score(std::size_t size, FoldedAt folded_at) {
-  static constexpr std::u16string_view words[] = {u"дата", u"операци", u"сумма", u"секция", u"назначен", u"отчет"};
+// unit in lower case with "ё" as "е", and `may_start(i)` tells cheaply whether
+// it begins a word. Each word counts where it starts, and a word found resumes
+// its own search after its end, so that occurrences never overlap: the count
+// that repeated searches of each word give.
+template <typename FoldedAt, typename MayStart>
+unsigned word_score(std::size_t size, FoldedAt folded_at, MayStart may_start) {
+  const auto& words = score_words;
   std::array<std::size_t, std::size(words)> resume{};
   unsigned score = 0;
   for (std::size_t i = 0; i < size; ++i) {
+    if (!may_start(i)) continue;
     const char16_t first = folded_at(i);
-    if (first != u'д' && first != u'о' && first != u'с' && first != u'н') continue;
     for (std::size_t w = 0; w < std::size(words); ++w) {
       const std::u16string_view word = words[w];
       if (word[0] != first || i < resume[w] || size - i < word.size()) continue;
@@ -159,24 +167,33 @@ unsigned word_score(std::size_t size, FoldedAt folded_at) {
 // The score of the text that a single-byte code page makes of the bytes, without
 // decoding them (each byte is one unit, folded through a table of all 256).
 unsigned code_page_score(std::string_view bytes, CodePage code_page) {
-  const auto folded_table = [](CodePage page) {
-    std::array<char16_t, 256> table{};
-    for (std::size_t b = 0; b < table.size(); ++b) {
-      const char byte = static_cast<char>(b);
-      table[b] = folded_unit(decode_code_page(std::string_view(&byte, 1), page)[0]);
-    }
-    return table;
+  struct Tables {
+    std::array<char16_t, 256> folded{};
+    std::array<bool, 256> starts{};
   };
-  static const std::array<char16_t, 256> cp1251 = folded_table(CodePage::cp1251);
-  static const std::array<char16_t, 256> cp866 = folded_table(CodePage::cp866);
-  const auto& table = code_page == CodePage::cp866 ? cp866 : cp1251;
-  return word_score(bytes.size(), [&](std::size_t i) { return table[static_cast<unsigned char>(bytes[i])]; });
+  const auto tables_of = [](CodePage page) {
+    Tables tables;
+    for (std::size_t b = 0; b < tables.folded.size(); ++b) {
+      const char byte = static_cast<char>(b);
+      tables.folded[b] = folded_unit(decode_code_page(std::string_view(&byte, 1), page)[0]);
+      tables.starts[b] = starts_score_word(tables.folded[b]);
+    }
+    return tables;
+  };
+  static const Tables cp1251 = tables_of(CodePage::cp1251);
+  static const Tables cp866 = tables_of(CodePage::cp866);
+  const Tables& tables = code_page == CodePage::cp866 ? cp866 : cp1251;
+  const auto byte_at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  return word_score(
+      bytes.size(), [&](std::size_t i) { return tables.folded[byte_at(i)]; },
+      [&](std::size_t i) { return tables.starts[byte_at(i)]; });
 }
 
 }  // namespace
 
 unsigned heading_word_score(std::u16string_view text) {
-  return word_score(text.size(), [&](std::size_t i) { return folded_unit(text[i]); });
+  const auto folded_at = [&](std::size_t i) { return folded_unit(text[i]); };
+  return word_score(text.size(), folded_at, [&](std::size_t i) { return starts_score_word(folded_at(i)); });
 }
 
 std::u16string decode_text(std::string_view bytes) {

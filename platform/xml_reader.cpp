@@ -103,6 +103,30 @@ char16_t* widen(std::string_view bytes, char16_t* out) {
   return out;
 }
 
+// A name of the document (well-formed UTF-8) equals a UTF-16 text.
+bool same_name(std::string_view utf8, std::u16string_view wide) {
+  const char* p = utf8.data();
+  const char* const end = p + utf8.size();
+  std::size_t k = 0;
+  while (p != end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      if (k == wide.size() || wide[k] != static_cast<unsigned char>(*p)) return false;
+      ++p;
+      ++k;
+      continue;
+    }
+    char32_t c = 0;
+    const std::size_t used = decode_utf8(p, end, c);
+    if (used == 0) return false;
+    char16_t units[2];
+    const auto length = static_cast<std::size_t>(put_unit(units, c) - units);
+    if (wide.substr(k, length) != std::u16string_view(units, length)) return false;
+    p += used;
+    k += length;
+  }
+  return k == wide.size();
+}
+
 // An encoding name compared as the usual converters compare them: letters and
 // digits only, case ignored ("UTF-8", "utf8" and "Utf_8" are one name).
 bool encoding_is_one_of(std::string_view name, std::initializer_list<std::string_view> folded_names) {
@@ -242,8 +266,6 @@ struct XmlReader::State {
   // The attributes of the current element start, names and values in one array.
   struct Attribute {
     QName name;
-    std::size_t name_at = 0;
-    std::size_t name_length = 0;
     std::size_t value_at = 0;
     std::size_t value_length = 0;
     bool declaration = false;                    // xmlns or xmlns:prefix
@@ -562,11 +584,6 @@ XmlReader::Node XmlReader::State::start_tag() {
     const void* found = std::memchr(value, *q, static_cast<std::size_t>(end - value));
     if (!found) return refuse("the document ends inside an attribute value");
     const char* const close = static_cast<const char*>(found);
-    attribute.name_at = units_used;
-    const std::string_view local = attribute.name.local;
-    attribute.name_length =
-        static_cast<std::size_t>(widen(local, attribute_units.room(units_used, local.size())) - attribute_units.at(units_used));
-    units_used += attribute.name_length;
     attribute.value_at = units_used;
     if (const char* problem_found =
             decode(value, close, Run::attribute, attribute_units, units_used, attribute.value_length)) {
@@ -819,7 +836,7 @@ std::u16string_view XmlReader::attribute_value(std::u16string_view name) const {
   const auto& s = *state_;
   if (s.node != Node::element_start) return {};
   for (const auto& attribute : s.attributes) {
-    if (!attribute.declaration && s.attribute_units.view(attribute.name_at, attribute.name_length) == name) {
+    if (!attribute.declaration && same_name(attribute.name.local, name)) {
       return s.attribute_units.view(attribute.value_at, attribute.value_length);
     }
   }

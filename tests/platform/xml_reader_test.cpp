@@ -51,10 +51,24 @@ TEST(XmlReader, AttributesByLocalName) {
   EXPECT_EQ(reader.attribute_value(u"Name"), u"other");
   EXPECT_EQ(reader.attribute_value(u"missing"), u"");
   EXPECT_EQ(reader.attribute_value(u"xmlns"), u"");  // declarations are not attributes
+  EXPECT_EQ(reader.attribute_value(u"nam"), u"");
+  EXPECT_EQ(reader.attribute_value(u"names"), u"");
   ASSERT_EQ(reader.next(), Node::element_start);
   EXPECT_EQ(reader.local_name(), u"v");
   EXPECT_EQ(reader.attribute_value(u"name"), u"");
   EXPECT_EQ(reader.node_value(), u"");
+}
+
+// Names beyond ASCII, one of them outside the Basic Multilingual Plane.
+TEST(XmlReader, AttributesWithNamesBeyondAscii) {
+  XmlReader reader("<a ключ=\"1\" \xF0\x90\x80\x80=\"2\" b=\"3\"/>");
+  ASSERT_EQ(reader.next(), Node::element_start);
+  EXPECT_EQ(reader.attribute_value(u"ключ"), u"1");
+  EXPECT_EQ(reader.attribute_value(u"\U00010000"), u"2");
+  EXPECT_EQ(reader.attribute_value(u"b"), u"3");
+  EXPECT_EQ(reader.attribute_value(u"клю"), u"");
+  EXPECT_EQ(reader.attribute_value(u"ключи"), u"");
+  EXPECT_EQ(reader.attribute_value(u"\U00010001"), u"");
 }
 
 TEST(XmlReader, NestingIsLimitedTo128Elements) {
@@ -287,7 +301,9 @@ TEST(XmlReader, ReadsEncodingsAndNormalisesLineEnds) {
   };
   for (const auto& [document, nodes, as_qt] : cases) {
     EXPECT_EQ(testing::reader_nodes<XmlReader>(document, names), nodes) << document;
-    if (as_qt) EXPECT_EQ(testing::reader_nodes<testing::QtXmlReference>(document, names), nodes) << document;
+    if (as_qt) {
+      EXPECT_EQ(testing::reader_nodes<testing::QtXmlReference>(document, names), nodes) << document;
+    }
   }
 }
 
