@@ -1,7 +1,10 @@
 // The state of one period for the window.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <stdexcept>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/application.h"
@@ -24,10 +27,11 @@ class AccountTotals {
   AccountTotals(const json& settings, const std::string& from, const std::string& to) : from_(from), to_(to) {
     const json profile = json_value(settings, "profile", json::object());
     opening_date_ = json_text(profile, "opening_date", "");
-    for (const char* account : {"bank", "cash"}) {
-      const std::string key = std::string("opening_") + account;
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+      const std::string key = std::string("opening_") + accounts_[i];
       if (!opening_date_.empty() && opening_date_ <= to && !json_text(profile, key, "").empty()) {
-        balances_[account] = money(profile, key);
+        balances_[i] = money(profile, key);
+        opened_[i] = true;
       }
     }
   }
@@ -35,42 +39,62 @@ class AccountTotals {
   void add_operation(const json& operation) {
     if (json_flag(operation, "bank_repeat", false)) return;
     const std::string& account = json_text_ref(operation, "account");
-    if (account != "bank" && account != "cash") return;
+    const std::size_t index = account == accounts_[0] ? 0 : 1;
+    if (account != accounts_[index]) return;
     const std::string& date = json_text_ref(operation, "movement");
     const std::int64_t amount = json_integer(operation, "amount", 0);
-    add(account, date, amount);
+    add(index, date, amount);
     // A transfer recorded on one account moves the same money the other way on the other.
     if (json_text_ref(operation, "kind") == "transfer") {
       if (amount == INT64_MIN) throw std::runtime_error(translate("Сумма слишком велика."));
-      add(account == "bank" ? "cash" : "bank", date, -amount);
+      add(1 - index, date, -amount);
     }
   }
 
-  json movements() const { return movements_; }
-  json balances() const { return balances_; }
+  json movements() const { return {{accounts_[0], movements_[0]}, {accounts_[1], movements_[1]}}; }
+  json balances() const {
+    json balances = json::object();
+    for (std::size_t i = 0; i < accounts_.size(); ++i) {
+      balances[accounts_[i]] = opened_[i] ? json(balances_[i]) : json();
+    }
+    return balances;
+  }
 
  private:
-  void add(const std::string& account, const std::string& date, std::int64_t amount) {
-    if (date_between(date, from_, to_)) {
-      movements_[account] = checked_add(movements_[account].get<std::int64_t>(), amount);
-    }
-    json& balance = balances_[account];
-    if (!balance.is_null() && date_between(date, opening_date_, to_)) {
-      balance = checked_add(balance.get<std::int64_t>(), amount);
+  void add(std::size_t index, const std::string& date, std::int64_t amount) {
+    if (date_between(date, from_, to_)) movements_[index] = checked_add(movements_[index], amount);
+    if (opened_[index] && date_between(date, opening_date_, to_)) {
+      balances_[index] = checked_add(balances_[index], amount);
     }
   }
 
+  static constexpr std::array<const char*, 2> accounts_ = {"bank", "cash"};
   std::string from_;
   std::string to_;
   std::string opening_date_;
-  json movements_ = {{"bank", 0}, {"cash", 0}};
-  json balances_ = {{"bank", nullptr}, {"cash", nullptr}};
+  std::array<std::int64_t, 2> movements_{};
+  std::array<std::int64_t, 2> balances_{};
+  std::array<bool, 2> opened_{};
 };
+
+// The first sixteen bytes of a text, zero-padded, as two numbers that order as the bytes do.
+std::pair<std::uint64_t, std::uint64_t> leading_bytes(const std::string& text) {
+  std::array<unsigned char, 16> bytes{};
+  std::memcpy(bytes.data(), text.data(), std::min(text.size(), bytes.size()));
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    high = high << 8 | bytes[i];
+    low = low << 8 | bytes[i + 8];
+  }
+  return {high, low};
+}
 
 // Newest first by movement date, then by id; operations without a movement last.
 void sort_newest_first(json& operations) {
   struct Key {
     bool dated;
+    std::pair<std::uint64_t, std::uint64_t> leading;  // of the movement, for a quick comparison
     const std::string* movement;  // into the operation, which stays in place until the keys are sorted
     std::int64_t id;
     std::size_t place;
@@ -81,12 +105,15 @@ void sort_newest_first(json& operations) {
   for (std::size_t i = 0; i < operations.size(); ++i) {
     const json& movement = json_member(operations[i], "movement");
     const bool dated = movement.is_string();
-    keys.push_back(
-        {dated, dated ? &movement.get_ref<const std::string&>() : &undated, json_integer(operations[i], "id", 0), i});
+    const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
+    keys.push_back({dated, leading_bytes(text), &text, json_integer(operations[i], "id", 0), i});
   }
   const auto newer = [](const Key& a, const Key& b) {
     if (a.dated != b.dated) return a.dated;
-    if (*a.movement != *b.movement) return *a.movement > *b.movement;
+    if (a.leading != b.leading) return a.leading > b.leading;
+    // Equal leading bytes: the texts are equal unless one is longer or both go on.
+    const std::size_t size = a.movement->size();
+    if ((size != b.movement->size() || size > 16) && *a.movement != *b.movement) return *a.movement > *b.movement;
     return a.id > b.id;
   };
   // The book lists by id, mostly in date order already: newest first is then its reverse.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "application_fixture.h"
 #include "core/json_readers.h"
 
@@ -133,6 +137,26 @@ TEST_F(Snapshot, NewestFirstAndTheReconciliationOfThePeriod) {
   ASSERT_EQ(result["matches"].size(), 1u);
   EXPECT_EQ(result["matches"][0]["date"], "2026-03-10");
   EXPECT_EQ(result["unmatched"], json::array({operations[4]["id"], operations[0]["id"]}));
+}
+
+TEST_F(Snapshot, NewestFirstComparesWholeMovementTexts) {
+  // Texts that agree in their first sixteen bytes, a shorter one, an empty one, and no movement at all.
+  const json movements[] = {"2026-03-02 09:00 вечер", "2026-03-02", "2026-03-02 09:00 утро", "2026-03-0",
+                            "2026-03-02 09:00",       "",           nullptr,                   "2026-03-02 09:00 вечер",
+                            "2026-03-02",             5};
+  std::vector<std::tuple<bool, std::string, std::int64_t>> expected;
+  for (const json& movement : movements) {
+    json payload = {{"kind", "expense"}, {"amount", -100}};
+    if (!movement.is_null()) payload["movement"] = movement;
+    const std::int64_t id = app.book.save("operations", payload, 0, false);
+    expected.emplace_back(movement.is_string(), movement.is_string() ? movement.get<std::string>() : "", id);
+  }
+  std::sort(expected.rbegin(), expected.rend());
+  const json result = app.snapshot("2026-03-01", "2026-03-31");
+  ASSERT_EQ(result["operations"].size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(result["operations"][i]["id"], std::get<2>(expected[i])) << i;
+  }
 }
 
 }  // namespace
