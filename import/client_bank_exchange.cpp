@@ -1,5 +1,6 @@
 #include "import/client_bank_exchange.h"
 
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -128,7 +129,7 @@ bool field_is_account(const ExchangeSection& section, ExchangeKey key, std::u16s
 
 json read_client_bank_exchange(std::string_view file_bytes, std::string_view file_name, std::u16string_view text) {
   std::vector<ExchangeSection> accounts;
-  std::vector<ExchangeDocument> documents;
+  std::deque<ExchangeDocument> documents;  // let go one by one as they become rows
   std::optional<ExchangeSection> open_account;
   std::optional<ExchangeDocument> open_document;
   std::uint64_t line_number = 0;
@@ -200,7 +201,8 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
   }
 
   json rows = json::array();
-  for (const auto& document : documents) {
+  for (; !documents.empty(); documents.pop_front()) {
+    const ExchangeDocument& document = documents.front();
     try {
       json row = document_row(document, header.account);
       if (!row.is_null()) rows.push_back(std::move(row));

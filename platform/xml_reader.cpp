@@ -359,6 +359,18 @@ const char* XmlReader::State::ncname_end(const char* at) const {
 // NCName or NCName ":" NCName, moving `at` past it.
 bool XmlReader::State::qualified_name(const char*& at, QName& name) const {
   const char* const begin = at;
+  // Most names are ASCII and have no prefix: taken directly when an ASCII
+  // character other than ":" ends them.
+  if (at != end && (classes[static_cast<unsigned char>(*at)] & name_start)) {
+    const char* q = at + 1;
+    while (q != end && (classes[static_cast<unsigned char>(*q)] & name_more)) ++q;
+    if (q == end || (static_cast<unsigned char>(*q) < 0x80 && *q != ':')) {
+      name.prefix = {};
+      name.whole = name.local = std::string_view(begin, static_cast<std::size_t>(q - begin));
+      at = q;
+      return true;
+    }
+  }
   const char* first = ncname_end(at);
   if (!first) return false;
   if (first != end && *first == ':') {
