@@ -135,6 +135,12 @@ std::u16string normalize_heading(std::u16string_view text) {
 }
 
 bool is_heading(std::u16string_view text, std::u16string_view normalized, TextNormalizer& scratch) {
+  // The normalised text begins with the heading (a currency suffix starts with a
+  // blank, which no normalised text does), so its first unit tells most cells apart.
+  scratch.clear();
+  scratch.add(text, 1);
+  if (scratch.text().empty() != normalized.empty()) return false;
+  if (!normalized.empty() && scratch.text()[0] != normalized[0]) return false;
   scratch.clear();
   scratch.add(text);
   std::u16string_view heading = scratch.text();

@@ -22,6 +22,21 @@ TEST(HeadingRow, NormalisedHeadingsAndSummaryRows) {
   EXPECT_EQ(row_text({u"", u"a", u"", u"b"}), u"a  b");
 }
 
+// is_heading is normalize_heading compared, for every pair of these texts.
+TEST(HeadingRow, IsHeadingAgreesWithNormalizedHeadings) {
+  const std::u16string_view texts[] = {u"",        u" -- ",          u"Дата",          u"«Дата»",
+                                       u"дата, тг", u"Дата операции", u"01.01.2026",    u"Сумма, KZT",
+                                       u"Сумма",    u"сумма тг тенге", u"Д",            u"ата"};
+  TextNormalizer scratch;
+  for (std::size_t h = 0; h < std::size(texts); ++h) {
+    const std::u16string normalized = normalize_heading(texts[h]);
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+      EXPECT_EQ(is_heading(texts[t], normalized, scratch), normalize_heading(texts[t]) == normalized)
+          << "text " << t << ", heading " << h;
+    }
+  }
+}
+
 TEST(HeadingRow, ColumnsBySynonymsAndSettings) {
   const Cells headings = {u"Дата/время операции", u"Сумма", u"Описание", u"сумма", u"Кредит в тенге"};
   ColumnMap columns = map_columns(headings, nullptr);
