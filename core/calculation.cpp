@@ -137,25 +137,28 @@ Application::Numbers Application::calculated(const json& settings, const std::st
       simplified_tax(operations, numbers.payroll, from, to, providers.date_provider(), providers.point_provider());
   numbers.profits = profit_summary(operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
 
+  numbers.operations = working.release_stored();
+  // One pass over the stored operations: the working ones are these without
+  // the bank repeats, and the fee operations added to them are neither stock
+  // nor cost.
+  const std::string year_start = from.substr(0, 4) + "-01-01";
+  bool pending_bank_copy = false;
   bool stock_purchase = false;
   bool cost_of_sales = false;
-  for (const json& operation : operations) {
+  for (const json& operation : numbers.operations) {
+    pending_bank_copy = pending_bank_copy || touches_period(operation, year_start, to);
+    if (json_flag(operation, "bank_repeat", false)) continue;
     if (!date_between(json_text_ref(operation, "date"), from, to)) continue;
     if (!json_flag(operation, "affects_profit", true)) stock_purchase = true;
     if (json_text_ref(operation, "kind") == "cost") cost_of_sales = true;
   }
-  numbers.operations = working.release_stored();
-
-  const std::string year_start = from.substr(0, 4) + "-01-01";
-  for (const json& operation : numbers.operations) {
-    if (!touches_period(operation, year_start, to)) continue;
+  if (pending_bank_copy) {
     const std::string pending = translate(
         "В старой базе обнаружены повторы банковской операции. Она учтена один раз. В журнале «На проверке» выберите "
         "экземпляр для учёта.");
     numbers.tax["warnings"].push_back(pending);
     numbers.profits["warnings"].push_back(pending);
     numbers.tax["pending_bank_copy"] = true;
-    break;
   }
 
   const json rate_warnings = providers.rate_warnings();

@@ -90,15 +90,23 @@ void settle_complete_groups(const std::string& date, PointGroups& groups, json& 
 }
 
 std::pair<json, json> reconcile(const json& operations) {
+  bool repeats = false;
+  return reconcile_noting_repeats(operations, repeats);
+}
+
+std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats) {
   std::map<std::string, PointGroups> days;
   // Sales come in runs of one day and point: the last group found serves the next sale of its run.
   const std::string* last_day = nullptr;
   const std::string* last_point = nullptr;
   ReconcileGroup* last_group = nullptr;
   for (const json& operation : operations) {
+    if (json_flag(operation, "bank_repeat", false)) {
+      repeats = true;
+      continue;
+    }
     const std::string& kind = json_text_ref(operation, "kind");
     if (kind != "income" && kind != "refund" && kind != "settlement") continue;
-    if (json_flag(operation, "bank_repeat", false)) continue;
     const std::string& source = json_text_ref(operation, "source");
     const std::string& point = json_text_ref(operation, "point");
     if (is_pos_sale(source, json_text_ref(operation, "channel"), kind)) {
@@ -129,8 +137,10 @@ std::pair<json, json> reconcile(const json& operations) {
 }
 
 WorkingOperations::WorkingOperations(json stored) {
+  if (!stored.is_array()) stored = json::array();
+  // The reconciliation leaves the bank repeats out itself, and says whether there are any.
   bool repeats = false;
-  for (const json& operation : stored) repeats = repeats || json_flag(operation, "bank_repeat", false);
+  std::tie(matches, unmatched) = reconcile_noting_repeats(stored, repeats);
   if (repeats) {
     operations = json::array();
     for (const json& operation : stored) {
@@ -139,9 +149,7 @@ WorkingOperations::WorkingOperations(json stored) {
     stored_ = std::move(stored);
   } else {
     operations = std::move(stored);
-    if (!operations.is_array()) operations = json::array();
   }
-  std::tie(matches, unmatched) = reconcile(operations);
   for (const json& row : matches) {
     if (json_text_ref(row, "state") != "Сверено с удержанием") continue;
     const std::int64_t difference = json_integer(row, "difference", 0);

@@ -25,6 +25,8 @@ using PointGroups = std::map<std::string, ReconcileGroup>;
 // The reconciliation rows of every day and the ids of the bank credits of the
 // rows that did not settle. Bank repeats are left out.
 std::pair<json, json> reconcile(const json& operations);
+// The same, and sets `repeats` when some operation is a bank repeat.
+std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats);
 
 // The operations that the proprietor's months, the tax and the profit are
 // computed over: the stored ones without bank repeats, then one fee operation

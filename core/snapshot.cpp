@@ -90,40 +90,49 @@ std::pair<std::uint64_t, std::uint64_t> leading_bytes(const std::string& text) {
   return {high, low};
 }
 
-// Newest first by movement date, then by id; operations without a movement last.
-void sort_newest_first(json& operations) {
+// The order newest first by movement date, then by id, with the operations
+// without a movement last: each operation is added by its place in the list.
+class NewestFirst {
+ public:
+  explicit NewestFirst(std::size_t count) { keys_.reserve(count); }
+
+  void add(const json& operation, std::size_t place) {
+    static const std::string undated;
+    const json& movement = json_member(operation, "movement");
+    const bool dated = movement.is_string();
+    const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
+    keys_.push_back({dated, leading_bytes(text), &text, json_integer(operation, "id", 0), place});
+  }
+
+  // Puts the operations in this order; they must not have changed since they were added.
+  void sort(json& operations) {
+    const auto newer = [](const Key& a, const Key& b) {
+      if (a.dated != b.dated) return a.dated;
+      if (a.leading != b.leading) return a.leading > b.leading;
+      // Equal leading bytes: the texts are equal unless one is longer or both go on.
+      const std::size_t size = a.movement->size();
+      if ((size != b.movement->size() || size > 16) && *a.movement != *b.movement) return *a.movement > *b.movement;
+      return a.id > b.id;
+    };
+    // The book lists by id, mostly in date order already: newest first is then its reverse.
+    std::reverse(keys_.begin(), keys_.end());
+    if (!std::is_sorted(keys_.begin(), keys_.end(), newer)) std::sort(keys_.begin(), keys_.end(), newer);
+    json sorted = json::array();
+    sorted.get_ref<json::array_t&>().reserve(keys_.size());
+    for (const Key& key : keys_) sorted.push_back(std::move(operations[key.place]));
+    operations = std::move(sorted);
+  }
+
+ private:
   struct Key {
     bool dated;
     std::pair<std::uint64_t, std::uint64_t> leading;  // of the movement, for a quick comparison
-    const std::string* movement;  // into the operation, which stays in place until the keys are sorted
+    const std::string* movement;                      // into the operation, which stays in place until sorted
     std::int64_t id;
     std::size_t place;
   };
-  std::vector<Key> keys;
-  keys.reserve(operations.size());
-  static const std::string undated;
-  for (std::size_t i = 0; i < operations.size(); ++i) {
-    const json& movement = json_member(operations[i], "movement");
-    const bool dated = movement.is_string();
-    const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
-    keys.push_back({dated, leading_bytes(text), &text, json_integer(operations[i], "id", 0), i});
-  }
-  const auto newer = [](const Key& a, const Key& b) {
-    if (a.dated != b.dated) return a.dated;
-    if (a.leading != b.leading) return a.leading > b.leading;
-    // Equal leading bytes: the texts are equal unless one is longer or both go on.
-    const std::size_t size = a.movement->size();
-    if ((size != b.movement->size() || size > 16) && *a.movement != *b.movement) return *a.movement > *b.movement;
-    return a.id > b.id;
-  };
-  // The book lists by id, mostly in date order already: newest first is then its reverse.
-  std::reverse(keys.begin(), keys.end());
-  if (!std::is_sorted(keys.begin(), keys.end(), newer)) std::sort(keys.begin(), keys.end(), newer);
-  json sorted = json::array();
-  sorted.get_ref<json::array_t&>().reserve(keys.size());
-  for (const Key& key : keys) sorted.push_back(std::move(operations[key.place]));
-  operations = std::move(sorted);
-}
+  std::vector<Key> keys_;
+};
 
 }  // namespace
 
@@ -154,8 +163,12 @@ json Application::snapshot(std::string from, std::string to) {
   }
 
   AccountTotals totals(settings, from, to);
-  for (const json& operation : numbers.operations) totals.add_operation(operation);
-  sort_newest_first(numbers.operations);
+  NewestFirst order(numbers.operations.size());
+  for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
+    totals.add_operation(numbers.operations[i]);
+    order.add(numbers.operations[i], i);
+  }
+  order.sort(numbers.operations);
 
   json matches = json::array();
   for (const json& row : numbers.matches) {

@@ -136,5 +136,16 @@ TEST_F(Calculation, RateAndCostOfSalesWarnings) {
   EXPECT_EQ(snapshot("2026-03-01", "2026-03-31")["profits"]["warnings"], json::array({rate}));
 }
 
+TEST_F(Calculation, ABankRepeatIsNeitherStockNorCostOfSales) {
+  const std::int64_t stock =
+      add({{"kind", "expense"}, {"amount", "300"}, {"date", "2026-03-12"}, {"exclude_profit", true}});
+  const std::int64_t cost = add({{"kind", "cost"}, {"amount", "100"}, {"date", "2026-03-31"}, {"account", "none"}});
+  testing::make_bank_repeat(folder.path(), stock, cost);
+  const json warnings = snapshot("2026-03-01", "2026-03-31")["profits"]["warnings"];
+  const std::string unpriced =
+      "Есть закупки запасов без внесённой себестоимости проданных товаров. Прибыль предварительная.";
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(), unpriced), warnings.end()) << warnings.dump();
+}
+
 }  // namespace
 }  // namespace soleprop
