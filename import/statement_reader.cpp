@@ -78,10 +78,17 @@ struct ChosenTable {
 
 // The delimiter whose heading row has the most cells; a tie goes to the one tried first.
 std::optional<ChosenTable> delimited_table(std::u16string_view text, bool bank, const json& settings) {
+  constexpr std::array<char16_t, 4> candidates = {u';', u'\t', u',', u'|'};
+  // Which candidates occur, in one pass over the text.
+  std::array<bool, candidates.size()> occurs{};
+  for (const char16_t c : text) {
+    for (std::size_t k = 0; k < candidates.size(); ++k) occurs[k] |= c == candidates[k];
+  }
   std::optional<char16_t> best;
   std::size_t best_cells = 0;
-  for (const char16_t delimiter : {u';', u'\t', u',', u'|'}) {
-    if (text.find(delimiter) == std::u16string_view::npos) continue;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (!occurs[k]) continue;
+    const char16_t delimiter = candidates[k];
     const auto head = read_delimited_text(text, delimiter, heading_search_rows);
     if (!head) continue;
     const HeadingMatch match = find_heading_row(*head, bank, settings);

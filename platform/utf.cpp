@@ -7,11 +7,27 @@ namespace soleprop::platform {
 // Both conversions first measure the result, which also finds malformed input
 // before anything is allocated, and then write it in place.
 
+namespace {
+
+// A two-byte form (U+0080 to U+07FF, Cyrillic among them) at text[at]: never
+// overlong, never a surrogate.
+bool two_byte_form(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  return lead >= 0xC2 && lead <= 0xDF && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
 std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size();) {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       ++i;
+      ++units;
+      continue;
+    }
+    if (two_byte_form(text, i)) {
+      i += 2;
       ++units;
       continue;
     }
@@ -28,6 +44,11 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
     if (b < 0x80) {
       *out++ = b;
       ++i;
+      continue;
+    }
+    if (two_byte_form(text, i)) {
+      *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+      i += 2;
       continue;
     }
     char32_t c = 0;

@@ -14,6 +14,8 @@ TEST(StrictUtf, RefusesEveryMalformedUtf8Form) {
       "\xED\xA0\x80",      // encoded high surrogate
       "\xF4\x90\x80\x80",  // above U+10FFFF
       "\xE2\x82",          // truncated
+      "\xD0",              // truncated two-byte form
+      "\xD0\x41",          // two-byte lead without its continuation
       "\x80",              // stray continuation
       "a\xFF",             // never valid
   };
