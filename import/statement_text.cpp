@@ -47,9 +47,14 @@ std::u16string change_case(std::u16string_view text, LetterCase to) {
 }
 
 void TextNormalizer::add(std::u16string_view part, std::size_t limit) {
-  if (text_.empty()) text_.reserve(std::min(part.size(), limit));
+  std::size_t size = text_.size();
+  if (size >= limit) return;
+  // Room for each unit and a blank before it, within the limit; the text is cut
+  // to what was written at the end.
+  text_.resize(size + std::min(2 * part.size(), limit - size));
+  char16_t* const out = text_.data();
   for (char16_t c : part) {
-    if (text_.size() >= limit) return;
+    if (size >= limit) break;
     bool kept;
     // Basic Latin and the Russian alphabet directly; everything else through the
     // platform's classes, which give the same answers for these.
@@ -68,13 +73,14 @@ void TextNormalizer::add(std::u16string_view part, std::size_t limit) {
       separated_ = true;
       continue;
     }
-    if (separated_ && !text_.empty()) {
-      text_.push_back(u' ');
-      if (text_.size() >= limit) return;
+    if (separated_ && size != 0) {
+      out[size++] = u' ';
+      if (size >= limit) break;
     }
     separated_ = false;
-    text_.push_back(c);
+    out[size++] = c;
   }
+  text_.resize(size);
 }
 
 std::u16string normalize_text(std::u16string_view text) {
