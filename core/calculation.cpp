@@ -2,6 +2,7 @@
 // months, the simplified-regime tax and the profit over the book.
 #include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "core/application.h"
@@ -39,14 +40,20 @@ json period_payroll_errors(const json& payroll, const std::string& from, const s
 class MonthOperations {
  public:
   MonthOperations(json& operations, const std::set<std::string>& months) : operations_(operations) {
+    // Operations come in runs of one month: the bucket of the last month serves the next one of its run.
+    std::string last_month;
+    Bucket* last_bucket = nullptr;  // null when the last month is none of the period
     for (std::size_t i = 0; i < operations_.size(); ++i) {
       const json& date = json_member(operations_[i], "date");
       if (!date.is_string() || date.get_ref<const std::string&>().size() < 7) continue;
-      const std::string month = date.get_ref<const std::string&>().substr(0, 7);
-      if (months.count(month) == 0) continue;
-      Bucket& bucket = buckets_[month];
-      bucket.operations.push_back(std::move(operations_[i]));
-      bucket.places.push_back(i);
+      const std::string_view month = std::string_view(date.get_ref<const std::string&>()).substr(0, 7);
+      if (last_month.empty() || month != last_month) {
+        last_month = month;
+        last_bucket = months.count(last_month) == 0 ? nullptr : &buckets_[last_month];
+      }
+      if (last_bucket == nullptr) continue;
+      last_bucket->operations.push_back(std::move(operations_[i]));
+      last_bucket->places.push_back(i);
     }
   }
   ~MonthOperations() {
