@@ -201,6 +201,7 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
   }
 
   json rows = json::array();
+  rows.get_ref<json::array_t&>().reserve(documents.size());
   for (; !documents.empty(); documents.pop_front()) {
     const ExchangeDocument& document = documents.front();
     try {

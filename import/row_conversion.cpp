@@ -120,7 +120,12 @@ class Conversion {
  public:
   Conversion(StatementTable& table, const HeadingMatch& heading, bool bank)
       : table_(table), heading_(heading), fields_(heading.columns), bank_(bank),
-        heading_date_(normalize_heading(fields_.cell(table.rows[heading.row].cells, date_field))) {}
+        heading_date_(normalize_heading(fields_.cell(table.rows[heading.row].cells, date_field))) {
+    // At most one statement row for each table row under the headings.
+    const std::size_t below = table.rows.size() - heading.row - 1;
+    rows_.get_ref<json::array_t&>().reserve(below);
+    amounts_.reserve(below);
+  }
 
   // Rows above the headings, and summary and currency rows below them, state the
   // statement's own facts; the amounts below tell whether the file signs them.
