@@ -82,6 +82,11 @@ class LoopbackServer {
 };
 
 // Creates the book of a data folder with requisites that hold only the package address.
+// The message with which the application refuses a write command, or "<no exception>".
+inline std::string write_refusal(Application& app, std::string_view command, const json& payload) {
+  return thrown_text<std::exception>([&] { app.write(command, payload); });
+}
+
 inline void prepare_book(const std::filesystem::path& folder, const std::string& rules_url = closed_rules_url) {
   Database book(folder);
   book.write_settings(json{{"profile", {{"rules_url", rules_url}}}});

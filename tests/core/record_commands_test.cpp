@@ -9,12 +9,7 @@ namespace {
 class RecordCommands : public ::testing::Test {
  protected:
   std::string refusal(std::string_view command, const json& payload) {
-    try {
-      app.write(command, payload);
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "<no exception>";
+    return testing::write_refusal(app, command, payload);
   }
   json stored_operation(std::int64_t id) { return *find_operation_by_id(app.book.list("operations"), id); }
 

@@ -9,12 +9,7 @@ namespace {
 class SettingsCommands : public ::testing::Test {
  protected:
   std::string refusal(std::string_view command, const json& payload) {
-    try {
-      app.write(command, payload);
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "<no exception>";
+    return testing::write_refusal(app, command, payload);
   }
   json setting(const char* key) { return json_value(app.book.settings(), key, nullptr); }
   std::int64_t income(const char* date, const char* amount) {
