@@ -1,0 +1,7 @@
+#include "ui/journal_page.h"
+
+namespace soleprop::qtui {
+
+void show_operations(Window&) {}
+
+}  // namespace soleprop::qtui

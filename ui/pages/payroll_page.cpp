@@ -1,0 +1,9 @@
+#include "ui/pages/payroll_page.h"
+
+namespace soleprop::qtui {
+
+void show_payroll(Window&) {}
+
+void choose_employee(Window&) {}
+
+}  // namespace soleprop::qtui
