@@ -1,7 +1,18 @@
 #pragma once
-// Texts for widgets: program texts are translated, data texts never are.
+// The small pieces every page and dialog is made of: the guard around user
+// actions and its warning box, buttons, labels, the wrapping row of actions,
+// the two texts of money amounts and the texts of widgets.
 #include <QString>
+#include <functional>
+#include <string>
 #include <string_view>
+
+#include "core/json.h"
+
+class QLabel;
+class QLayout;
+class QPushButton;
+class QWidget;
 
 namespace soleprop::qtui {
 
@@ -9,5 +20,25 @@ namespace soleprop::qtui {
 QString tr(std::string_view text);
 // A data text (a name, a date, a number) as it is.
 QString qstr(std::string_view text);
+
+// Runs the action; a std::exception escaping it is shown by show_error over the parent.
+void run_guarded(QWidget* parent, const std::function<void()>& action);
+// A modal warning box titled "Тамерикс" with the translated message as plain text.
+void show_error(QWidget* parent, std::string_view message);
+
+// A layout that places its items left to right and wraps to a new line when
+// the next one does not fit. Margins 0, spacing 8; no parent.
+QLayout* make_action_row();
+// A button with the translated text whose click runs the action inside run_guarded(window, ...).
+// `primary` sets the dynamic property "primary" that the style sheet paints dark green.
+QPushButton* make_button(QWidget* window, std::string_view text, std::function<void()> action, bool primary = false);
+// A word-wrapped plain-text label; the text goes through translate when `translate` is set,
+// the object name is set when not empty.
+QLabel* make_label(QWidget* window, std::string_view text, std::string_view object_name = {}, bool translate = true);
+
+// The edit text of an amount in tiyn: "-1234,56", "1" ("" for a value that is not an integer).
+std::string amount_text(const json& value);
+// The display text: "-1 234,56 ₸" ("—" for a value that is not an integer).
+std::string money_text(const json& value);
 
 }  // namespace soleprop::qtui
