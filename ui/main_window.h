@@ -1,54 +1,114 @@
 #pragma once
-// The main window: the figures of the current month as the last snapshot of
-// the application shows them.
+// The main window: the sidebar of six pages, the header, the period bar, one
+// scrolling page area rebuilt from the period's snapshot, and the status line.
 #include <QMainWindow>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.h"
 
+class QButtonGroup;
+class QComboBox;
+class QDateEdit;
+class QDragEnterEvent;
+class QDropEvent;
+class QFrame;
 class QLabel;
+class QScrollArea;
 class QTimer;
+class QVBoxLayout;
+class QWidget;
 
 namespace soleprop {
 class Application;
-}
+struct FormPreview;
+}  // namespace soleprop
 
 namespace soleprop::qtui {
 
+struct Field;
+struct FieldOption;
+
 class Window : public QMainWindow {
  public:
-  // Builds the widgets and takes the first snapshot; a failing snapshot is
-  // shown in the window instead of ending the program, so that the data can
-  // still be mended. Does not show the window.
+  // Builds the window and takes the first snapshot of the current month; a
+  // failing first snapshot is shown on the status line instead of ending the
+  // program, so that the data can still be mended. Does not show the window.
   Window(Application& app, std::filesystem::path data_folder);
   ~Window() override;
 
-  const json& snapshot() const { return snapshot_; }
-  const std::string& period_start() const { return period_start_; }
-  const std::string& period_end() const { return period_end_; }
+  // Creates the whole content of the window from the current members.
+  void build();
+  // Switches to page `index` (0 to 5) without taking a new snapshot.
+  void show_page(int index);
+  // Takes a new snapshot of the period, updates the header and rebuilds the page.
+  void refresh();
+  // Rebuilds the current page from the current snapshot.
+  void rebuild_page();
+  // Takes the period from the two date edits, checks it and refreshes.
+  void apply_period();
+  // Switches the interface language (0 Russian, 1 Kazakh, 2 English, 3 Uzbek) and rebuilds the window.
+  void set_language(int language);
+  // Puts the translated text on the status line; an empty text hides the line.
+  void show_message(std::string text);
+
+  // Page 0: profit, money, shortcuts and the newest operations.
+  void overview();
+
+  // The field dialog: the collected values after a successful Save, empty when cancelled.
+  std::optional<json> edit(std::string title, std::vector<Field> fields, std::function<void(const json&)> callback);
+  // Saves the bytes at the target; refuses the program's own files; throws on failure.
+  void write_file(const std::filesystem::path& target, const std::string& bytes);
+  // Asks for a target and saves the book's backup copy there.
+  void backup_database();
+  // The modal report preview with printing and saving as HTML.
+  void preview_report(std::string title, std::string html, const FormPreview* preview);
+  // A new section card at the end of the current page; its content goes into the returned layout.
+  QVBoxLayout* section(std::string title);
+  // A combo box on the current page, not yet in any layout.
+  QComboBox* combo(const std::vector<FieldOption>& options, std::string_view current);
+
+  // The shown page, 0 to 5.
+  int current_page() const { return page_index; }
+
+  Application& app;
+  std::filesystem::path data_folder;
+  json snapshot;
+  json view_state;
+  std::string period_start;
+  std::string period_end;
+  QWidget* page = nullptr;
+  QVBoxLayout* page_layout = nullptr;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
-  // Asks for a new snapshot of the period; on a failure keeps the last one and shows why.
-  void refresh_snapshot();
-  // While the rates are being checked: a new snapshot, adopted once the check has ended.
-  void poll_rates_check();
-  void show_snapshot();
+  // Every 1,300 ms: on the settings page, while the rates are being checked,
+  // a new snapshot adopted once the check has ended.
+  void poll_refresh();
+  void open_partner_site();
+  // A preset of the period bar: the block of `months` months around the end date.
+  void select_block(int months);
 
-  Application& app_;
-  std::filesystem::path data_folder_;
-  std::string period_start_;
-  std::string period_end_;
-  json snapshot_;
-  std::string failure_;
-  QTimer* rates_timer_ = nullptr;
-  QLabel* business_ = nullptr;
-  QLabel* period_ = nullptr;
-  // The figures of the period, one value label per line of the card.
-  std::vector<QLabel*> figures_;
-  QLabel* errors_ = nullptr;
-  QLabel* status_ = nullptr;
+  int page_index = 0;
+  QFrame* period_bar = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
+  QLabel* business_label = nullptr;
+  QLabel* message_label = nullptr;
+  QDateEdit* start_edit = nullptr;
+  QDateEdit* end_edit = nullptr;
+  QScrollArea* scroll = nullptr;
+  QButtonGroup* nav = nullptr;
+  QTimer* poll_timer = nullptr;
+  // Set when the poll's own snapshot failed: the poll rests until a refresh succeeds.
+  bool poll_failed = false;
 };
 
 }  // namespace soleprop::qtui

@@ -1,0 +1,7 @@
+#include "ui/main_window.h"
+
+namespace soleprop::qtui {
+
+void Window::overview() {}
+
+}  // namespace soleprop::qtui
