@@ -6,4 +6,6 @@ void show_payroll(Window&) {}
 
 void choose_employee(Window&) {}
 
+void open_accrual(Window&, const json&, const json&) {}
+
 }  // namespace soleprop::qtui
