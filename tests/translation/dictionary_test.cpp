@@ -1,5 +1,7 @@
-// The dictionary against the code: every Russian text the program shows or
-// raises has its entry, and every entry keeps the slot and placeholder rules.
+// The dictionary against the code and the glossary: every Russian text the
+// program shows or raises has its entry, every entry keeps the slot and
+// placeholder rules, and every entry that names a tax term uses the glossary's
+// rendering of it in each language.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 #include "core/operation_kinds.h"
 #include "rates/builtin_rules.h"
@@ -113,6 +116,231 @@ TEST(Dictionary, EveryTranslatedLiteralHasAnEntry) {
   for (const auto& [file, literal] : literals) {
     EXPECT_TRUE(dictionary.contains(QString::fromStdString(literal))) << file << ": \"" << literal << "\"";
   }
+}
+
+// The glossary's patterns: words separated by spaces, matched as consecutive
+// words; "word*" matches every word beginning with "word"; a pattern without
+// lower-case letters is an abbreviation and keeps its case; ё counts as е.
+class TermPattern {
+ public:
+  explicit TermPattern(const QString& pattern) {
+    case_sensitive_ = pattern == pattern.toUpper();
+    for (const QString& word : pattern.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      Word part;
+      part.prefix = word.endsWith(QLatin1Char('*'));
+      part.text = normalised(part.prefix ? word.chopped(1) : word);
+      words_.push_back(part);
+    }
+  }
+
+  bool found_in(const QStringList& text_words) const {
+    if (words_.empty()) return false;
+    for (qsizetype start = 0; start + static_cast<qsizetype>(words_.size()) <= text_words.size(); ++start) {
+      bool all = true;
+      for (std::size_t i = 0; i < words_.size() && all; ++i) {
+        const QString word = normalised(text_words[start + static_cast<qsizetype>(i)]);
+        all = words_[i].prefix ? word.startsWith(words_[i].text) : word == words_[i].text;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
+  // Words of a text: runs of letters and digits (ʻ and ʼ are letters of Uzbek).
+  static QStringList words(const QString& text) {
+    QStringList found;
+    QString current;
+    for (const QChar c : text) {
+      if (c.isLetterOrNumber() || c == QChar(0x02BB) || c == QChar(0x02BC)) {
+        current += c;
+      } else if (!current.isEmpty()) {
+        found.push_back(current);
+        current.clear();
+      }
+    }
+    if (!current.isEmpty()) found.push_back(current);
+    return found;
+  }
+
+ private:
+  struct Word {
+    QString text;
+    bool prefix = false;
+  };
+
+  QString normalised(QString word) const {
+    word.replace(QChar(0x0451), QChar(0x0435)).replace(QChar(0x0401), QChar(0x0415));
+    return case_sensitive_ ? word : word.toLower();
+  }
+
+  std::vector<Word> words_;
+  bool case_sensitive_ = false;
+};
+
+struct GlossaryTerm {
+  QString name;
+  QJsonArray rendering;
+  std::vector<TermPattern> russian;
+  std::vector<TermPattern> forms[4];  // slots 1-3: Kazakh, English, Uzbek
+  std::vector<TermPattern> avoid[4];
+};
+
+const char* const language_keys[4] = {"ru", "kk", "en", "uz"};
+
+std::vector<TermPattern> patterns(const QJsonValue& list) {
+  std::vector<TermPattern> result;
+  for (const QJsonValue& item : list.toArray()) result.emplace_back(item.toString());
+  return result;
+}
+
+QJsonObject load_glossary_file() {
+  const std::string text =
+      testing::read_file(std::filesystem::path(TAMERIX_SOURCE_DIR) / "resources" / "translations" / "glossary.json");
+  QJsonParseError error{};
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
+  EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  return document.object().value(QStringLiteral("terms")).toObject();
+}
+
+std::vector<GlossaryTerm> load_glossary() {
+  std::vector<GlossaryTerm> terms;
+  const QJsonObject object = load_glossary_file();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const QJsonObject entry = it.value().toObject();
+    GlossaryTerm term;
+    term.name = it.key();
+    term.rendering = entry.value(QStringLiteral("rendering")).toArray();
+    term.russian = patterns(entry.value(QStringLiteral("ru")));
+    const QJsonObject avoid = entry.value(QStringLiteral("avoid")).toObject();
+    for (int i = 1; i < 4; ++i) {
+      term.forms[i] = patterns(entry.value(QLatin1String(language_keys[i])));
+      term.avoid[i] = patterns(avoid.value(QLatin1String(language_keys[i])));
+    }
+    terms.push_back(std::move(term));
+  }
+  return terms;
+}
+
+bool any_found(const std::vector<TermPattern>& list, const QStringList& words) {
+  return std::any_of(list.begin(), list.end(), [&](const TermPattern& p) { return p.found_in(words); });
+}
+
+// What an entry does against the glossary: one line per term rendered otherwise.
+std::vector<std::string> glossary_faults(const std::vector<GlossaryTerm>& terms, const QString& russian,
+                                         const QJsonArray& entry) {
+  std::vector<std::string> faults;
+  const QStringList key_words = TermPattern::words(russian);
+  for (const GlossaryTerm& term : terms) {
+    if (!any_found(term.russian, key_words)) continue;
+    for (int i = 1; i < 4; ++i) {
+      const QStringList words = TermPattern::words(entry[i].toString());
+      const std::string where = term.name.toStdString() + " (" + language_keys[i] + ")";
+      if (!any_found(term.forms[i], words)) faults.push_back(where + " lacks " + term.rendering[i].toString().toStdString());
+      if (any_found(term.avoid[i], words)) faults.push_back(where + " uses a refused rendering");
+    }
+  }
+  return faults;
+}
+
+TEST(Glossary, EveryTermHasItsRenderingsAndMatchesThem) {
+  const auto terms = load_glossary();
+  ASSERT_GT(terms.size(), 30u);
+  for (const GlossaryTerm& term : terms) {
+    const std::string name = term.name.toStdString();
+    ASSERT_EQ(term.rendering.size(), 4) << name;
+    EXPECT_FALSE(term.russian.empty()) << name;
+    // The term's own name is marked by its Russian patterns; each rendering by its language's.
+    EXPECT_TRUE(any_found(term.russian, TermPattern::words(term.name))) << name;
+    for (int i = 1; i < 4; ++i) {
+      const QStringList words = TermPattern::words(term.rendering[i].toString());
+      EXPECT_TRUE(any_found(term.forms[i], words)) << name << " " << language_keys[i];
+      EXPECT_FALSE(any_found(term.avoid[i], words)) << name << " " << language_keys[i];
+    }
+  }
+}
+
+TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
+  const auto terms = load_glossary();
+  struct Case {
+    const char* russian;
+    const char* kazakh;
+    const char* english;
+    const char* uzbek;
+    bool follows;
+  };
+  const Case cases[] = {
+      // Inflected and suffixed forms of the glossary's renderings.
+      {"Личные средства ИП", "ЖК-нің жеке қаражаты", "Proprietor's own funds", "YaTTning shaxsiy mablagʻlari", true},
+      {"Начислено работникам", "Қызметкерлерге есептелді", "Accrued to employees", "Xodimlarga hisoblangan", true},
+      {"Доля ОПВ в ЕП, %", "Бірыңғай төлемдегі МЗЖ үлесі, %", "Share of mandatory pension contributions in the single payment, %",
+       "Yagona toʻlovdagi majburiy pensiya badallari ulushi, %", true},
+      {"Доход за период", "Кезеңдегі кіріс", "Income of the period", "Davr daromadi", true},
+      // Renderings the glossary refuses: a second word, a coined or wrong abbreviation, another letter.
+      {"ВОСМС ИП, %", "ЖК-нің МӘМСҚ жарнасы, %", "Proprietor's health insurance, %", "YaTTning majburiy tibbiy sugʻurta badallari, %",
+       false},
+      {"Базовая ставка СНР", "ОСР базалық мөлшерлемесі", "Base simplified regime rate", "Soddalashtirilgan rejimning bazaviy stavkasi",
+       false},
+      {"Исходное начисление изменилось.", "Бастапқы есептелім өзгерді.", "The original accrual has changed.",
+       "Dastlabki hisoblash oʻzgardi.", false},
+      {"Доход за период", "Кезеңдегі табыс", "Income of the period", "Davr daromadi", false},
+      {"Единый платёж, %", "Бірыңғай төлем, %", "Unified payment, %", "Yagona toʻlov, %", false},
+      {"Такое название точки уже используется.", "Мұндай нүкте атауы бұрыннан қолданылады.", "This point name is already in use.",
+       "Bunday savdo nuqtasi nomi allaqachon ishlatilmoqda.", false},
+      {"МРП, ₸", "АЕК, ₸", "MCI, ₸", "HKO, ₸", false},
+      {"ИПН по СНР, %", "АСР бойынша ЖТС, %", "Income tax under the simplified regime, %", "Soddalashtirilgan rejim boʻyicha JDSh, %",
+       false},
+      {"Единый платёж", "Бірыңғай төлем", "Single payment", "Yagona to‘lov", false},
+  };
+  for (const Case& c : cases) {
+    const QJsonArray entry{QString(), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english), QString::fromUtf8(c.uzbek)};
+    const auto faults = glossary_faults(terms, QString::fromUtf8(c.russian), entry);
+    EXPECT_EQ(faults.empty(), c.follows) << c.russian << (faults.empty() ? std::string() : ": " + faults.front());
+  }
+}
+
+TEST(Glossary, EveryEntryUsesTheGlossarysTerms) {
+  const auto terms = load_glossary();
+  const QJsonObject dictionary = load_dictionary();
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    if (it.key().startsWith(QStringLiteral("Qt:"))) continue;
+    for (const std::string& fault : glossary_faults(terms, it.key(), it.value().toArray())) {
+      ADD_FAILURE() << it.key().toStdString() << ": " << fault;
+    }
+  }
+}
+
+TEST(Glossary, UzbekWritesOneApostropheLetterEach) {
+  const QJsonObject dictionary = load_dictionary();
+  // ʻ (U+02BB) in oʻ and gʻ, ʼ (U+02BC) for the glottal stop; no other apostrophe.
+  const QRegularExpression other_apostrophe(QStringLiteral("[\\x{2018}\\x{2019}`']"));
+  const QRegularExpression stop_after_o_or_g(QStringLiteral("[oOgG]\\x{02BC}"));
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    const QString uzbek = it.value().toArray().at(3).toString();
+    EXPECT_FALSE(uzbek.contains(other_apostrophe)) << it.key().toStdString() << ": " << uzbek.toStdString();
+    EXPECT_FALSE(uzbek.contains(stop_after_o_or_g)) << it.key().toStdString() << ": " << uzbek.toStdString();
+  }
+}
+
+TEST(Dictionary, TheScanReachesTheInterfaceAndItsPages) {
+  const testing::TemporaryFolder root;
+  std::filesystem::create_directories(root.path() / "ui" / "pages");
+  testing::write_file(root.path() / "ui" / "window.cpp",
+                      "label->setText(tr(\"Обзор\"));\nconst QString t = window.tr(\"Начало \"\n  \"периода\");\n"
+                      "title(str(\"Не из словаря\"));\nentry(\"ascii only\");\n");
+  testing::write_file(root.path() / "ui" / "pages" / "tax_page.cpp",
+                      "show_message(translate(\"Форма {0}.00 сохранена.\"));\nformat_message(\"Пакет {0}\", {name});\n"
+                      "throw fail(\"Строка \\\"{0}\\\"\");\n");
+  const auto found = translated_literals(root.path());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ui/pages/tax_page.cpp", "Пакет {0}"},
+      {"ui/pages/tax_page.cpp", "Строка \"{0}\""},
+      {"ui/pages/tax_page.cpp", "Форма {0}.00 сохранена."},
+      {"ui/window.cpp", "Начало периода"},
+      {"ui/window.cpp", "Обзор"}};
+  auto sorted = found;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, expected);
 }
 
 TEST(Dictionary, EveryLabelHasAnEntry) {
