@@ -4,7 +4,10 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTranslator>
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "translation/translation.h"
 
@@ -14,7 +17,16 @@ namespace {
 const QString settings_key = QStringLiteral("interface/language");
 const QString translator_name = QStringLiteral("localDialogTranslator");
 
-// Texts of Qt's own file dialogs and text fields, from the "Qt:" entries of the dictionary.
+// The Qt classes whose texts a user meets: message and button boxes, file,
+// print and page dialogs, the print preview, and the context menus of text,
+// date and number fields.
+constexpr std::string_view dialog_contexts[] = {
+    "QPlatformTheme",   "QGnomeTheme",        "QDialogButtonBox",    "QMessageBox",     "QFileDialog",
+    "QFileSystemModel", "QLineEdit",          "QWidgetTextControl",  "QAbstractSpinBox", "QPrintDialog",
+    "QPrintWidget",     "QPrintSettingsOutput", "QPrintPropertiesDialog", "QPageSetupWidget", "QCupsJobWidget",
+    "QPrintPreviewDialog"};
+
+// Texts of Qt's own dialogs, boxes and field menus, from the "Qt:" entries of the dictionary.
 class DialogTranslator : public QTranslator {
  public:
   using QTranslator::QTranslator;
@@ -22,10 +34,9 @@ class DialogTranslator : public QTranslator {
 
   QString translate(const char* context, const char* source_text, const char* /*disambiguation*/ = nullptr,
                     int /*n*/ = -1) const override {
-    const QByteArray scope(context != nullptr ? context : "");
-    if (source_text == nullptr) return QString();
-    if (scope != "QFileDialog" && scope != "QPlatformTheme" && scope != "QFileSystemModel" && scope != "QLineEdit" &&
-        scope != "QWidgetTextControl") {
+    if (source_text == nullptr || context == nullptr) return QString();
+    const std::string_view scope(context);
+    if (std::find(std::begin(dialog_contexts), std::end(dialog_contexts), scope) == std::end(dialog_contexts)) {
       return QString();
     }
     const int language = current_language();

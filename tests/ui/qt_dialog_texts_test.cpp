@@ -1,0 +1,215 @@
+// Qt's own dialogs and field menus speak the interface language: the buttons
+// of message boxes, the non-native file dialog, the print dialog and preview,
+// and the context menus of text and date fields.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <memory>
+
+#include "translation/interface_language.h"
+#include "translation/translation.h"
+
+namespace soleprop {
+namespace {
+
+// The dictionary's text for a Qt source text in `language` (English keeps the source).
+QString qt_text(const char* source, int language) {
+  if (language == 2) return QString::fromUtf8(source);
+  return i18n::lookup_translation(QStringLiteral("Qt:") + QString::fromUtf8(source), language);
+}
+
+class QtDialogTexts : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { i18n::apply_language(GetParam()); }
+  void TearDown() override { i18n::apply_language(0); }
+};
+
+TEST_P(QtDialogTexts, MessageBoxButtonsAreTranslated) {
+  const int language = GetParam();
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Тамерикс"), QStringLiteral("?"),
+                  QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No | QMessageBox::Save |
+                      QMessageBox::Close);
+  box.show();
+  QApplication::processEvents();
+  const std::pair<QMessageBox::StandardButton, const char*> buttons[] = {
+      {QMessageBox::Ok, "OK"},     {QMessageBox::Cancel, "Cancel"}, {QMessageBox::Yes, "&Yes"},
+      {QMessageBox::No, "&No"},    {QMessageBox::Save, "Save"},     {QMessageBox::Close, "Close"}};
+  for (const auto& [which, source] : buttons) {
+    ASSERT_NE(box.button(which), nullptr) << source;
+    const QString expected = qt_text(source, language);
+    ASSERT_FALSE(expected.isEmpty()) << source;
+    EXPECT_EQ(box.button(which)->text(), expected) << source;
+  }
+  if (language == 1) {
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Болдырмау"));
+  }
+  if (language == 3) {
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ha"));
+  }
+}
+
+// Visible texts of a dialog: labels, buttons, group titles, tabs and actions.
+QStringList shown_texts(QWidget* dialog) {
+  QStringList texts;
+  for (QLabel* label : dialog->findChildren<QLabel*>()) {
+    if (label->isVisibleTo(dialog)) texts << label->text();
+  }
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+    if (button->isVisibleTo(dialog)) texts << button->text() << button->toolTip();
+  }
+  for (QGroupBox* group : dialog->findChildren<QGroupBox*>()) {
+    if (group->isVisibleTo(dialog)) texts << group->title();
+  }
+  for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>()) {
+    for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+  }
+  for (QAction* action : dialog->findChildren<QAction*>()) texts << action->text();
+  texts << dialog->windowTitle();
+  texts.removeAll(QString());
+  return texts;
+}
+
+// A text left in English: a word of three or more Latin letters other than the names kept as they are.
+bool english_left(const QString& text) {
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+  static const QStringList kept = {QStringLiteral("PDF"), QStringLiteral("CUPS")};
+  for (auto it = word.globalMatch(text); it.hasNext();) {
+    if (!kept.contains(it.next().captured(0))) return true;
+  }
+  return false;
+}
+
+void expect_no_english(QWidget* dialog, int language) {
+  if (language == 2) return;
+  const std::string code(i18n::language_code(language));
+  for (const QString& text : shown_texts(dialog)) {
+    // Uzbek is written in Latin letters: its texts are compared with the English keys instead.
+    if (language == 3) {
+      EXPECT_TRUE(i18n::lookup_translation(QStringLiteral("Qt:") + text, 3).isNull() ||
+                  i18n::lookup_translation(QStringLiteral("Qt:") + text, 3) == text)
+          << code << ": " << text.toStdString();
+    } else {
+      EXPECT_FALSE(english_left(text)) << code << ": " << text.toStdString();
+    }
+  }
+}
+
+TEST_P(QtDialogTexts, FileDialogLabelsButtonsAndColumnsAreTranslated) {
+  const int language = GetParam();
+  QFileDialog dialog(nullptr, QStringLiteral("Тамерикс"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QStringLiteral("HTML (*.html)"));
+  dialog.setViewMode(QFileDialog::Detail);
+  dialog.show();
+  QApplication::processEvents();
+
+  auto* type_label = dialog.findChild<QLabel*>(QStringLiteral("fileTypeLabel"));
+  ASSERT_NE(type_label, nullptr);
+  EXPECT_EQ(type_label->text(), qt_text("Files of type:", language));
+  auto* look_in = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+  ASSERT_NE(look_in, nullptr);
+  EXPECT_EQ(look_in->text(), qt_text("Look in:", language));
+  auto* name_label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+  ASSERT_NE(name_label, nullptr);
+  EXPECT_EQ(name_label->text(), qt_text("File &name:", language));
+
+  auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Save), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Save)->text(), qt_text("&Save", language));
+  ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), qt_text("Cancel", language));
+
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(tree, nullptr);
+  const char* const columns[] = {"Name", "Size", "Type", "Date Modified"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(tree->model()->headerData(i, Qt::Horizontal).toString(), qt_text(columns[i], language)) << columns[i];
+  }
+  expect_no_english(&dialog, language);
+}
+
+TEST_P(QtDialogTexts, PrintDialogAndPreviewAreTranslated) {
+  const int language = GetParam();
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  QPrintDialog dialog(&printer);
+  dialog.show();
+  QApplication::processEvents();
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  ASSERT_NE(buttons->button(QDialogButtonBox::Ok), nullptr);
+  EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), qt_text("&Print", language));
+  expect_no_english(&dialog, language);
+  dialog.hide();
+
+  QPrintPreviewDialog preview(&printer);
+  preview.show();
+  QApplication::processEvents();
+  EXPECT_EQ(preview.windowTitle(), qt_text("Print Preview", language));
+  QStringList actions;
+  for (QAction* action : preview.findChildren<QAction*>()) actions << action->text();
+  for (const char* source : {"Zoom in", "Next page", "Page setup", "Print"}) {
+    EXPECT_TRUE(actions.contains(qt_text(source, language))) << source;
+  }
+  expect_no_english(&preview, language);
+}
+
+TEST_P(QtDialogTexts, TextAndDateFieldMenusAreTranslated) {
+  const int language = GetParam();
+  QLineEdit line;
+  std::unique_ptr<QMenu> menu(line.createStandardContextMenu());
+  QStringList texts;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) texts << action->text().section(QLatin1Char('\t'), 0, 0);
+  }
+  for (const char* source : {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"}) {
+    EXPECT_TRUE(texts.contains(qt_text(source, language))) << source << " in " << texts.join(" | ").toStdString();
+  }
+
+  // The date field's own menu adds stepping to the text field's.
+  QDateEdit date;
+  date.show();
+  QApplication::processEvents();
+  QStringList date_texts;
+  QTimer::singleShot(0, [&date_texts] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      for (QAction* action : popup->actions()) date_texts << action->text().section(QLatin1Char('\t'), 0, 0);
+      popup->close();
+    }
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), date.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&date, &event);
+  for (const char* source : {"&Select All", "&Step up", "Step &down", "&Copy"}) {
+    EXPECT_TRUE(date_texts.contains(qt_text(source, language)))
+        << source << " in " << date_texts.join(" | ").toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QtDialogTexts, ::testing::Values(1, 2, 3), [](const auto& info) {
+  return std::string(i18n::language_code(info.param));
+});
+
+}  // namespace
+}  // namespace soleprop
