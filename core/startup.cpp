@@ -19,6 +19,7 @@
 #include "core/splash.h"
 #include "platform/folders.h"
 #include "translation/interface_language.h"
+#include "ui/interface_font.h"
 #include "ui/main_window.h"
 #include "ui/widget_kit.h"
 
@@ -47,6 +48,7 @@ void set_look_and_feel(QApplication& application) {
   };
   for (const auto& [role, colour] : roles) palette.setBrush(QPalette::All, role, QBrush(colour, Qt::SolidPattern));
   application.setPalette(palette);
+  qtui::choose_interface_font();
 }
 
 // Ends the splash: the window comes up, then the splash closes over it.
