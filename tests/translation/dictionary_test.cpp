@@ -291,6 +291,8 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
       {"ИПН по СНР, %", "АСР бойынша ЖТС, %", "Income tax under the simplified regime, %", "Soddalashtirilgan rejim boʻyicha JDSh, %",
        false},
       {"Единый платёж", "Бірыңғай төлем", "Single payment", "Yagona to‘lov", false},
+      {"Обновите ведомость.", "Ведомосты жаңартыңыз.", "Refresh the payroll sheet.", "Qaydnomani yangilang.", false},
+      {"Обновите ведомость.", "Тізімдемені жаңартыңыз.", "Refresh the payroll sheet.", "Qaydnomani yangilang.", true},
   };
   for (const Case& c : cases) {
     const QJsonArray entry{QString(), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english), QString::fromUtf8(c.uzbek)};
