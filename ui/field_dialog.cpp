@@ -1,6 +1,25 @@
 #include "ui/field_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <functional>
+
+#include "translation/translation.h"
+#include "ui/main_window.h"
+#include "ui/pages/employee_card.h"
+#include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
 
@@ -17,5 +36,121 @@ int field_dialog_width(int field_count) {
 }
 
 int field_dialog_height(int field_count) { return std::clamp(field_rows(field_count) * 65 + 70, 180, 690); }
+
+namespace {
+
+constexpr int text_limit = 10'000;
+
+using Getter = std::function<json()>;
+
+bool starts_checked(const std::string& value) { return value == "true" || value == "on" || value == "1"; }
+
+// The editor of one field inside `area`, with its value getter.
+QWidget* make_editor(QWidget* area, const Field& field, Getter& getter) {
+  switch (field.kind) {
+    case field_check: {
+      auto* box = new QCheckBox(tr(field.label), area);
+      box->setChecked(starts_checked(field.value));
+      getter = [box] { return json(box->isChecked()); };
+      return box;
+    }
+    case field_choice: {
+      auto* box = new QComboBox(area);
+      for (const FieldOption& option : field.options)
+        box->addItem(option.translate ? tr(option.label) : qstr(option.label), qstr(option.value));
+      const int current = box->findData(qstr(field.value), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+      if (current >= 0) box->setCurrentIndex(current);
+      getter = [box] { return json(box->currentData().toString().toStdString()); };
+      return box;
+    }
+    case field_multiline: {
+      auto* edit = new QPlainTextEdit(area);
+      edit->setPlainText(qstr(field.value));
+      edit->setFixedHeight(78);
+      getter = [edit] { return json(edit->toPlainText().toStdString()); };
+      return edit;
+    }
+    case field_employee_pension:
+    case field_owner_pension:
+    case field_employee_disability:
+    case field_owner_disability:
+      return benefit_button(area, field, getter);
+    default: {
+      auto* edit = new QLineEdit(area);
+      edit->setMaxLength(text_limit);
+      edit->setText(qstr(field.value));
+      edit->setReadOnly(field.kind == field_read_only);
+      getter = [edit] { return json(edit->text().toStdString()); };
+      return edit;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
+                                 std::function<void(const json&)> callback) {
+  QDialog dialog(this);
+  dialog.setModal(true);
+  dialog.setWindowTitle(qtui::tr(title));
+  dialog.setSizeGripEnabled(true);
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* scroll_area = new QScrollArea;
+  scroll_area->setWidgetResizable(true);
+  layout->addWidget(scroll_area, 1);
+  auto* area = new QWidget;
+  auto* grid = new QGridLayout(area);
+  grid->setSpacing(12);
+
+  const int count = static_cast<int>(fields.size());
+  const int rows = field_rows(count);
+  std::vector<Getter> getters(fields.size());
+  for (int i = 0; i < count; ++i) {
+    const Field& field = fields[static_cast<std::size_t>(i)];
+    auto* cell = new QVBoxLayout;
+    cell->setSpacing(4);
+    QWidget* editor = make_editor(area, field, getters[static_cast<std::size_t>(i)]);
+    editor->setObjectName(qstr(field.key));
+    if (field.kind != field_check) {
+      QLabel* label = make_label(this, field.label, {}, true);
+      label->setBuddy(editor);
+      editor->setAccessibleName(qtui::tr(field.label));
+      cell->addWidget(label);
+    }
+    cell->addWidget(editor);
+    grid->addLayout(cell, i % rows, i / rows);
+  }
+  grid->setRowStretch(rows, 1);
+  scroll_area->setWidget(area);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+  buttons->button(QDialogButtonBox::Save)->setText(qtui::tr("Сохранить"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(qtui::tr("Отмена"));
+  layout->addWidget(buttons);
+
+  std::optional<json> outcome;
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, [&dialog] { run_guarded(&dialog, [&] { dialog.reject(); }); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    run_guarded(&dialog, [&] {
+      try {
+        json result = json::object();
+        for (std::size_t i = 0; i < fields.size(); ++i) result[fields[i].key] = getters[i] ? getters[i]() : json();
+        if (callback) callback(result);
+        outcome = std::move(result);
+        dialog.accept();
+      } catch (const std::exception& error) {
+        // The refusal keeps the dialog and every entry as the user left them.
+        QMessageBox box(QMessageBox::Warning, qtui::tr("Проверьте данные"), qstr(translate_message(error.what())),
+                        QMessageBox::Ok, &dialog);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+      }
+    });
+  });
+
+  dialog.resize(field_dialog_width(count), field_dialog_height(count));
+  dialog.exec();
+  return outcome;
+}
 
 }  // namespace soleprop::qtui

@@ -1,19 +1,170 @@
 #include "ui/files.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+#include <array>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "core/application.h"
+#include "platform/atomic_file.h"
+#include "platform/text_case.h"
+#include "translation/translation.h"
+#include "ui/main_window.h"
+#include "ui/widget_kit.h"
+
 namespace soleprop::qtui {
 
-QString filter_text(const std::vector<FieldOption>&) { return {}; }
-std::filesystem::path to_path(const QString&) { return {}; }
-QString from_path(const std::filesystem::path&) { return {}; }
-bool same_file(const std::filesystem::path&, const std::filesystem::path&) { return false; }
-std::optional<std::filesystem::path> open_file_dialog(QWidget*, const std::vector<FieldOption>&) { return {}; }
-std::optional<std::filesystem::path> save_file_dialog(QWidget*, const std::string&, const std::vector<FieldOption>&) {
-  return {};
+namespace {
+
+constexpr std::uintmax_t import_file_limit = 25'000'000;
+
+// The files of the data folder that nothing may be saved over.
+constexpr std::array<std::string_view, 6> own_files = {
+    "books.sqlite3", "books.sqlite3-wal", "books.sqlite3-shm", "books.sqlite3-journal", "rules-cache.json", "ui.ini"};
+
+// The answers that tests set for the next dialogs.
+struct DialogAnswers {
+  std::optional<QString> file;
+  std::function<bool(QPrinter&)> print;
+};
+
+DialogAnswers& answers() {
+  static DialogAnswers instance;
+  return instance;
 }
-bool print_dialog(QWidget*, QPrinter&) { return false; }
-std::string read_import_file(const std::filesystem::path&) { return {}; }
-void set_next_file_dialog_answer(const QString&) {}
-void set_next_print_dialog_answer(std::function<bool(QPrinter&)>) {}
-void clear_dialog_answers() {}
+
+// Takes the answer set for the next file dialog, if any.
+std::optional<std::optional<std::filesystem::path>> take_file_answer() {
+  auto& file = answers().file;
+  if (!file) return std::nullopt;
+  const QString path = *std::exchange(file, std::nullopt);
+  if (path.isEmpty()) return std::optional<std::filesystem::path>();
+  return std::optional<std::filesystem::path>(to_path(path));
+}
+
+// The path made canonical as far as it exists; the lexical absolute form when that fails.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path result = std::filesystem::weakly_canonical(path, error);
+  if (!error) return result;
+  result = std::filesystem::absolute(path, error);
+  if (error) result = path;
+  return result.lexically_normal();
+}
+
+}  // namespace
+
+QString filter_text(const std::vector<FieldOption>& filters) {
+  QStringList pieces;
+  for (const FieldOption& filter : filters) {
+    QString patterns = qstr(filter.value);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    pieces.append(tr(filter.label) + QStringLiteral(" (") + patterns + QStringLiteral(")"));
+  }
+  return pieces.join(QStringLiteral(";;"));
+}
+
+std::filesystem::path to_path(const QString& text) {
+  const QByteArray bytes = text.toUtf8();
+  // The UTF-8 bytes as they are: no conversion through the C library's locale.
+  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(bytes.constData()),
+                                             static_cast<std::size_t>(bytes.size())));
+}
+
+QString from_path(const std::filesystem::path& path) {
+  const std::u8string bytes = path.u8string();
+  return QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error) && !error) return true;
+  return platform::equal_ignoring_case(from_path(resolved(a)).toStdU16String(),
+                                       from_path(resolved(b)).toStdU16String());
+}
+
+std::optional<std::filesystem::path> open_file_dialog(QWidget* parent, const std::vector<FieldOption>& filters) {
+  if (auto answer = take_file_answer()) return *answer;
+  const QString chosen = QFileDialog::getOpenFileName(parent, tr("Открыть файл"), QString(), filter_text(filters),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) return std::nullopt;
+  return to_path(chosen);
+}
+
+std::optional<std::filesystem::path> save_file_dialog(QWidget* parent, const std::string& suggested,
+                                                      const std::vector<FieldOption>& filters) {
+  if (auto answer = take_file_answer()) return *answer;
+  if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
+  QFileDialog dialog(parent, tr("Сохранить файл"), QString(), filter_text(filters));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  const QString name = qstr(suggested);
+  dialog.selectFile(name);
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot >= 0 && dot + 1 < name.size()) dialog.setDefaultSuffix(name.mid(dot + 1));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  if (files.isEmpty()) return std::nullopt;
+  return to_path(files.front());
+}
+
+bool print_dialog(QWidget* parent, QPrinter& printer) {
+  if (auto answer = std::exchange(answers().print, nullptr)) return answer(printer);
+  QPrintDialog dialog(&printer, parent);
+  dialog.setWindowTitle(tr("Печать"));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+void set_next_file_dialog_answer(const QString& path) { answers().file = path; }
+
+void set_next_print_dialog_answer(std::function<bool(QPrinter&)> answer) { answers().print = std::move(answer); }
+
+void clear_dialog_answers() { answers() = DialogAnswers{}; }
+
+std::string read_import_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error(translate("Не удалось прочитать выбранный файл."));
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  if (size < 0 || !file) throw std::runtime_error(translate("Не удалось прочитать выбранный файл."));
+  if (static_cast<std::uintmax_t>(size) > import_file_limit)
+    throw std::runtime_error(translate("Разделите экспорт Kaspi на файлы до 25 МБ."));
+  file.seekg(0, std::ios::beg);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.read(bytes.data(), size);
+  // Fewer bytes than measured, or more behind them: the file changed under us.
+  if (file.gcount() != size || file.peek() != std::char_traits<char>::eof())
+    throw std::runtime_error(translate("Файл изменился во время чтения."));
+  return bytes;
+}
+
+void Window::write_file(const std::filesystem::path& target, const std::string& bytes) {
+  for (const std::string_view name : own_files) {
+    if (same_file(target, data_folder / std::filesystem::path(std::string(name))))
+      throw std::runtime_error(translate("Выберите другое имя файла. Этот файл используется программой."));
+  }
+  try {
+    platform::replace_file(target, platform::temporary_path_beside(target), bytes);
+  } catch (const std::exception&) {
+    throw std::runtime_error(translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
+  }
+}
+
+void Window::backup_database() {
+  const std::vector<FieldOption> filters = {{"*.sqlite3", "Резервная копия SQLite", true}};
+  const std::string suggested = translate("Тамерикс") + " — " + period_end + ".sqlite3";
+  const auto target = save_file_dialog(this, suggested, filters);
+  if (!target) return;
+  write_file(*target, app.book.backup());
+  show_message("Резервная копия сохранена.");
+}
 
 }  // namespace soleprop::qtui

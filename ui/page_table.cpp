@@ -1,25 +1,248 @@
 #include "ui/page_table.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QTextOption>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
 
-PageTable::PageTable(int rows, int columns, int wide_column) : QTableWidget(rows, columns), wide_column_(wide_column) {}
-PageTable::~PageTable() = default;
-QSize PageTable::sizeHint() const { return {240, minimumHeight()}; }
-QSize PageTable::minimumSizeHint() const { return {32, minimumHeight()}; }
-void PageTable::schedule_fit() {}
-void PageTable::fit() {}
-void PageTable::measure() {}
-void PageTable::resizeEvent(QResizeEvent* event) { QTableWidget::resizeEvent(event); }
+namespace {
 
-PageTable* make_table(Window&, const QList<QString>& headers, const std::vector<std::vector<std::string>>& rows,
-                      int wide_column) {
-  return new PageTable(static_cast<int>(rows.size()), static_cast<int>(headers.size()), wide_column);
+constexpr int header_padding = 23;
+constexpr int minimum_column = 34;
+constexpr int cell_padding = 12;
+constexpr int check_padding = 13;
+constexpr int line_cap = 225;
+constexpr int wide_line_cap = 400;
+constexpr int wide_floor = 125;
+constexpr int text_reduction = 13;
+constexpr int check_text_reduction = 34;
+constexpr int row_padding = 6;
+constexpr int default_row_height = 28;
+
+bool user_checkable(const QTableWidgetItem* item) { return item != nullptr && (item->flags() & Qt::ItemIsUserCheckable); }
+
+// Paints a cell's text wrapped over as many lines as it needs, centred vertically.
+class WrappedCell : public QStyledItemDelegate {
+ public:
+  explicit WrappedCell(QObject* parent) : QStyledItemDelegate(parent) {}
+  ~WrappedCell() override = default;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem copy(option);
+    initStyleOption(&copy, index);
+    const QStyle* style = copy.widget != nullptr ? copy.widget->style() : QApplication::style();
+    const QString text = copy.text;
+    copy.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &copy, painter, copy.widget);
+
+    const bool checked_item = copy.features & QStyleOptionViewItem::HasCheckIndicator;
+    const QRect area = copy.rect.adjusted(checked_item ? 27 : 6, 2, -6, -2);
+    QTextLayout layout(text, copy.font);
+    const double height = text_height(layout, area.width(), copy.displayAlignment);
+
+    painter->save();
+    painter->setClipRect(area, Qt::IntersectClip);
+    const QPalette::ColorGroup group = (copy.state & QStyle::State_Enabled) ? QPalette::Active : QPalette::Disabled;
+    const QPalette::ColorRole role = (copy.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+    painter->setPen(copy.palette.color(group, role));
+    layout.draw(painter, QPointF(area.left(), area.top() + std::max(0.0, (area.height() - height) / 2)));
+    painter->restore();
+  }
+};
+
+}  // namespace
+
+double text_height(QTextLayout& layout, double width, Qt::Alignment alignment) {
+  QTextOption option;
+  option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const double line_width = std::max(1.0, width);
+  double height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(line_width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
 }
 
-double text_height(QTextLayout&, double, Qt::Alignment) { return 0; }
+std::vector<int> share_widths(const QList<int>& min_widths, const QList<int>& preferred_widths, int wide_column,
+                              int viewport_width) {
+  const int n = static_cast<int>(std::min(min_widths.size(), preferred_widths.size()));
+  if (n == 0 || viewport_width < n) return {};
+  const bool has_wide = wide_column >= 0 && wide_column < n;
+  // Sums in 64 bits: a width times a difference must not overflow.
+  std::int64_t sum_min = 0;
+  std::int64_t sum_preferred = 0;
+  for (int i = 0; i < n; ++i) {
+    sum_min += min_widths[i];
+    sum_preferred += preferred_widths[i];
+  }
+  const std::int64_t width = viewport_width;
+  std::vector<int> widths(static_cast<std::size_t>(n));
+  std::int64_t given = 0;
+  std::int64_t running = 0;
+  for (int i = 0; i < n; ++i) {
+    std::int64_t w = 0;
+    if (width >= sum_preferred) {
+      w = preferred_widths[i];
+      if (!has_wide)
+        w += (width - sum_preferred) / n;
+      else if (i == wide_column)
+        w += width - sum_preferred;
+    } else if (width >= sum_min) {
+      const std::int64_t spare = width - sum_min;
+      const std::int64_t span = sum_preferred - sum_min;
+      const std::int64_t own = preferred_widths[i] - min_widths[i];
+      w = min_widths[i] + spare * (running + own) / span - spare * running / span;
+      running += own;
+    } else {
+      w = width / n;
+    }
+    if (i == n - 1) w = width - given;
+    widths[static_cast<std::size_t>(i)] = static_cast<int>(w);
+    given += w;
+  }
+  return widths;
+}
 
-std::vector<int> share_widths(const QList<int>&, const QList<int>&, int, int) { return {}; }
+PageTable::PageTable(int rows, int columns, int wide_column) : QTableWidget(rows, columns), wide_column_(wide_column) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setWordWrap(true);
+  setTextElideMode(Qt::ElideNone);
+  setItemDelegate(new WrappedCell(this));
+  QHeaderView* header = horizontalHeader();
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(QHeaderView::Fixed);
+  header->setMinimumSectionSize(1);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  connect(model(), &QAbstractItemModel::dataChanged, this, [this] {
+    widths_dirty_ = true;
+    schedule_fit();
+  });
+}
+
+PageTable::~PageTable() = default;
+
+QSize PageTable::sizeHint() const { return {240, minimumHeight()}; }
+
+QSize PageTable::minimumSizeHint() const { return {32, minimumHeight()}; }
+
+void PageTable::schedule_fit() {
+  if (fit_scheduled_) return;
+  fit_scheduled_ = true;
+  QTimer::singleShot(0, this, [this] {
+    fit_scheduled_ = false;
+    fit();
+  });
+}
+
+void PageTable::resizeEvent(QResizeEvent* event) {
+  QTableWidget::resizeEvent(event);
+  if (event->size().width() != event->oldSize().width()) schedule_fit();
+}
+
+void PageTable::measure() {
+  min_widths_.clear();
+  preferred_widths_.clear();
+  const QFontMetrics header_metrics(horizontalHeader()->font());
+  const QFontMetrics cell_metrics(font());
+  for (int c = 0; c < columnCount(); ++c) {
+    const QTableWidgetItem* header = horizontalHeaderItem(c);
+    const int minimum = std::max(minimum_column,
+                                 header_metrics.horizontalAdvance(header != nullptr ? header->text() : QString()) +
+                                     header_padding);
+    int preferred = minimum;
+    const int cap = c == wide_column_ ? wide_line_cap : line_cap;
+    for (int r = 0; r < rowCount(); ++r) {
+      const QTableWidgetItem* cell = item(r, c);
+      if (cell == nullptr) continue;
+      const int extra = cell_padding + (user_checkable(cell) ? check_padding : 0);
+      for (const QString& line : cell->text().split(QLatin1Char('\n')))
+        preferred = std::max(preferred, std::min(cap, cell_metrics.horizontalAdvance(line) + extra));
+    }
+    if (c == wide_column_) preferred = std::max(preferred, wide_floor);
+    min_widths_.append(minimum);
+    preferred_widths_.append(preferred);
+  }
+}
+
+void PageTable::fit() {
+  const int n = columnCount();
+  const int width = viewport()->width();
+  if (n == 0 || width < n) return;
+  ++fit_count_;
+  if (widths_dirty_) {
+    measure();
+    widths_dirty_ = false;
+  }
+  const std::vector<int> widths = share_widths(min_widths_, preferred_widths_, wide_column_, width);
+  for (int c = 0; c < n; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+
+  for (int r = 0; r < rowCount(); ++r) {
+    int height = default_row_height;
+    for (int c = 0; c < n; ++c) {
+      const QTableWidgetItem* cell = item(r, c);
+      if (cell == nullptr || cell->text().isEmpty()) continue;
+      const QFont cell_font = cell->font().resolve(font());
+      QTextLayout layout(cell->text(), cell_font);
+      const int reduction = user_checkable(cell) ? check_text_reduction : text_reduction;
+      const double text = text_height(layout, widths[static_cast<std::size_t>(c)] - reduction,
+                                      Qt::Alignment(cell->textAlignment()));
+      height = std::max(height, static_cast<int>(std::ceil(text)) + row_padding);
+    }
+    setRowHeight(r, height);
+  }
+
+  const int rows_height = rowCount() > 0 ? verticalHeader()->length() : default_row_height;
+  const int table_height = horizontalHeader()->sizeHint().height() + rows_height + 2 * frameWidth() + 3;
+  if (minimumHeight() != table_height || maximumHeight() != table_height) setFixedHeight(table_height);
+}
+
+PageTable* make_table(Window& /*window*/, const QList<QString>& headers,
+                      const std::vector<std::vector<std::string>>& rows, int wide_column) {
+  const int columns = static_cast<int>(headers.size());
+  auto* table = new PageTable(static_cast<int>(rows.size()), columns, wide_column);
+  table->setHorizontalHeaderLabels(headers);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::SingleSelection);
+  table->setAlternatingRowColors(true);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(default_row_height);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    for (std::size_t j = 0; j < row.size() && j < static_cast<std::size_t>(columns); ++j) {
+      const QString text = qstr(row[j]);
+      auto* cell = new QTableWidgetItem(text);
+      // A tool tip that looks like markup would be shown as rich text: give it as
+      // rich text that holds the escaped cell text, so that it shows literally.
+      if (!text.isEmpty())
+        cell->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped()));
+      table->setItem(static_cast<int>(i), static_cast<int>(j), cell);
+    }
+  }
+  table->schedule_fit();
+  return table;
+}
 
 }  // namespace soleprop::qtui
