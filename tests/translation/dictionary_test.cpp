@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <filesystem>
+#include <optional>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -62,9 +63,58 @@ TEST(Dictionary, EveryEntryHasFourSlotsAndTheKeysPlaceholders) {
   }
 }
 
-// Russian literals passed to translate, tr, format_message or fail.
+// A call's argument `index` when it is a string literal (adjacent literals joined
+// as the compiler joins them); `at` is just after the opening parenthesis.
+std::optional<std::string> literal_argument(const std::string& code, std::size_t at, int index) {
+  std::size_t i = at;
+  const auto skip_quoted = [&code](std::size_t from) {
+    const char quote = code[from];
+    std::size_t j = from + 1;
+    while (j < code.size() && code[j] != quote) j += code[j] == '\\' ? 2 : 1;
+    return j + 1;
+  };
+  for (int depth = 0, commas = 0; commas < index && i < code.size();) {
+    const char c = code[i];
+    if (c == '"' || c == '\'') {
+      i = skip_quoted(i);
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if (c == ')' || c == ']' || c == '}') {
+      if (depth == 0) return std::nullopt;  // fewer arguments
+      --depth;
+    }
+    if (c == ',' && depth == 0) ++commas;
+    ++i;
+  }
+  std::string literal;
+  bool any = false;
+  while (true) {
+    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+    if (i >= code.size() || code[i] != '"') break;
+    any = true;
+    for (++i; i < code.size() && code[i] != '"'; ++i) {
+      if (code[i] == '\\' && i + 1 < code.size()) {
+        const char escaped = code[++i];
+        literal += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+      } else {
+        literal += code[i];
+      }
+    }
+    ++i;
+  }
+  // Only a whole argument: a literal that an expression continues is not a text of its own.
+  if (!any || i >= code.size() || (code[i] != ',' && code[i] != ')')) return std::nullopt;
+  return literal;
+}
+
+// Russian literals passed to the functions that translate them: translate, tr,
+// format_message and fail, and the kit's functions that show a translated text.
 std::vector<std::pair<std::string, std::string>> translated_literals(const std::filesystem::path& root) {
-  static const char* const functions[] = {"translate", "tr", "format_message", "fail"};
+  static const std::pair<const char*, int> functions[] = {
+      {"translate", 0},      {"tr", 0},          {"format_message", 0}, {"fail", 0},
+      {"show_message", 0},   {"show_error", 1},  {"make_button", 1},    {"make_label", 1},
+      {"add_section", 1},    {"add_note", 1},    {"refresh_with_message", 1}, {"payslip_row", 3}};
   std::vector<std::pair<std::string, std::string>> found;
   for (const char* folder : {"platform", "core", "translation", "storage", "tax", "rates", "import", "declarations",
                              "ui"}) {
@@ -73,35 +123,19 @@ std::vector<std::pair<std::string, std::string>> translated_literals(const std::
       const auto extension = entry.path().extension();
       if (extension != ".cpp" && extension != ".h") continue;
       const std::string code = testing::read_file(entry.path());
-      for (const char* function : functions) {
+      for (const auto& [function, index] : functions) {
         const std::string call = std::string(function) + "(";
         for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
           if (at > 0) {
             const char before = code[at - 1];
             if (std::isalnum(static_cast<unsigned char>(before)) || before == '_') continue;
           }
-          std::size_t i = at + call.size();
-          std::string literal;
-          bool any = false;
-          // Adjacent literals join as the compiler joins them.
-          while (true) {
-            while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
-            if (i >= code.size() || code[i] != '"') break;
-            any = true;
-            for (++i; i < code.size() && code[i] != '"'; ++i) {
-              if (code[i] == '\\' && i + 1 < code.size()) {
-                const char escaped = code[++i];
-                literal += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
-              } else {
-                literal += code[i];
-              }
-            }
-            ++i;
-          }
-          const bool russian = std::any_of(literal.begin(), literal.end(), [](char c) {
+          const auto literal = literal_argument(code, at + call.size(), index);
+          if (!literal) continue;
+          const bool russian = std::any_of(literal->begin(), literal->end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0x80) != 0;
           });
-          if (any && russian) found.emplace_back(entry.path().lexically_relative(root).string(), literal);
+          if (russian) found.emplace_back(entry.path().lexically_relative(root).string(), *literal);
         }
       }
     }
@@ -329,17 +363,28 @@ TEST(Dictionary, TheScanReachesTheInterfaceAndItsPages) {
   std::filesystem::create_directories(root.path() / "ui" / "pages");
   testing::write_file(root.path() / "ui" / "window.cpp",
                       "label->setText(tr(\"Обзор\"));\nconst QString t = window.tr(\"Начало \"\n  \"периода\");\n"
-                      "title(str(\"Не из словаря\"));\nentry(\"ascii only\");\n");
+                      "title(str(\"Не из словаря\"));\nentry(\"ascii only\");\n"
+                      "make_button(this, \"Показать\", [this] { apply(tr(\"С\") + x); });\n"
+                      "make_label(page, \"Часть \" + name, \"muted\");\nshow_error(this, \"Ошибка, \" \"вторая\");\n");
   testing::write_file(root.path() / "ui" / "pages" / "tax_page.cpp",
                       "show_message(translate(\"Форма {0}.00 сохранена.\"));\nformat_message(\"Пакет {0}\", {name});\n"
-                      "throw fail(\"Строка \\\"{0}\\\"\");\n");
+                      "throw fail(\"Строка \\\"{0}\\\"\");\n"
+                      "add_section(window, \"Торговые точки\");\nwindow.show_message(\"Сохранено.\");\n"
+                      "payslip_row(html, row, \"opv\", \"ОПВ\");\nadd_note(window, tr(\"Не дважды\"));\n");
   const auto found = translated_literals(root.path());
   const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ui/pages/tax_page.cpp", "Не дважды"},
+      {"ui/pages/tax_page.cpp", "ОПВ"},
       {"ui/pages/tax_page.cpp", "Пакет {0}"},
+      {"ui/pages/tax_page.cpp", "Сохранено."},
       {"ui/pages/tax_page.cpp", "Строка \"{0}\""},
+      {"ui/pages/tax_page.cpp", "Торговые точки"},
       {"ui/pages/tax_page.cpp", "Форма {0}.00 сохранена."},
       {"ui/window.cpp", "Начало периода"},
-      {"ui/window.cpp", "Обзор"}};
+      {"ui/window.cpp", "Обзор"},
+      {"ui/window.cpp", "Ошибка, вторая"},
+      {"ui/window.cpp", "Показать"},
+      {"ui/window.cpp", "С"}};
   auto sorted = found;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, expected);
