@@ -346,6 +346,26 @@ TEST(Glossary, EveryEntryUsesTheGlossarysTerms) {
   }
 }
 
+// A message that quotes another text of the program (a button, a choice)
+// quotes it as that text is translated, so that the user finds what is named.
+TEST(Dictionary, QuotedTextsAreQuotedAsTheyAreTranslated) {
+  const QJsonObject dictionary = load_dictionary();
+  const QRegularExpression quoted(QStringLiteral("«([^»]+)»"));
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    if (it.key().startsWith(QStringLiteral("Qt:"))) continue;
+    for (auto match = quoted.globalMatch(it.key()); match.hasNext();) {
+      const QJsonArray named = dictionary.value(match.next().captured(1)).toArray();
+      if (named.isEmpty()) continue;  // a value, not a text of the program
+      const QJsonArray entry = it.value().toArray();
+      for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(entry[i].toString().contains(named[i].toString()))
+            << it.key().toStdString() << " (" << language_keys[i] << "): " << entry[i].toString().toStdString()
+            << " should name " << named[i].toString().toStdString();
+      }
+    }
+  }
+}
+
 TEST(Glossary, UzbekWritesOneApostropheLetterEach) {
   const QJsonObject dictionary = load_dictionary();
   // ʻ (U+02BB) in oʻ and gʻ, ʼ (U+02BC) for the glottal stop; no other apostrophe.
