@@ -28,6 +28,8 @@ namespace {
 
 constexpr qint64 splash_minimum_ms = 700;
 
+}  // namespace
+
 void set_look_and_feel(QApplication& application) {
   QApplication::setApplicationName(QStringLiteral("Tamerix"));
   QApplication::setApplicationVersion(QString::fromLatin1(qVersion()));
@@ -50,6 +52,8 @@ void set_look_and_feel(QApplication& application) {
   application.setPalette(palette);
   qtui::choose_interface_font();
 }
+
+namespace {
 
 // Ends the splash: the window comes up, then the splash closes over it.
 void show_after_splash(qtui::Window& window, QSplashScreen& splash) {

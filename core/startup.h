@@ -10,6 +10,9 @@ namespace soleprop {
 // start-up or of the event loop is shown in a critical box and gives 1.
 int start(QApplication& application);
 
+// The program's identity, font, style and fixed green palette on the application object.
+void set_look_and_feel(QApplication& application);
+
 // The start-up sequence and the event loop; returns the event loop's exit code.
 int run();
 

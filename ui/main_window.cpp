@@ -1,16 +1,137 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDate>
+#include <QDateEdit>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <array>
+#include <stdexcept>
 #include <utility>
 
 #include "core/application.h"
+#include "core/json_readers.h"
+#include "core/messages.h"
 #include "core/text_functions.h"
+#include "translation/interface_language.h"
+#include "translation/translation.h"
+#include "ui/files.h"
+#include "ui/import_page.h"
+#include "ui/journal_page.h"
+#include "ui/pages/payroll_page.h"
+#include "ui/pages/settings_page.h"
+#include "ui/pages/tax_page.h"
 #include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
+namespace {
+
+struct PageEntry {
+  const char* title;
+  const char* subtitle;
+  void (*build)(Window&);
+  bool period_bar;
+};
+
+const std::array<PageEntry, 6> pages = {{
+    {"Обзор", "Доходы, расходы и чистая прибыль за выбранный период", [](Window& w) { w.overview(); }, true},
+    {"Загрузка Kaspi", "Выписка расчётного счёта и отчёт о продажах", show_import, false},
+    {"Операции", "Операции по расчётному счёту и кассе", show_operations, true},
+    {"Зарплата", "Сотрудники, начисления и расчётные листки", show_payroll, true},
+    {"Налоги и формы", "Расчёт по СНР, взносы ИП, формы 910.00 и 200.00", show_tax, true},
+    {"Настройки", "Реквизиты, ставки, торговые точки и резервная копия", show_settings, false},
+}};
+
+constexpr int import_page = 1;
+constexpr int settings_page = 5;
+constexpr int poll_interval_ms = 1300;
+
+// The partner's announcement service, shown on the sidebar's banner.
+const char* const partner_site = "https://velmora.kz/";
+
+// One rule a line; the object names are those the window and the pages give.
+const char* const style_sheet =
+    "QMainWindow,QDialog,#appRoot,#page,#viewport { background:#f3f7f3; color:#1b2d25; }\n"
+    "QLabel,QCheckBox { color:#1b2d25; }\n"
+    "#sidebar { background:#193a2f; }\n"
+    "#brand { color:#f4faf4; font-weight:700; font-size:21px; }\n"
+    "#country { color:#bdcec3; font-size:13px; }\n"
+    "#nav { background:transparent; border:1px solid transparent; color:#e7f1e9; text-align:left; padding:10px 13px; }\n"
+    "#nav:hover,#nav:checked { background:#315348; border-color:#365b4f; color:white; }\n"
+    "#title { font-size:31px; font-weight:700; color:#172a20; }\n"
+    "#subtitle,#muted { color:#52695c; }\n"
+    "#business { color:#244d3e; background:#e7f0e7; border-radius:9px; padding:7px 11px; }\n"
+    "#section { font-weight:650; font-size:17px; color:#192e23; }\n"
+    "#caption { color:#4e6657; font-size:12px; }\n"
+    "#warning { background:#fff3d8; color:#735426; border:1px solid #eddfbc; border-radius:8px; padding:9px; }\n"
+    "#message { color:#215a43; padding-top:4px; }\n"
+    "#card,#neutralCard { background:white; border:1px solid #dce7de; border-radius:13px; }\n"
+    "#profitCard { background:#ddeddd; border:1px solid #cfded0; border-radius:13px; }\n"
+    "#lossCard { background:#f9eae6; border:1px solid #edd5ce; border-radius:13px; }\n"
+    "#bigValue { color:#1b4739; font-size:27px; font-weight:700; }\n"
+    "QPushButton { color:#294c3d; background:white; border:1px solid #cdded0; border-radius:8px; padding:7px 11px; "
+    "min-height:16px; }\n"
+    "QPushButton:hover { background:#eaf1ea; }\n"
+    "QPushButton:focus { border:2px solid #5b9d83; padding:6px 10px; }\n"
+    "QPushButton:disabled { color:#81958a; background:#eff3ef; }\n"
+    "QPushButton[primary=\"true\"] { color:white; background:#205747; border-color:#205747; }\n"
+    "QPushButton[primary=\"true\"]:hover { background:#184b3c; }\n"
+    "QPushButton#velmoraBanner { background:transparent; border:1px solid transparent; border-radius:10px; "
+    "padding:1px; }\n"
+    "QPushButton#velmoraBanner:hover { border-color:#43866b; }\n"
+    "QPushButton#velmoraBanner:focus { border:2px solid #edb847; padding:0; }\n"
+    "QLineEdit,QDateEdit,QComboBox,QPlainTextEdit,QTextBrowser { background:white; color:#1b2d25; "
+    "border:1px solid #cfdfd2; border-radius:6px; padding:5px; min-height:17px; }\n"
+    "QLineEdit:focus,QDateEdit:focus,QComboBox:focus,QPlainTextEdit:focus { border-color:#5b9d83; }\n"
+    "QTableWidget { background:white; alternate-background-color:#f4f8f4; gridline-color:#e2eae2; "
+    "border:1px solid #dce7de; border-radius:6px; color:#20332a; selection-background-color:#cce4d2; "
+    "selection-color:#143d2c; }\n"
+    "QHeaderView::section { background:#eaf1ea; border:0; border-right:1px solid #dce7de; padding:7px; "
+    "color:#355445; font-weight:600; }\n"
+    "QScrollArea { border:none; background:transparent; }\n"
+    "QProgressBar { background:#eaf2eb; border:0; border-radius:4px; max-height:8px; }\n"
+    "QProgressBar::chunk { background:#648c79; border-radius:4px; }\n"
+    "QProgressBar#revenue::chunk { background:#225845; }\n";
+
+QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QDateEdit* date_edit(const std::string& date, const char* accessible_name, QWidget* parent) {
+  auto* edit = new QDateEdit(QDate::fromString(qstr(date), Qt::ISODate), parent);
+  edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  edit->setCalendarPopup(true);
+  edit->setMinimumWidth(112);
+  edit->setAccessibleName(qtui::tr(accessible_name));
+  return edit;
+}
+
+// The first dragged URL when it names a local file.
+std::optional<QString> dropped_file(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
+  return urls.first().toLocalFile();
+}
+
+}  // namespace
 
 Window::Window(Application& application, std::filesystem::path folder)
     : QMainWindow(nullptr),
@@ -27,43 +148,283 @@ Window::Window(Application& application, std::filesystem::path folder)
   try {
     refresh();
   } catch (const std::exception& error) {
-    show_message(error.what());
+    // A damaged record must not keep the program from starting: the window
+    // opens on an empty snapshot and says why, so that the data can be mended.
+    const std::string failure = error.what();
+    run_guarded(this, [this] { rebuild_page(); });
+    message_label->setText(qstr(translate_message(failure)));
+    message_label->show();
   }
   poll_timer = new QTimer(this);
-  poll_timer->setInterval(1300);
+  poll_timer->setInterval(poll_interval_ms);
   connect(poll_timer, &QTimer::timeout, this, [this] { poll_refresh(); });
   poll_timer->start();
 }
 
 Window::~Window() = default;
 
-void Window::build() { setWindowTitle(qtui::tr("Тамерикс")); }
+void Window::build() {
+  setWindowTitle(qtui::tr("Тамерикс"));
+  setLocale(QLocale());
+  page = nullptr;
+  page_layout = nullptr;
+
+  auto* root = new QWidget(this);
+  root->setObjectName(QStringLiteral("appRoot"));
+  setStyleSheet(QString::fromUtf8(style_sheet));
+  auto* root_layout = new QHBoxLayout(root);
+  root_layout->setContentsMargins(0, 0, 0, 0);
+  root_layout->setSpacing(0);
+
+  auto* sidebar = new QFrame(root);
+  sidebar->setObjectName(QStringLiteral("sidebar"));
+  sidebar->setFixedWidth(203);
+  auto* side = new QVBoxLayout(sidebar);
+  side->setContentsMargins(13, 16, 13, 13);
+  side->setSpacing(4);
+
+  auto* brand_row = new QHBoxLayout();
+  brand_row->setContentsMargins(4, 2, 0, 14);
+  brand_row->setSpacing(9);
+  auto* icon = new QLabel(sidebar);
+  icon->setObjectName(QStringLiteral("brandIcon"));
+  icon->setPixmap(
+      QPixmap(QStringLiteral(":/brand/logo.png")).scaled(44, 44, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  icon->setFixedSize(44, 44);
+  brand_row->addWidget(icon);
+  auto* brand_texts = new QVBoxLayout();
+  brand_texts->setSpacing(0);
+  auto* brand = named_label(qtui::tr("Тамерикс"), "brand", sidebar);
+  brand->setWordWrap(true);
+  brand_texts->addWidget(brand);
+  brand_texts->addWidget(named_label(qtui::tr("Казахстан"), "country", sidebar));
+  brand_row->addLayout(brand_texts, 1);
+  side->addLayout(brand_row);
+
+  nav = new QButtonGroup(sidebar);
+  nav->setExclusive(true);
+  for (int index = 0; index < static_cast<int>(pages.size()); ++index) {
+    auto* button = new QPushButton(qtui::tr(pages[index].title), sidebar);
+    button->setObjectName(QStringLiteral("nav"));
+    button->setCheckable(true);
+    button->setFixedHeight(40);
+    button->setCursor(Qt::PointingHandCursor);
+    nav->addButton(button, index);
+    side->addWidget(button);
+  }
+  nav->button(page_index)->setChecked(true);
+  connect(nav, &QButtonGroup::idClicked, this, [this](int id) { run_guarded(this, [this, id] { show_page(id); }); });
+  side->addStretch(1);
+
+  auto* banner = new QPushButton(sidebar);
+  banner->setObjectName(QStringLiteral("velmoraBanner"));
+  banner->setCursor(Qt::PointingHandCursor);
+  banner->setFocusPolicy(Qt::StrongFocus);
+  banner->setAccessibleName(qtui::tr("Велмора: объявления для вашего дела"));
+  banner->setAccessibleDescription(
+      qtui::tr("Открывает сайт velmora.kz партнёра «Велмора», где можно разместить объявление о своём деле"));
+  banner->setToolTip(qtui::tr("Разместить объявление о своём деле на velmora.kz"));
+  QIcon banner_icon(QStringLiteral(":/brand/velmora/%1.png")
+                        .arg(QString::fromLatin1(i18n::language_code(i18n::current_language()))));
+  if (banner_icon.availableSizes().isEmpty()) banner_icon = QIcon(QStringLiteral(":/brand/velmora/ru.png"));
+  banner->setIcon(banner_icon);
+  banner->setIconSize(QSize(173, 236));
+  banner->setFixedSize(177, 240);
+  connect(banner, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { open_partner_site(); }); });
+  side->addWidget(banner);
+  root_layout->addWidget(sidebar);
+
+  auto* content = new QWidget(root);
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(22, 20, 22, 13);
+  column->setSpacing(13);
+
+  auto* header = new QHBoxLayout();
+  header->setSpacing(10);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(4);
+  title_label = named_label(qtui::tr(pages[page_index].title), "title", content);
+  subtitle_label = named_label(qtui::tr(pages[page_index].subtitle), "subtitle", content);
+  subtitle_label->setWordWrap(true);
+  titles->addWidget(title_label);
+  titles->addWidget(subtitle_label);
+  header->addLayout(titles, 1);
+  business_label = named_label(qtui::tr("Локальная база"), "business", content);
+  business_label->setMaximumWidth(250);
+  header->addWidget(business_label, 0, Qt::AlignRight | Qt::AlignTop);
+  column->addLayout(header);
+
+  period_bar = new QFrame(content);
+  period_bar->setVisible(pages[page_index].period_bar);
+  auto* bar = new QHBoxLayout(period_bar);
+  bar->setContentsMargins(0, 4, 0, 0);
+  bar->setSpacing(6);
+  const std::pair<const char*, int> presets[] = {{"Месяц", 1}, {"Квартал", 3}, {"Полугодие", 6}, {"Год", 12}};
+  for (const auto& [text, months] : presets) {
+    bar->addWidget(make_button(this, text, [this, months = months] { select_block(months); }, false));
+  }
+  bar->addStretch(1);
+  start_edit = date_edit(period_start, "Начало периода", period_bar);
+  end_edit = date_edit(period_end, "Конец периода", period_bar);
+  bar->addWidget(named_label(qtui::tr("С"), "", period_bar));
+  bar->addWidget(start_edit);
+  bar->addWidget(named_label(qtui::tr("По"), "", period_bar));
+  bar->addWidget(end_edit);
+  bar->addWidget(make_button(this, "Показать", [this] { apply_period(); }, true));
+  column->addWidget(period_bar);
+
+  auto* page_area = new QVBoxLayout();
+  page_area->setSpacing(4);
+  scroll = new QScrollArea(content);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setObjectName(QStringLiteral("viewport"));
+  page_area->addWidget(scroll, 1);
+  message_label = named_label(QString(), "message", content);
+  message_label->setWordWrap(true);
+  message_label->hide();
+  page_area->addWidget(message_label, 0, Qt::AlignBottom);
+  column->addLayout(page_area, 1);
+  root_layout->addWidget(content, 1);
+
+  setCentralWidget(root);
+}
+
+void Window::select_block(int months) {
+  const QDate end = end_edit->date();
+  const int first_month = end.month() - (end.month() - 1) % months;
+  const QDate start(end.year(), first_month, 1);
+  start_edit->setDate(start);
+  end_edit->setDate(start.addMonths(months).addDays(-1));
+  apply_period();
+}
 
 void Window::show_page(int index) {
+  if (index < 0 || index >= static_cast<int>(pages.size())) return;
+  const int previous = page_index;
   page_index = index;
+  if (QAbstractButton* button = nav->button(index)) button->setChecked(true);
+  title_label->setText(qtui::tr(pages[index].title));
+  subtitle_label->setText(qtui::tr(pages[index].subtitle));
+  period_bar->setVisible(pages[index].period_bar);
   rebuild_page();
+  if (index != previous) scroll->verticalScrollBar()->setValue(0);
 }
 
 void Window::refresh() {
   json next = app.snapshot(period_start, period_end);
   snapshot = std::move(next);
+  poll_failed = false;
+  const std::string name = json_text(json_value(json_value(snapshot, "settings", json::object()), "profile",
+                                                json::object()),
+                                     "name", "");
+  business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));
   rebuild_page();
 }
 
-void Window::rebuild_page() {}
+void Window::rebuild_page() {
+  const int position = scroll->verticalScrollBar()->value();
+  if (QWidget* old = scroll->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  page = new QWidget();
+  page->setObjectName(QStringLiteral("page"));
+  page_layout = new QVBoxLayout(page);
+  page_layout->setContentsMargins(0, 0, 3, 4);
+  page_layout->setSpacing(12);
+  scroll->setWidget(page);
+  pages[page_index].build(*this);
+  page_layout->addStretch(1);
+  page_layout->activate();
+  scroll->verticalScrollBar()->setValue(position);
+}
 
-void Window::apply_period() { refresh(); }
+void Window::apply_period() {
+  const QDate start = start_edit->date();
+  const QDate end = end_edit->date();
+  if (!start.isValid() || !end.isValid() || end < start || end.year() - start.year() > 8) {
+    throw std::runtime_error(translate("Проверьте начало и конец периода."));
+  }
+  period_start = start.toString(Qt::ISODate).toStdString();
+  period_end = end.toString(Qt::ISODate).toStdString();
+  refresh();
+}
 
-void Window::set_language(int) {}
+void Window::set_language(int language) {
+  if (language == i18n::current_language()) return;
+  i18n::save_language(data_folder, language);
+  const QDate start = start_edit->date();
+  const QDate end = end_edit->date();
+  i18n::apply_language(language);
+  QApplication::setApplicationDisplayName(qtui::tr("Тамерикс"));
+  if (QWidget* old = takeCentralWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+  build();
+  start_edit->setDate(start);
+  end_edit->setDate(end);
+  try {
+    refresh();
+  } catch (...) {
+    // The new window keeps the last snapshot's page rather than an empty area.
+    rebuild_page();
+    throw;
+  }
+}
 
-void Window::show_message(std::string) {}
+void Window::show_message(std::string text) {
+  if (text.empty()) {
+    message_label->clear();
+    message_label->hide();
+    return;
+  }
+  message_label->setText(qstr(translate(text)));
+  message_label->show();
+}
 
-void Window::dragEnterEvent(QDragEnterEvent* event) { event->ignore(); }
+void Window::dragEnterEvent(QDragEnterEvent* event) {
+  if (dropped_file(event->mimeData())) event->acceptProposedAction();
+}
 
-void Window::dropEvent(QDropEvent* event) { event->ignore(); }
+void Window::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = dropped_file(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  const std::filesystem::path path = to_path(*file);
+  run_guarded(this, [this, path] {
+    show_page(import_page);
+    load_import_file(*this, path);
+  });
+}
 
-void Window::poll_refresh() {}
+void Window::poll_refresh() {
+  if (page_index != settings_page || poll_failed || QApplication::activeModalWidget() != nullptr ||
+      !json_flag(snapshot, "refreshing", false)) {
+    return;
+  }
+  run_guarded(this, [this] {
+    json next;
+    try {
+      next = app.snapshot(period_start, period_end);
+    } catch (...) {
+      // Shown once: the poll rests until a refresh succeeds again.
+      poll_failed = true;
+      throw;
+    }
+    if (json_flag(next, "refreshing", false)) return;
+    snapshot = std::move(next);
+    rebuild_page();
+  });
+}
 
-void Window::open_partner_site() {}
+void Window::open_partner_site() {
+  const QUrl site(QString::fromLatin1(partner_site));
+  if (!QDesktopServices::openUrl(site)) {
+    show_message(format_message("Не удалось открыть сайт {0}.", site.host().toStdString()));
+  }
+}
 
 }  // namespace soleprop::qtui

@@ -1,7 +1,194 @@
+// Page 0: the profit or loss of the period, what it is made of, the money
+// that moved, four shortcuts and the six newest operations.
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidgetItem>
+#include <QVBoxLayout>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/json_readers.h"
+#include "tax/money_arithmetic.h"
+#include "translation/translation.h"
 #include "ui/main_window.h"
+#include "ui/operation_editor.h"
+#include "ui/page_table.h"
+#include "ui/pages/payroll_page.h"
+#include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
+namespace {
 
-void Window::overview() {}
+constexpr int recent_rows = 6;
+constexpr int bar_range = 1000;
+
+void add_value_card(Window& window, QHBoxLayout* row, const char* object_name, const char* title, const json& value,
+                    const char* caption, int stretch) {
+  auto* card = new QFrame(window.page);
+  card->setObjectName(QString::fromLatin1(object_name));
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(15, 12, 15, 12);
+  layout->addWidget(make_label(&window, title));
+  layout->addWidget(make_label(&window, money_text(value), "bigValue"));
+  layout->addWidget(make_label(&window, caption, "caption"));
+  row->addWidget(card, stretch);
+}
+
+void add_amount_row(Window& window, QVBoxLayout* card, const char* label, const json& value) {
+  auto* line = new QHBoxLayout();
+  line->addWidget(make_label(&window, label), 1);
+  line->addWidget(make_label(&window, money_text(value)), 0);
+  card->addLayout(line);
+}
+
+// The size of an amount without its sign; the most negative amount has no signed opposite.
+std::uint64_t magnitude(std::int64_t value) {
+  return value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+}
+
+// ⌊|value| × 1000 / largest⌋ without overflow for any 64-bit amount; 0 for a value that is not an integer.
+int bar_value(const json& value, std::uint64_t largest) {
+  if (!value.is_number_integer()) return 0;
+  const std::int64_t amount = json_integer(json{{"v", value}}, "v", 0);
+  return static_cast<int>(mul_div(magnitude(amount), bar_range, largest).quotient);
+}
+
+std::int64_t integer_of(const json& value) { return json_integer(json{{"v", value}}, "v", 0); }
+
+}  // namespace
+
+void Window::overview() {
+  const json profits = json_value(snapshot, "profits", json::object());
+  const json profit = json_value(profits, "profit", nullptr);
+  const json warnings = json_value(profits, "warnings", json::array());
+  const json errors = json_value(snapshot, "errors", json::array());
+  const json unmatched = json_value(snapshot, "unmatched", json::array());
+  const json kinds = json_value(snapshot, "kinds", json::object());
+  const json operations = json_value(snapshot, "operations", json::array());
+  const json movements = json_value(snapshot, "movements", json::object());
+  const json balances = json_value(snapshot, "balances", json::object());
+
+  bool review = false;
+  std::vector<std::vector<std::string>> rows;
+  if (operations.is_array()) {
+    for (const json& operation : operations) {
+      if (json_flag(operation, "bank_repeat", false)) continue;
+      const std::string movement = json_text(operation, "movement", "");
+      if (movement < period_start || movement > period_end) continue;
+      const std::string kind = json_text(operation, "kind", "");
+      const json id = json_value(operation, "id", nullptr);
+      bool needs_review = kind == "unknown";
+      if (!needs_review && !id.is_null() && unmatched.is_array()) {
+        for (const json& entry : unmatched) needs_review = needs_review || entry == id;
+      }
+      review = review || needs_review;
+      if (static_cast<int>(rows.size()) < recent_rows) {
+        const std::string label = json_text(kinds, kind, "");
+        rows.push_back({movement, json_text(operation, "description", "—"), label.empty() ? "" : translate(label),
+                        money_text(json_value(operation, "amount", nullptr))});
+      }
+    }
+  }
+
+  const bool has_errors = errors.is_array() && !errors.empty();
+  const bool has_warnings = warnings.is_array() && !warnings.empty();
+  std::string warning;
+  if (has_errors) {
+    warning = errors.front().get<std::string>();
+  } else if (has_warnings) {
+    warning = warnings.front().get<std::string>();
+  } else if (review) {
+    warning = "Есть операции на проверке. Прибыль и налог предварительные.";
+  }
+  if (!warning.empty()) page_layout->addWidget(make_label(this, warning, "warning"));
+
+  auto* cards = new QHBoxLayout();
+  cards->setSpacing(12);
+  page_layout->addLayout(cards);
+  const bool loss = profit.is_number_integer() && integer_of(profit) < 0;
+  const bool final_figures = !review && !has_errors && !has_warnings;
+  add_value_card(*this, cards, loss ? "lossCard" : "profitCard", loss ? "Убыток" : "Чистая прибыль", profit,
+                 final_figures ? "За выбранные даты" : "Предварительный расчёт", 5);
+  add_value_card(*this, cards, "card", "Доходы", json_value(profits, "income", nullptr), "После возвратов", 4);
+  add_value_card(*this, cards, "card", "Все расходы", json_value(profits, "expenses_total", nullptr),
+                 "С зарплатой, налогом и взносами", 4);
+
+  auto* second = new QHBoxLayout();
+  second->setSpacing(12);
+  page_layout->addLayout(second);
+
+  auto* breakdown = new QFrame(page);
+  breakdown->setObjectName(QStringLiteral("card"));
+  auto* parts = new QVBoxLayout(breakdown);
+  parts->setContentsMargins(15, 13, 15, 13);
+  parts->setSpacing(5);
+  parts->addWidget(make_label(this, "Из чего сложилась прибыль", "section"));
+  const std::pair<const char*, const char*> lines[] = {{"Выручка и прочий доход", "income"},
+                                                       {"Расходы бизнеса", "expenses"},
+                                                       {"Зарплата и начисления", "payroll"},
+                                                       {"Платежи ИП за себя", "owner"},
+                                                       {"Налог с дохода", "tax"}};
+  std::uint64_t largest = 1;
+  for (const auto& [label, key] : lines) {
+    const json value = json_value(profits, key, nullptr);
+    if (value.is_number_integer()) largest = std::max(largest, magnitude(integer_of(value)));
+  }
+  for (std::size_t i = 0; i < std::size(lines); ++i) {
+    const json value = json_value(profits, lines[i].second, nullptr);
+    add_amount_row(*this, parts, lines[i].first, value);
+    auto* bar = new QProgressBar(breakdown);
+    if (i == 0) bar->setObjectName(QStringLiteral("revenue"));
+    bar->setTextVisible(false);
+    bar->setMaximumHeight(7);
+    bar->setRange(0, bar_range);
+    bar->setValue(bar_value(value, largest));
+    parts->addWidget(bar);
+    if (i + 1 < std::size(lines)) parts->addSpacing(4);
+  }
+  second->addWidget(breakdown, 56);
+
+  auto* money = new QFrame(page);
+  money->setObjectName(QStringLiteral("card"));
+  auto* flows = new QVBoxLayout(money);
+  flows->setContentsMargins(15, 13, 15, 13);
+  flows->setSpacing(6);
+  flows->addWidget(make_label(this, "Движение денег", "section"));
+  add_amount_row(*this, flows, "Расчётный счёт", json_value(movements, "bank", nullptr));
+  add_amount_row(*this, flows, "Наличные", json_value(movements, "cash", nullptr));
+  flows->addWidget(make_label(this, "Изменение за выбранные даты", "caption"));
+  const json bank_balance = json_value(balances, "bank", nullptr);
+  const json cash_balance = json_value(balances, "cash", nullptr);
+  if (!bank_balance.is_null() || !cash_balance.is_null()) {
+    flows->addSpacing(8);
+    add_amount_row(*this, flows, "Остаток на счёте", bank_balance);
+    add_amount_row(*this, flows, "Остаток наличных", cash_balance);
+  }
+  flows->addStretch(1);
+  flows->addWidget(make_button(this, "Сверить операции", [this] { show_page(2); }), 0, Qt::AlignLeft);
+  second->addWidget(money, 44);
+
+  QLayout* actions = make_action_row();
+  actions->addWidget(make_button(this, "Добавить операцию", [this] { edit_operation(*this, json::object()); }, true));
+  actions->addWidget(make_button(this, "Загрузить Kaspi", [this] { show_page(1); }));
+  actions->addWidget(make_button(this, "Начислить зарплату", [this] { choose_employee(*this); }));
+  actions->addWidget(make_button(this, "Подготовить формы", [this] { show_page(4); }));
+  page_layout->addLayout(actions);
+
+  page_layout->addWidget(make_label(this, "Последние операции", "section"));
+  if (rows.empty()) {
+    page_layout->addWidget(make_label(this, "Загрузите выписки Kaspi или добавьте операцию.", "muted"));
+    return;
+  }
+  PageTable* table =
+      make_table(*this, {qtui::tr("Дата"), qtui::tr("Операция"), qtui::tr("Назначение"), qtui::tr("Сумма")}, rows, 1);
+  for (int row = 0; row < table->rowCount(); ++row) {
+    if (QTableWidgetItem* item = table->item(row, 3)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+  page_layout->addWidget(table);
+}
 
 }  // namespace soleprop::qtui

@@ -2,22 +2,361 @@
 
 #include <gtest/gtest.h>
 
-#include "application_fixture.h"
+#include <QDateEdit>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+
+#include "core/json_readers.h"
 #include "core/text_functions.h"
+#include "translation/interface_language.h"
+#include "window_fixture.h"
 
 namespace soleprop {
 namespace {
 
-TEST(MainWindow, OpensOnTheCurrentMonthWithoutShowingItself) {
-  testing::BookFolder folder;
-  Application app(folder.path());
-  qtui::Window window(app, folder.path());
+using namespace std::chrono_literals;
+
+QDateEdit* date_edit(const qtui::Window& window, const char* accessible_name) {
+  for (QDateEdit* edit : window.findChildren<QDateEdit*>()) {
+    if (edit->accessibleName() == QString::fromUtf8(accessible_name)) return edit;
+  }
+  return nullptr;
+}
+
+QWidget* period_bar(const qtui::Window& window) {
+  QDateEdit* start = date_edit(window, "Начало периода");
+  return start != nullptr ? start->parentWidget() : nullptr;
+}
+
+// Ends the current test's window and book with the interface language it began with.
+struct RussianScope {
+  ~RussianScope() { i18n::apply_language(0); }
+};
+
+TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
   EXPECT_EQ(window.period_end, today());
   EXPECT_EQ(window.period_start, today().substr(0, 8) + "01");
   EXPECT_EQ(window.snapshot.at("start"), window.period_start);
+  EXPECT_TRUE(window.view_state.is_object() && window.view_state.empty());
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(window.minimumSize(), QSize(940, 620));
   EXPECT_EQ(window.size(), QSize(1260, 850));
+  EXPECT_TRUE(window.acceptDrops());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Тамерикс"));
+  EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appRoot"));
+  EXPECT_EQ(window.styleSheet().trimmed().split(QLatin1Char('\n')).size(), 35);
+
+  QStringList pages;
+  for (QPushButton* button : testing::find_all<QPushButton>(window, "nav")) pages << button->text();
+  EXPECT_EQ(pages, (QStringList{"Обзор", "Загрузка Kaspi", "Операции", "Зарплата", "Налоги и формы", "Настройки"}));
+  EXPECT_TRUE(testing::find<QPushButton>(window, "nav", "Обзор")->isChecked());
+  EXPECT_EQ(testing::find<QWidget>(window, "sidebar")->width(), 203);
+  EXPECT_EQ(testing::text_of(testing::find(window, "title")), QStringLiteral("Обзор"));
+  EXPECT_EQ(testing::text_of(testing::find(window, "business")), QStringLiteral("Локальная база"));
+  EXPECT_EQ(testing::find<QLabel>(window, "business")->textFormat(), Qt::PlainText);
+  EXPECT_TRUE(testing::find(window, "message")->isHidden());
+
+  auto* banner = testing::find<QPushButton>(window, "velmoraBanner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->size(), QSize(177, 240));
+  EXPECT_EQ(banner->iconSize(), QSize(173, 236));
+  EXPECT_FALSE(banner->icon().availableSizes().isEmpty());
+  EXPECT_TRUE(banner->toolTip().contains(QStringLiteral("velmora.kz")));
+
+  ASSERT_NE(period_bar(window), nullptr);
+  EXPECT_FALSE(period_bar(window)->isHidden());
+  EXPECT_EQ(date_edit(window, "Начало периода")->date(), QDate::fromString(QString::fromStdString(window.period_start), Qt::ISODate));
+  EXPECT_EQ(date_edit(window, "Конец периода")->displayFormat(), QStringLiteral("dd.MM.yyyy"));
+  EXPECT_EQ(window.page->objectName(), QStringLiteral("page"));
+  EXPECT_EQ(window.page->parentWidget(), testing::find<QScrollArea>(window, "")->viewport());
+}
+
+TEST(MainWindow, TheProprietorsNameStandsInTheHeader) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  EXPECT_EQ(testing::text_of(testing::find(fixture.window(), "business")), QStringLiteral("ИП Сапарова А. К."));
+}
+
+TEST(MainWindow, PresetsSelectTheBlockAroundTheEndDate) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  struct Case {
+    const char* button;
+    QDate end;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {{"Квартал", QDate(2026, 5, 15), "2026-04-01", "2026-06-30"},
+                        {"Месяц", QDate(2026, 1, 31), "2026-01-01", "2026-01-31"},
+                        {"Месяц", QDate(2024, 2, 10), "2024-02-01", "2024-02-29"},
+                        {"Полугодие", QDate(2026, 8, 10), "2026-07-01", "2026-12-31"},
+                        {"Полугодие", QDate(2026, 6, 30), "2026-01-01", "2026-06-30"},
+                        {"Год", QDate(2025, 3, 3), "2025-01-01", "2025-12-31"}};
+  for (const Case& c : cases) {
+    date_edit(window, "Конец периода")->setDate(c.end);
+    testing::click(window, "", c.button);
+    EXPECT_EQ(window.period_start, c.from) << c.button;
+    EXPECT_EQ(window.period_end, c.to) << c.button;
+    EXPECT_EQ(window.snapshot.at("start"), c.from);
+    EXPECT_EQ(window.snapshot.at("end"), c.to);
+    EXPECT_EQ(date_edit(window, "Начало периода")->date().toString(Qt::ISODate), QString::fromLatin1(c.from));
+  }
+}
+
+TEST(MainWindow, APeriodOfNineCalendarYearsIsTheLongest) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  QDateEdit* start = date_edit(window, "Начало периода");
+  QDateEdit* end = date_edit(window, "Конец периода");
+
+  start->setDate(QDate(2018, 1, 1));
+  end->setDate(QDate(2026, 12, 31));
+  testing::click(window, "", "Показать");
+  EXPECT_EQ(window.period_start, "2018-01-01");
+  EXPECT_EQ(window.snapshot.at("end"), "2026-12-31");
+
+  const std::pair<QDate, QDate> refused[] = {{QDate(2017, 12, 31), QDate(2026, 1, 1)},
+                                             {QDate(2026, 3, 2), QDate(2026, 3, 1)}};
+  for (const auto& [from, to] : refused) {
+    start->setDate(from);
+    end->setDate(to);
+    auto seen = std::make_shared<testing::BoxSeen>();
+    testing::answer_next_box(seen);
+    testing::click(window, "", "Показать");
+    EXPECT_TRUE(seen->shown);
+    EXPECT_EQ(seen->title, QStringLiteral("Тамерикс"));
+    EXPECT_EQ(seen->text, QStringLiteral("Проверьте начало и конец периода."));
+    EXPECT_EQ(seen->format, Qt::PlainText);
+    EXPECT_EQ(window.period_start, "2018-01-01");
+    EXPECT_EQ(window.period_end, "2026-12-31");
+  }
+}
+
+TEST(MainWindow, PageButtonsSwitchTitleAndHideThePeriodBarOnImportAndSettings) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  struct Case {
+    const char* button;
+    int index;
+    const char* subtitle;
+    bool bar;
+  };
+  const Case cases[] = {{"Загрузка Kaspi", 1, "Выписка расчётного счёта и отчёт о продажах", false},
+                        {"Операции", 2, "Операции по расчётному счёту и кассе", true},
+                        {"Зарплата", 3, "Сотрудники, начисления и расчётные листки", true},
+                        {"Налоги и формы", 4, "Расчёт по СНР, взносы ИП, формы 910.00 и 200.00", true},
+                        {"Настройки", 5, "Реквизиты, ставки, торговые точки и резервная копия", false},
+                        {"Обзор", 0, "Доходы, расходы и чистая прибыль за выбранный период", true}};
+  for (const Case& c : cases) {
+    const json before = window.snapshot;
+    QWidget* old_page = window.page;
+    auto seen = std::make_shared<testing::BoxSeen>();
+    testing::answer_next_box(seen, 300);
+    testing::click(window, "nav", c.button);
+    EXPECT_EQ(window.current_page(), c.index);
+    EXPECT_TRUE(testing::find<QPushButton>(window, "nav", c.button)->isChecked());
+    EXPECT_EQ(testing::text_of(testing::find(window, "title")), QString::fromUtf8(c.button));
+    EXPECT_EQ(testing::text_of(testing::find(window, "subtitle")), QString::fromUtf8(c.subtitle));
+    EXPECT_EQ(period_bar(window)->isHidden(), !c.bar) << c.button;
+    EXPECT_NE(window.page, old_page);
+    EXPECT_EQ(window.snapshot, before);
+    testing::settle(350);
+  }
+}
+
+TEST(MainWindow, StatusLineShowsTranslatedMessagesAndHidesForAnEmptyOne) {
+  const RussianScope russian;
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show_message("Загружено операций: 3.");
+  EXPECT_FALSE(testing::find(window, "message")->isHidden());
+  EXPECT_EQ(testing::text_of(testing::find(window, "message")), QStringLiteral("Загружено операций: 3."));
+  window.show_page(2);
+  EXPECT_FALSE(testing::find(window, "message")->isHidden());
+  window.show_message("");
+  EXPECT_TRUE(testing::find(window, "message")->isHidden());
+}
+
+TEST(MainWindow, TheLanguageSwitchKeepsThePageAndTheShownDates) {
+  const RussianScope russian;
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show_page(5);
+  date_edit(window, "Конец периода")->setDate(QDate(2026, 2, 20));
+  const std::string stored_end = window.period_end;
+  window.set_language(2);
+  EXPECT_EQ(i18n::read_language(fixture.folder()), 2);
+  EXPECT_EQ(window.current_page(), 5);
+  EXPECT_EQ(testing::text_of(testing::find(window, "title")), QStringLiteral("Settings"));
+  EXPECT_TRUE(testing::find<QPushButton>(window, "nav", "Settings")->isChecked());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Tamerix"));
+  QDateEdit* end = window.findChildren<QDateEdit*>().value(1);
+  ASSERT_NE(end, nullptr);
+  EXPECT_EQ(end->accessibleName(), QStringLiteral("End of period"));
+  EXPECT_EQ(end->date(), QDate(2026, 2, 20));
+  EXPECT_EQ(window.period_end, stored_end);
+  EXPECT_TRUE(end->parentWidget()->isHidden());
+  window.set_language(0);
+  EXPECT_EQ(testing::text_of(testing::find(window, "title")), QStringLiteral("Настройки"));
+}
+
+TEST(MainWindow, AFailingFirstSnapshotOpensTheWindowAndSaysWhy) {
+  testing::WindowFixture fixture;
+  {
+    Database book(fixture.folder());
+    book.write_settings({{"profile",
+                          {{"rules_url", testing::closed_rules_url},
+                           {"opening_date", "2026-01-01"},
+                           {"opening_bank", "сто тенге"}}}});
+  }
+  const std::string failure = testing::thrown_text<std::exception>(
+      [&] { fixture.app().snapshot(today().substr(0, 8) + "01", today()); });
+  ASSERT_NE(failure, "<no exception>");
+  qtui::Window& window = fixture.window();
+  EXPECT_TRUE(window.snapshot.is_object() && window.snapshot.empty());
+  EXPECT_FALSE(testing::find(window, "message")->isHidden());
+  EXPECT_EQ(testing::text_of(testing::find(window, "message")), QString::fromStdString(failure));
+  ASSERT_NE(window.page, nullptr);
+  EXPECT_NE(testing::find(*window.page, "profitCard"), nullptr);
+}
+
+// A local file and a web link as a file manager or a browser drags them.
+std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
+  auto data = std::make_unique<QMimeData>();
+  data->setUrls(list);
+  return data;
+}
+
+bool drag_accepted(qtui::Window& window, const QMimeData& data) {
+  QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.ignore();
+  QApplication::sendEvent(&window, &enter);
+  return enter.isAccepted();
+}
+
+TEST(MainWindow, ADroppedLocalFileGoesToTheImportPageAndAWebLinkIsRefused) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const auto file = fixture.folder() / "выписка.csv";
+  testing::write_file(file, "Дата;Сумма;Назначение\n");
+
+  const auto link = urls({QUrl(QStringLiteral("https://velmora.kz/statement.csv"))});
+  EXPECT_FALSE(drag_accepted(window, *link));
+  EXPECT_FALSE(drag_accepted(window, QMimeData()));
+  QDropEvent web(QPointF(400, 300), Qt::CopyAction, link.get(), Qt::LeftButton, Qt::NoModifier);
+  web.ignore();
+  QApplication::sendEvent(&window, &web);
+  EXPECT_FALSE(web.isAccepted());
+  EXPECT_EQ(window.current_page(), 0);
+
+  const auto local = urls({QUrl::fromLocalFile(QString::fromStdString(file.string())), QUrl::fromLocalFile("/etc/passwd")});
+  EXPECT_TRUE(drag_accepted(window, *local));
+  auto seen = std::make_shared<testing::BoxSeen>();
+  testing::answer_next_box(seen, 2000);
+  QDropEvent drop(QPointF(400, 300), Qt::CopyAction, local.get(), Qt::LeftButton, Qt::NoModifier);
+  drop.ignore();
+  QApplication::sendEvent(&window, &drop);
+  EXPECT_TRUE(drop.isAccepted());
+  EXPECT_EQ(window.current_page(), 1);
+  EXPECT_TRUE(period_bar(window)->isHidden());
+  // The import page reads the file and decides; a refusal comes as a box in the file's own terms.
+  if (seen->shown) {
+    EXPECT_FALSE(seen->text.contains(QStringLiteral("passwd")));
+  }
+  testing::settle(2100);
+}
+
+// Rules checks on a loopback address that holds every connection for `hold`.
+struct RefreshingBook {
+  explicit RefreshingBook(std::chrono::milliseconds hold) : server(hold), fixture(server.url()) {}
+  testing::LoopbackServer server;
+  testing::WindowFixture fixture;
+};
+
+// Waits until `done`, counting the distinct page widgets seen on the way.
+template <typename Done>
+int pages_until(qtui::Window& window, Done done, std::chrono::milliseconds limit) {
+  QWidget* seen = window.page;
+  int changes = 0;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (window.page != seen) {
+      seen = window.page;
+      ++changes;
+    }
+  }
+  return changes;
+}
+
+TEST(MainWindow, TheSettingsPageIsRebuiltOnceWhenTheRatesCheckEnds) {
+  RefreshingBook book(1500ms);
+  qtui::Window& window = book.fixture.window();
+  ASSERT_TRUE(window.snapshot.at("refreshing").get<bool>());
+  window.show_page(5);
+  const auto refreshing = [&] { return json_flag(window.snapshot, "refreshing", false); };
+  EXPECT_EQ(pages_until(window, [&] { return !refreshing(); }, 10s), 1);
+  EXPECT_FALSE(refreshing());
+  // Nothing more once the check has ended, and the header is the poll's to leave alone.
+  EXPECT_EQ(pages_until(window, [] { return false; }, 1500ms), 0);
+}
+
+TEST(MainWindow, ThePollWaitsWhileAModalDialogIsOpenAndOffTheSettingsPage) {
+  RefreshingBook book(800ms);
+  qtui::Window& window = book.fixture.window();
+  ASSERT_TRUE(window.snapshot.at("refreshing").get<bool>());
+  // Off the settings page the poll does nothing.
+  EXPECT_EQ(pages_until(window, [] { return false; }, 2700ms), 0);
+  EXPECT_TRUE(window.snapshot.at("refreshing").get<bool>());
+
+  window.show_page(5);
+  QWidget* before = window.page;
+  QDialog dialog(&window);
+  QTimer::singleShot(2800, &dialog, &QDialog::accept);
+  dialog.exec();
+  EXPECT_EQ(window.page, before);
+  EXPECT_TRUE(window.snapshot.at("refreshing").get<bool>());
+  EXPECT_EQ(pages_until(window, [&] { return !json_flag(window.snapshot, "refreshing", false); }, 5s), 1);
+}
+
+TEST(MainWindow, AFailingPollIsShownOnceAndPollsAgainAfterTheNextRefresh) {
+  RefreshingBook book(4000ms);
+  qtui::Window& window = book.fixture.window();
+  ASSERT_TRUE(window.snapshot.at("refreshing").get<bool>());
+  window.show_page(5);
+  const auto damage = [&](const char* opening_bank) {
+    Database(book.fixture.folder())
+        .write_settings({{"profile",
+                          {{"rules_url", book.server.url()}, {"opening_date", "2026-01-01"}, {"opening_bank", opening_bank}}}});
+  };
+  damage("сто тенге");
+  int boxes = 0;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      ++boxes;
+      box->done(QMessageBox::Ok);
+    }
+  });
+  closer.start(20);
+  pages_until(window, [] { return false; }, 4500ms);
+  EXPECT_EQ(boxes, 1);
+
+  damage("100");
+  book.fixture.app().write("refresh", json::object());
+  window.refresh();
+  ASSERT_TRUE(window.snapshot.at("refreshing").get<bool>());
+  pages_until(window, [&] { return !json_flag(window.snapshot, "refreshing", false); }, 15s);
+  EXPECT_FALSE(window.snapshot.at("refreshing").get<bool>());
+  EXPECT_EQ(boxes, 1);
 }
 
 }  // namespace
