@@ -205,6 +205,10 @@ TEST_P(QtDialogTexts, TextAndDateFieldMenusAreTranslated) {
     EXPECT_TRUE(date_texts.contains(qt_text(source, language)))
         << source << " in " << date_texts.join(" | ").toStdString();
   }
+  // Nothing else on either menu is left in English.
+  if (language == 1) {
+    for (const QString& text : texts + date_texts) EXPECT_FALSE(english_left(text)) << text.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtDialogTexts, ::testing::Values(1, 2, 3), [](const auto& info) {
