@@ -3,7 +3,7 @@
 # make run:  installs what is missing, builds the program and starts it.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test run bench clean
+.PHONY: deps test run bench screenshots clean
 
 deps:
 	./scripts/install-deps.sh
@@ -30,6 +30,10 @@ bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTAMERIX_TESTS=OFF -DTAMERIX_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	./scripts/run-benchmarks.sh build/bench
+
+# make screenshots: PNGs of every page and the main dialogs in four languages, in build/screenshots/.
+screenshots: deps
+	JOBS=$(JOBS) ./scripts/screenshots.sh
 
 clean:
 	rm -rf build
