@@ -305,13 +305,13 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
   };
   const Case cases[] = {
       // Inflected and suffixed forms of the glossary's renderings.
-      {"Личные средства ИП", "ЖК-нің жеке қаражаты", "Proprietor's own funds", "YaTTning shaxsiy mablagʻlari", true},
+      {"Личные средства ИП", "ЖК-ның жеке қаражаты", "Proprietor's own funds", "YaTTning shaxsiy mablagʻlari", true},
       {"Начислено работникам", "Қызметкерлерге есептелді", "Accrued to employees", "Xodimlarga hisoblangan", true},
       {"Доля ОПВ в ЕП, %", "Бірыңғай төлемдегі МЗЖ үлесі, %", "Share of mandatory pension contributions in the single payment, %",
        "Yagona toʻlovdagi majburiy pensiya badallari ulushi, %", true},
       {"Доход за период", "Кезеңдегі кіріс", "Income of the period", "Davr daromadi", true},
       // Renderings the glossary refuses: a second word, a coined or wrong abbreviation, another letter.
-      {"ВОСМС ИП, %", "ЖК-нің МӘМСҚ жарнасы, %", "Proprietor's health insurance, %", "YaTTning majburiy tibbiy sugʻurta badallari, %",
+      {"ВОСМС ИП, %", "ЖК-ның МӘМСҚ жарнасы, %", "Proprietor's health insurance, %", "YaTTning majburiy tibbiy sugʻurta badallari, %",
        false},
       {"Базовая ставка СНР", "ОСР базалық мөлшерлемесі", "Base simplified regime rate", "Soddalashtirilgan rejimning bazaviy stavkasi",
        false},
