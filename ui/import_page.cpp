@@ -108,12 +108,16 @@ PageTable* preview_table(Window& window, const json& rows, std::size_t start, st
   table->setAccessibleName(tr("Операции для загрузки"));
   for (std::size_t i = start; i < end; ++i) {
     const json& row = rows.at(i);
-    if (row_flag(row, "duplicate")) continue;
     const int r = static_cast<int>(i - start);
     QTableWidgetItem* item = table->item(r, 0);
     if (item == nullptr) {
       item = new QTableWidgetItem;
       table->setItem(r, 0, item);
+    }
+    // A stored row gets no check box and cannot be ticked.
+    if (row_flag(row, "duplicate")) {
+      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+      continue;
     }
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(row_flag(row, "include") ? Qt::Checked : Qt::Unchecked);

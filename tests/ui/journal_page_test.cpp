@@ -1,0 +1,154 @@
+#include "ui/journal_page.h"
+
+#include "import_journal_fixture.h"
+#include "ui/widget_kit.h"
+
+namespace soleprop {
+namespace {
+
+using testing::click;
+using testing::find;
+using testing::settle;
+
+class JournalPage : public testing::PagesFixture {
+ protected:
+  void add(const char* kind, const std::string& movement, const std::string& date, const char* channel,
+           const std::string& description) {
+    book.app().write("operation", {{"kind", kind},
+                                   {"amount", "1000"},
+                                   {"movement", movement},
+                                   {"date", date},
+                                   {"channel", channel},
+                                   {"description", description}});
+  }
+
+  qtui::Window& march() {
+    qtui::Window& w = window(2);
+    w.period_start = "2026-03-01";
+    w.period_end = "2026-03-31";
+    w.refresh();
+    settle();
+    return w;
+  }
+
+  void choose_filter(const char* value) {
+    auto* combo = find<QComboBox>(*book.window().page, "operationFilter");
+    ASSERT_NE(combo, nullptr);
+    combo->setCurrentIndex(combo->findData(value));
+    settle();
+  }
+
+  std::vector<std::string> column(int index) {
+    std::vector<std::string> texts;
+    for (const auto& row : testing::cells(table("journalTable"))) texts.push_back(row[static_cast<std::size_t>(index)]);
+    return texts;
+  }
+};
+
+TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
+  for (int day = 1; day <= 21; ++day) {
+    const std::string date = "2026-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+    add("expense", date, date, "bank", "Расход " + std::to_string(day));
+  }
+  add("income", "2026-03-23", "2026-03-23", "cash", "Выручка за день");
+  add("unknown", "2026-03-24", "2026-03-24", "bank", "Неизвестный платёж");
+  add("expense", "2026-02-27", "2026-03-02", "bank", "Аванс за март");  // recognised in the period
+  add("expense", "2026-03-31", "2026-04-02", "bank", "Услуги за апрель");  // moved in the period
+  add("expense", "2026-02-10", "2026-02-10", "bank", "Февраль");
+  qtui::Window& w = march();
+
+  EXPECT_EQ(muted(0), "Операции 1–12 из 25");
+  EXPECT_EQ(table("journalTable")->accessibleName(), "Журнал операций");
+  EXPECT_EQ(find<QPushButton>(*w.page, "pageBack"), nullptr);
+  EXPECT_EQ(column(2)[0], "Услуги за апрель");
+  EXPECT_EQ(column(3)[1], qtui::tr("Счёт").toStdString());
+  click(*w.page, "pageNext", "");
+  settle();
+  click(*w.page, "pageNext", "");
+  settle();
+  EXPECT_EQ(muted(0), "Операции 25–25 из 25");
+  EXPECT_EQ(column(2), std::vector<std::string>{"Аванс за март"});
+  EXPECT_EQ(find<QPushButton>(*w.page, "pageNext"), nullptr);
+  EXPECT_NE(find<QPushButton>(*w.page, "pageBack"), nullptr);
+
+  // A new filter starts on its first page.
+  choose_filter("cash");
+  EXPECT_EQ(w.view_state["operation_page"], 0);
+  EXPECT_EQ(muted(0), "Операции 1–1 из 1");
+  EXPECT_EQ(column(2), std::vector<std::string>{"Выручка за день"});
+  choose_filter("review");
+  EXPECT_EQ(column(2), std::vector<std::string>{"Неизвестный платёж"});
+  EXPECT_EQ(column(4), std::vector<std::string>{"Уточнить назначение"});  // listed, but no tag
+  choose_filter("bank");
+  EXPECT_EQ(muted(0), "Операции 1–12 из 24");
+
+  // The filter and the page survive a new period; the page is brought back into range.
+  w.view_state["operation_page"] = 9;
+  w.period_start = "2026-02-01";
+  w.period_end = "2026-02-28";
+  w.refresh();
+  settle();
+  EXPECT_EQ(muted(0), "Операции 1–2 из 2");
+  w.period_end = "2026-02-09";
+  w.refresh();
+  settle();
+  EXPECT_EQ(muted(0), "За выбранный период операций нет.");
+  EXPECT_EQ(table("journalTable")->rowCount(), 0);
+  EXPECT_EQ(find<QPushButton>(*w.page, "pageNext"), nullptr);
+  EXPECT_NE(find<QLabel>(*w.page, "muted", "Зачисления появятся после загрузки выписки и отчёта POS."), nullptr);
+}
+
+TEST_F(JournalPage, ReconcilesPosSalesWithTheBankCreditsThatSettleThem) {
+  qtui::Window& w = window();
+  auto* source = find<QComboBox>(*w.page, "importSource");
+  source->setCurrentIndex(source->findData("pos"));
+  open(file("pos.csv",
+            "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n"
+            "02.03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,-15\r\n"
+            "03.03.2026 11:00,Продажа,2000,Kaspi QR,Магазин 1,Оплачено,0\r\n"
+            "04.03.2026 12:00,Продажа,700,Kaspi QR,Магазин 1,Оплачено,0\r\n"
+            "05.03.2026 13:00,Продажа,900,Kaspi QR,Магазин 1,Оплачено,0\r\n"));
+  click(*w.page, "importCommit", "");
+  settle();
+  w.show_page(1);
+  source = find<QComboBox>(*w.page, "importSource");
+  source->setCurrentIndex(source->findData("bank"));
+  open(file("bank.csv", "Дата операции;Дебет;Кредит;Назначение платежа;Номер документа\r\n"
+                        "03.03.2026;;1485,00;Выплата Kaspi Pay за 02.03.2026;71\r\n"
+                        "04.03.2026;;2000,00;Выплата Kaspi Pay за 03.03.2026;72\r\n"
+                        "06.03.2026;;800,00;Выплата Kaspi Pay за 05.03.2026;73\r\n"));
+  click(*w.page, "importCommit", "");
+  settle();
+  ASSERT_EQ(w.current_page(), 2);
+
+  const auto rows = testing::cells(table("reconciliationTable"));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::vector<std::string>> expected = {
+      {"2026-03-02", "Магазин 1", qtui::money_text(150000), qtui::money_text(148500), qtui::money_text(1500),
+       "Сверено с удержанием"},
+      {"2026-03-03", "Магазин 1", qtui::money_text(200000), qtui::money_text(200000), qtui::money_text(0), "Сверено"},
+      {"2026-03-04", "Магазин 1", qtui::money_text(70000), qtui::money_text(0), qtui::money_text(70000),
+       "Ожидается зачисление"},
+      {"2026-03-05", "Магазин 1", qtui::money_text(90000), qtui::money_text(80000), qtui::money_text(10000),
+       "Проверить сумму"},
+  };
+  EXPECT_EQ(rows, expected);
+
+  // The credit that did not reconcile waits for review, tagged so.
+  choose_filter("review");
+  EXPECT_EQ(muted(0), "Операции 1–1 из 1");
+  EXPECT_EQ(column(4), std::vector<std::string>{qtui::tr("Зачисление от POS").toStdString() + " · на проверке"});
+}
+
+TEST(JournalRows, PeriodAndLookupRules) {
+  EXPECT_TRUE(qtui::in_period("2026-03-01", "2026-03-01", "2026-03-31"));
+  EXPECT_TRUE(qtui::in_period("2026-03-31", "2026-03-01", "2026-03-31"));
+  EXPECT_FALSE(qtui::in_period("2026-04-01", "2026-03-01", "2026-03-31"));
+  EXPECT_FALSE(qtui::in_period("", "", "2026-03-31"));
+  const json operations = json::array({{{"id", 4}}, {{"id", 7}, {"n", 1}}, {{"id", 7}, {"n", 2}}});
+  EXPECT_EQ((*qtui::find_operation(operations, 7))["n"], 1);
+  EXPECT_EQ(qtui::find_operation(operations, 9), operations.end());
+}
+
+}  // namespace
+}  // namespace soleprop
