@@ -1,20 +1,31 @@
 // The application's period snapshot over large books, and the program's
-// start-up from process start to the main window shown.
+// start-up from process start to the main window shown, each in a fresh
+// process and with the rules cache a book has after a successful check: a
+// typical package and the largest one the program accepts (and, beside them,
+// none).
 #include "core/application.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QTimer>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
+#include <vector>
+
+#include "figures.h"
 
 #include "core/operation_rules.h"
 #include "core/startup.h"
 #include "core/text_functions.h"
 #include "platform/crypto.h"
+#include "rates/builtin_rules.h"
+#include "rates/rules_cache.h"
+#include "rates/rules_validation.h"
 #include "storage/database.h"
 #include "storage/row_keys.h"
 #include "tax/money_parsing.h"
@@ -134,27 +145,139 @@ void fill_book(const std::filesystem::path& folder, int operations) {
   }
 }
 
-double snapshot_seconds(int operations) {
-  const auto folder = fresh_folder(std::to_string(operations));
-  fill_book(folder, operations);
-  double best = 1e9;
-  {
-    const auto opening = clock_type::now();
-    Application app(folder);
-    std::printf("  %d operations: the application opens the book in %.3f s\n", operations, seconds_since(opening));
-    for (int run = 0; run < 3; ++run) {
-      const auto start = clock_type::now();
-      const json snapshot = app.snapshot("2026-01-01", "2026-12-31");
-      best = std::min(best, seconds_since(start));
-      if (run == 0) {
-        std::printf("  %d operations: %zu in the snapshot, %zu reconciliation rows, %zu payroll rows, errors %s\n",
-                    operations, snapshot["operations"].size(), snapshot["matches"].size(), snapshot["payroll"].size(),
-                    snapshot["errors"].dump().c_str());
-      }
+// The rules cache a book has once a rates check has succeeded.
+enum class Cache { none, typical, largest };
+
+const char* cache_name(Cache cache) {
+  switch (cache) {
+    case Cache::none:
+      return "no rules cache";
+    case Cache::typical:
+      return "typical package";
+    case Cache::largest:
+      return "largest package";
+  }
+  return "";
+}
+
+// A package of `years` yearly periods from 2026 on (or of the four quarters of
+// 2026 when `years` is 0), each with the built-in rates, `sources` addresses
+// and `local_rates` cities whose names are `name_length` letters long.
+json package_of(int years, int sources, int local_rates, int name_length) {
+  const json builtin = default_rules["periods"][0];
+  json periods = json::array();
+  const auto add = [&](const std::string& from, const std::string& to) {
+    json period = {{"from", from}, {"to", to}, {"rates", builtin["rates"]}};
+    json addresses = json::array();
+    for (int i = 0; i < sources; ++i) addresses.push_back("https://adilet.zan.kz/rus/docs/V26000" + std::to_string(i));
+    period["sources"] = addresses;
+    json local = json::object();
+    std::string stem;
+    for (int i = 0; i < name_length; ++i) stem += "д";
+    for (int i = 0; i < local_rates; ++i) local[stem + std::to_string(i)] = 2 + i % 5;
+    period["local_rates"] = local;
+    periods.push_back(period);
+  };
+  if (years == 0) {
+    for (const auto& [from, to] : {std::pair{"2026-01-01", "2026-03-31"}, std::pair{"2026-04-01", "2026-06-30"},
+                                   std::pair{"2026-07-01", "2026-09-30"}, std::pair{"2026-10-01", "2026-12-31"}}) {
+      add(from, to);
+    }
+  } else {
+    for (int i = 0; i < years; ++i) add(std::to_string(2026 + i) + "-01-01", std::to_string(2026 + i) + "-12-31");
+  }
+  return {{"schema", 1}, {"version", "Пакет-2026.12"}, {"published_on", "2026-12-01"}, {"periods", periods}};
+}
+
+// Writes the cache into the book's folder (or removes it) and gives its size in bytes.
+std::uintmax_t put_cache(const std::filesystem::path& folder, Cache cache) {
+  const auto file = folder / "rules-cache.json";
+  std::filesystem::remove(file);
+  if (cache == Cache::none) return 0;
+  // Typical: a year of four quarters with the addresses of its acts and the
+  // local rates of the country's districts. Largest: as many periods,
+  // addresses and local rates with names as long as a download may carry.
+  const json package = cache == Cache::typical ? package_of(0, 11, 250, 30) : package_of(48, 40, 250, 71);
+  if (package.dump().size() > 2'000'000) std::printf("  the largest package is beyond the download limit\n");
+  const json stored = {{"package", validate_package(package)},
+                       {"public", {{"2026", {{"opv", "10"}, {"astana", "3"}}}}},
+                       {"status",
+                        {{"checked_at", "2026-12-01T06:00:00+00:00"},
+                         {"updated_keys", json::array({"mrp", "mzp"})},
+                         {"errors", json::array()},
+                         {"message", "Установлен пакет Пакет-2026.12."}}}};
+  save_rules(file, stored);
+  return std::filesystem::file_size(file);
+}
+
+// What a child run of this program prints, one number a line.
+std::vector<double> numbers_in(const QByteArray& output) {
+  std::vector<double> numbers;
+  for (const QByteArray& line : output.split('\n')) {
+    const std::string text = line.trimmed().toStdString();
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
+  }
+  return numbers;
+}
+
+std::string digest_line(const QByteArray& output) {
+  for (const QByteArray& line : output.split('\n')) {
+    if (line.startsWith("digest ")) return line.mid(7).trimmed().toStdString();
+  }
+  return "";
+}
+
+// The child: opens the book in this fresh process and takes the snapshot of
+// the year three times; prints the opening, the first snapshot and the best of
+// the two after it, and a digest of the snapshot without its clock-dependent
+// status, to show that the figures do not change with the way rules are read.
+int snapshot_child(const std::filesystem::path& folder) {
+  const auto opening = clock_type::now();
+  Application app(folder);
+  std::printf("%s\n", bench::fixed(seconds_since(opening), 6).c_str());
+  double repeat = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = clock_type::now();
+    json snapshot = app.snapshot("2026-01-01", "2026-12-31");
+    const double took = seconds_since(start);
+    if (run == 0) {
+      std::printf("%s\n", bench::fixed(took, 6).c_str());
+      snapshot.erase("status");
+      snapshot.erase("refreshing");
+      std::fprintf(stderr, "  %zu in the snapshot, %zu reconciliation rows, %zu payroll rows, errors %s\n",
+                   snapshot["operations"].size(), snapshot["matches"].size(), snapshot["payroll"].size(),
+                   snapshot["errors"].dump().c_str());
+      std::printf("digest %s\n", sha256_hex(snapshot.dump()).substr(0, 16).c_str());
+    } else {
+      repeat = std::min(repeat, took);
     }
   }
-  std::filesystem::remove_all(folder);
-  return best;
+  std::printf("%s\n", bench::fixed(repeat, 6).c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+struct SnapshotFigures {
+  double opening = 0;
+  double first = 0;
+  double repeat = 0;
+  std::string digest;
+};
+
+SnapshotFigures run_snapshot_child(const std::filesystem::path& folder, const char* self) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromLocal8Bit(self), {QStringLiteral("--snapshot"), QString::fromStdString(folder.string())});
+  child.waitForFinished(-1);
+  const QByteArray output = child.readAllStandardOutput();
+  const std::vector<double> numbers = numbers_in(output);
+  if (numbers.size() != 3) {
+    std::printf("  the snapshot run failed\n");
+    return {};
+  }
+  return {numbers[0], numbers[1], numbers[2], digest_line(output)};
 }
 
 // Runs this program again as the start-up alone and takes the time from
@@ -193,34 +316,61 @@ int startup_child(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace soleprop;
+  using bench::fixed;
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   if (qEnvironmentVariableIsSet("TAMERIX_BENCH_STARTUP")) return startup_child(argc, argv);
   QApplication application(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--snapshot") return snapshot_child(argv[2]);
 
-  std::printf("Application::snapshot of the year 2026 (best of 3):\n");
-  const double small = snapshot_seconds(10000);
-  const double large = snapshot_seconds(100000);
-  std::printf("  10,000 operations:  %.3f s\n  100,000 operations: %.3f s (goal: at most 1 s)\n", small, large);
-  std::printf("  ratio: %.1f (goal: at most 12)\n", large / small);
+  std::printf("Application::snapshot of the year 2026, in a fresh process (first snapshot; best repeat beside it):\n");
+  std::map<std::pair<int, Cache>, SnapshotFigures> snapshots;
+  for (const int operations : {10000, 100000}) {
+    const auto folder = fresh_folder(std::to_string(operations));
+    fill_book(folder, operations);
+    for (const Cache cache : {Cache::typical, Cache::largest, Cache::none}) {
+      const std::uintmax_t size = put_cache(folder, cache);
+      const SnapshotFigures figures = run_snapshot_child(folder, argv[0]);
+      snapshots[{operations, cache}] = figures;
+      std::printf("  %d operations, %s (%ju bytes): first %s s, repeat %s s, book opened in %s s; digest %s\n",
+                  operations, cache_name(cache), size, fixed(figures.first).c_str(), fixed(figures.repeat).c_str(),
+                  fixed(figures.opening).c_str(), figures.digest.c_str());
+      std::fflush(stdout);
+    }
+    std::filesystem::remove_all(folder);
+  }
+  for (const Cache cache : {Cache::typical, Cache::largest, Cache::none}) {
+    const SnapshotFigures& small = snapshots[{10000, cache}];
+    const SnapshotFigures& large = snapshots[{100000, cache}];
+    std::printf("  %s: 100,000 operations first snapshot %s s (goal: at most 1 s), ratio to 10,000: %s (goal: at most "
+                "12)\n",
+                cache_name(cache), fixed(large.first).c_str(), fixed(large.first / small.first, 1).c_str());
+  }
 
   std::printf("Start-up, process start to the main window shown (the splash stays at least 0.700 s):\n");
-  const auto empty = fresh_folder("start");
-  {
-    Database book(empty);
-    book.write_settings({{"profile", {{"rules_url", "https://127.0.0.1:9/rules.json"}}}});
+  for (const Cache cache : {Cache::typical, Cache::largest, Cache::none}) {
+    const auto empty = fresh_folder("start");
+    {
+      Database book(empty);
+      book.write_settings({{"profile", {{"rules_url", "https://127.0.0.1:9/rules.json"}}}});
+    }
+    put_cache(empty, cache);
+    const double first = startup_seconds(empty, argv[0]);
+    const double again = startup_seconds(empty, argv[0]);
+    std::printf("  new book, %s: %s s (%s s beyond the splash; goal: at most 1.0 s); again %s s\n", cache_name(cache),
+                fixed(first).c_str(), fixed(first - 0.7).c_str(), fixed(again).c_str());
+    std::filesystem::remove_all(empty);
   }
-  const double first = startup_seconds(empty, argv[0]);
-  const double again = startup_seconds(empty, argv[0]);
-  std::printf("  new book:  %.3f s (%.3f s beyond the splash; goal: at most 1.0 s)\n", first, first - 0.7);
-  std::printf("  same book: %.3f s (%.3f s beyond the splash)\n", again, again - 0.7);
-  std::filesystem::remove_all(empty);
 
   const auto full = fresh_folder("start-full");
   fill_book(full, 100000);
-  const double loaded = startup_seconds(full, argv[0]);
-  std::printf("  book of 100,000 operations: %.3f s (%.3f s beyond the splash)\n", loaded, loaded - 0.7);
+  for (const Cache cache : {Cache::typical, Cache::largest, Cache::none}) {
+    put_cache(full, cache);
+    const double loaded = startup_seconds(full, argv[0]);
+    std::printf("  book of 100,000 operations, %s: %s s (%s s beyond the splash)\n", cache_name(cache),
+                fixed(loaded).c_str(), fixed(loaded - 0.7).c_str());
+  }
   std::filesystem::remove_all(full);
   return 0;
 }

@@ -21,6 +21,7 @@
 namespace soleprop {
 
 struct FormPreview;
+struct InstalledRules;
 
 // One previewed statement waiting for its commit.
 struct ImportSession {
@@ -74,10 +75,12 @@ class Application {
 
  private:
   friend json rules_for(const Application& app, const std::string& date, const json& settings);
+  friend InstalledRules installed_rules(const Application& app);
   friend struct ImportSessionAges;  // lets the tests age the previews
-  friend class RuleProviders;
 
-  Numbers calculated(const json& settings, const std::string& from, const std::string& to) const;
+  // Every date of the calculation takes its rules from `installed`.
+  Numbers calculated(const json& settings, const InstalledRules& installed, const std::string& from,
+                     const std::string& to) const;
 
   json write_operation(const json& payload);
   json write_employee(const json& payload);

@@ -24,17 +24,24 @@ json object_member(const json& settings, const char* key) { return json_value(se
 
 }  // namespace
 
+InstalledRules installed_rules(const Application& app) { return read_installed_rules(app.rules_cache_path); }
+
+json rules_for(const InstalledRules& installed, const std::string& date, const json& settings) {
+  return effective_rules(date, installed, year_overrides(settings, date), profile_city(settings));
+}
+
 json rules_for(const Application& app, const std::string& date, const json& settings) {
   return effective_rules(date, app.rules_cache_path, year_overrides(settings, date), profile_city(settings));
 }
 
-RuleProviders::RuleProviders(const Application& app, json settings) : app_(app), settings_(std::move(settings)) {}
+RuleProviders::RuleProviders(const InstalledRules& installed, json settings)
+    : installed_(installed), settings_(std::move(settings)) {}
 
 json RuleProviders::date_rules(const std::string& date) { return known_date_rules(date); }
 
 const json& RuleProviders::known_date_rules(const std::string& date) {
   auto found = dates_.find(date);
-  if (found == dates_.end()) found = dates_.emplace(date, rules_for(app_, date, settings_)).first;
+  if (found == dates_.end()) found = dates_.emplace(date, rules_for(installed_, date, settings_)).first;
   return found->second;
 }
 
@@ -59,7 +66,7 @@ json RuleProviders::resolve_point_rate(const std::string& point, const std::stri
     const auto key = std::make_pair(city, date);
     auto found = cities_.find(key);
     if (found == cities_.end()) {
-      found = cities_.emplace(key, effective_rules(date, app_.rules_cache_path, year_overrides(settings_, date), city))
+      found = cities_.emplace(key, effective_rules(date, installed_, year_overrides(settings_, date), city))
                   .first;
     }
     found_rules = &found->second;

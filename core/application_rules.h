@@ -8,21 +8,29 @@
 #include <utility>
 
 #include "core/json.h"
+#include "rates/effective_rules.h"
 
 namespace soleprop {
 
 class Application;
 
+// The application's rules cache, read and checked now.
+InstalledRules installed_rules(const Application& app);
+
 // The rules record of `date` with the city of the requisites and the manual
-// values of the date's year.
+// values of the date's year, from the rules cache as `installed` holds it or
+// as the file holds it now.
+json rules_for(const InstalledRules& installed, const std::string& date, const json& settings);
 json rules_for(const Application& app, const std::string& date, const json& settings);
 
 // The two rules providers of one calculation: each date, and each city and
-// date, is resolved once; the point rate provider collects the warnings of
-// sales taxed at the general rate because no local rate was confirmed.
+// date, is resolved once, all from one reading of the rules cache; the point
+// rate provider collects the warnings of sales taxed at the general rate
+// because no local rate was confirmed.
 class RuleProviders {
  public:
-  RuleProviders(const Application& app, json settings);
+  // `installed` outlives the providers.
+  RuleProviders(const InstalledRules& installed, json settings);
 
   // A copy of the rules of the date.
   json date_rules(const std::string& date);
@@ -39,7 +47,7 @@ class RuleProviders {
   // The rules of the date, resolved on the first call.
   const json& known_date_rules(const std::string& date);
 
-  const Application& app_;
+  const InstalledRules& installed_;
   const json settings_;
   std::map<std::string, json> dates_;
   std::map<std::pair<std::string, std::string>, json> cities_;

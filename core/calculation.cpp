@@ -101,10 +101,10 @@ void append_all(json& list, const json& texts) {
 
 }  // namespace
 
-Application::Numbers Application::calculated(const json& settings, const std::string& from,
-                                             const std::string& to) const {
+Application::Numbers Application::calculated(const json& settings, const InstalledRules& installed,
+                                             const std::string& from, const std::string& to) const {
   Numbers numbers;
-  RuleProviders providers(*this, settings);
+  RuleProviders providers(installed, settings);
   numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
   numbers.errors = period_payroll_errors(numbers.payroll, from, to);
 

@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "core/application.h"
+#include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/text_functions.h"
 #include "declarations/form_200.h"
@@ -72,7 +73,7 @@ std::string Application::declaration(std::string_view form, int year, int period
   profile["points"] = json_value(settings, "points", json::object());
   if (initial) profile["declaration_type"] = "PRIORITY";
 
-  const Numbers numbers = calculated(settings, from, to);
+  const Numbers numbers = calculated(settings, installed_rules(*this), from, to);
   if (form == "200") return form_200(profile, year, period, numbers.payroll, export_json, preview);
 
   check_half_year(numbers, from, to, export_json);

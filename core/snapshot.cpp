@@ -14,6 +14,7 @@
 #include "core/reconciliation.h"
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
+#include "tax/money_parsing.h"
 #include "tax/payroll_rows.h"
 #include "translation/translation.h"
 
@@ -144,17 +145,19 @@ json Application::snapshot(std::string from, std::string to) {
     throw std::runtime_error(translate("Укажите период по порядку длительностью до девяти календарных лет."));
   }
 
+  // One reading of the rules cache serves every date of the snapshot.
+  const InstalledRules installed = installed_rules(*this);
   Numbers numbers;
   json rules = json::object();
   try {
-    numbers = calculated(settings, from, to);
-    rules = rules_for(*this, to, settings);
+    numbers = calculated(settings, installed, from, to);
+    rules = rules_for(installed, to, settings);
   } catch (const std::exception& error) {
     // The pages still show the raw lists, with the failure named.
     rules = json::object();
     numbers.operations = book.list("operations");
     numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
-                                      [&](const std::string& date) { return rules_for(*this, date, settings); });
+                                      [&](const std::string& date) { return rules_for(installed, date, settings); });
     std::tie(numbers.matches, numbers.unmatched) = reconcile(numbers.operations);
     numbers.owner = json::array();
     numbers.profits = json::object();

@@ -22,22 +22,18 @@ json installed_rules(const json& cache) {
   }
 }
 
-// Lays the public values of the year over the rates and the local rates. A
-// value that fails its own check is skipped; when the merged rates fail as a
-// set, none of the year's rate values is used, so that one misread page can
-// neither feed the calculations nor make a later manual value fail the year.
-void apply_public_values(const json& values, json& rates, json& local_rates) {
+// Lays the public rate values of the year over the rates. A value that fails
+// its own check is skipped; when the merged rates fail as a set, none of the
+// year's rate values is used, so that one misread page can neither feed the
+// calculations nor make a later manual value fail the year.
+void apply_public_rates(const json& values, json& rates) {
   json merged = rates;
   bool rate_changed = false;
   for (const auto& [key, value] : values.items()) {
+    if (!is_rate_key(key)) continue;
     try {
-      if (key == "kyzylorda" || key == "astana") {
-        if (!local_rates.is_object()) local_rates = json::object();
-        local_rates[key] = check_rate_value("snr", value);
-      } else if (is_rate_key(key)) {
-        merged[key] = check_rate_value(key, value);
-        rate_changed = true;
-      }
+      merged[key] = check_rate_value(key, value);
+      rate_changed = true;
     } catch (const std::exception&) {
       // left out, as if the page had not shown it
     }
@@ -48,6 +44,34 @@ void apply_public_values(const json& values, json& rates, json& local_rates) {
   } catch (const std::exception&) {
     // the rates stay as the package or the built-in rules give them
   }
+}
+
+// The member `key` of a table of local rates, or nullptr.
+const json* local_rate_in(const json& local_rates, const std::string& key) {
+  if (!local_rates.is_object()) return nullptr;
+  const auto found = local_rates.find(key);
+  return found == local_rates.end() ? nullptr : &*found;
+}
+
+// The local rate of the city key: a value read on official pages for the two
+// cities the pages name, else the rate of the period, else (under the
+// built-in version) the built-in one; nullptr when the city has none. Only
+// the city's own entry is looked at, so the tables are never copied.
+const json* local_rate_of(const std::string& key, const json& period, const json* builtin_period,
+                          const json& public_values, json& checked_public) {
+  if (public_values.is_object() && (key == "astana" || key == "kyzylorda")) {
+    if (const json* value = local_rate_in(public_values, key); value != nullptr) {
+      try {
+        checked_public = check_rate_value("snr", *value);
+        return &checked_public;
+      } catch (const std::exception&) {
+        // left out, as if the page had not shown it
+      }
+    }
+  }
+  if (const json* rate = local_rate_in(json_member(period, "local_rates"), key); rate != nullptr) return rate;
+  if (builtin_period != nullptr) return local_rate_in(json_member(*builtin_period, "local_rates"), key);
+  return nullptr;
 }
 
 }  // namespace
@@ -79,18 +103,29 @@ std::string normalize_city(std::string_view city) {
   return wide_to_utf8(text);
 }
 
+InstalledRules read_installed_rules(const std::filesystem::path& cache_file) {
+  json cache = read_rules_cache(cache_file);
+  InstalledRules installed{installed_rules(cache), json()};
+  if (cache.contains("public")) installed.public_values = std::move(cache["public"]);
+  return installed;
+}
+
 json effective_rules(std::string_view date, const std::filesystem::path& cache_file, const json& overrides,
                      std::string_view city) {
+  return effective_rules(date, read_installed_rules(cache_file), overrides, city);
+}
+
+json effective_rules(std::string_view date, const InstalledRules& installed, const json& overrides,
+                     std::string_view city) {
   parse_date(date);
-  const json cache = read_rules_cache(cache_file);
-  json document = installed_rules(cache);
-  const json* period = rule_period(document, date);
+  const json* document = &installed.document;
+  const json* period = rule_period(*document, date);
   bool builtin_in_force = true;
-  if (period != nullptr && document["version"] != default_rules["version"]) {
+  if (period != nullptr && json_member(*document, "version") != default_rules["version"]) {
     builtin_in_force = false;
   } else if (period == nullptr) {
-    document = default_rules;
-    period = rule_period(document, date);
+    document = &default_rules;
+    period = rule_period(*document, date);
   }
   const std::string year(date.substr(0, 4));
   if (period == nullptr) fail(format_message("Нет проверенных правил на {0} год. Добавьте пакет для этого периода.", year));
@@ -103,21 +138,21 @@ json effective_rules(std::string_view date, const std::filesystem::path& cache_f
     }
   }
 
-  json local_rates = json_member(*period, "local_rates");
+  // The built-in local rates and the public values count only under the built-in version.
+  static const json no_values;
+  const json* builtin_period = nullptr;
+  const json* public_values = &no_values;
   if (builtin_in_force) {
-    if (const json* builtin = rule_period(default_rules, date); builtin != nullptr) {
-      for (const auto& [key, value] : json_member(*builtin, "local_rates").items()) {
-        if (!local_rates.is_object()) local_rates = json::object();
-        if (!local_rates.contains(key)) local_rates[key] = value;
-      }
-    }
-    const json& values = json_member(json_member(cache, "public"), year);
-    if (values.is_object()) apply_public_values(values, rates, local_rates);
+    builtin_period = rule_period(default_rules, date);
+    public_values = &json_member(installed.public_values, year);
+    if (public_values->is_object()) apply_public_rates(*public_values, rates);
   }
 
   const std::string key = normalize_city(city);
-  const bool local_applied = local_rates.is_object() && local_rates.contains(key);
-  if (local_applied) rates["snr"] = local_rates[key];
+  json checked_public;
+  const json* local_rate = local_rate_of(key, *period, builtin_period, *public_values, checked_public);
+  const bool local_applied = local_rate != nullptr;
+  if (local_applied) rates["snr"] = *local_rate;
 
   json manual_keys = json::array();
   if (!overrides.is_null()) {
@@ -130,7 +165,7 @@ json effective_rules(std::string_view date, const std::filesystem::path& cache_f
   }
   if (!manual_keys.empty()) rates = validate_rates(rates);
 
-  rates["version"] = document["version"];
+  rates["version"] = json_member(*document, "version");
   rates["valid_from"] = json_member(*period, "from");
   rates["valid_to"] = json_member(*period, "to");
   rates["sources"] = json_member(*period, "sources");

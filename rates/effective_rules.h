@@ -10,9 +10,24 @@
 
 namespace soleprop {
 
+// The rules cache as one calculation sees it: the installed package, checked
+// (the built-in rules when there is none or it is damaged), and the values read
+// on official pages. Reading the file and checking the package once lets every
+// date of a calculation be resolved from the same reading.
+struct InstalledRules {
+  json document;       // the package or a copy of the built-in rules
+  json public_values;  // the cache's "public" member, null when absent
+};
+
+// Never fails: a missing or unreadable file is an empty cache.
+InstalledRules read_installed_rules(const std::filesystem::path& cache_file);
+
 // The rules record of the date: the rate values plus version, valid_from,
-// valid_to, sources, manual_keys and local_applied. Reads the rules cache file
-// on every call. `overrides` is null or an object from rate key to value.
+// valid_to, sources, manual_keys and local_applied. `overrides` is null or an
+// object from rate key to value.
+json effective_rules(std::string_view date, const InstalledRules& installed, const json& overrides,
+                     std::string_view city);
+// The same with the rules cache file read again for this one date.
 json effective_rules(std::string_view date, const std::filesystem::path& cache_file, const json& overrides,
                      std::string_view city);
 

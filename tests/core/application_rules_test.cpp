@@ -27,15 +27,17 @@ TEST_F(ApplicationRules, RulesOfADateTakeTheCityAndTheManualValuesOfItsYear) {
             "Нет проверенных правил на 2025 год. Добавьте пакет для этого периода.");
 }
 
-TEST_F(ApplicationRules, EachDateIsResolvedOncePerCalculation) {
-  RuleProviders providers(app, json::object());
+TEST_F(ApplicationRules, OneReadingOfTheRulesCacheServesTheWholeCalculation) {
+  const InstalledRules before = installed_rules(app);
+  RuleProviders providers(before, json::object());
   EXPECT_EQ(providers.date_rules("2026-02-01")["mrp"], 4325);
-  // A check that lands during the calculation is seen by the next one, and
-  // by dates not yet resolved.
+  // A check that lands during the calculation is seen by the next one; every
+  // date of this one keeps the rules it started with.
   testing::write_file(folder.path() / "rules-cache.json", R"({"public": {"2026": {"mrp": 5000}}})");
   EXPECT_EQ(providers.date_rules("2026-02-01")["mrp"], 4325);
-  EXPECT_EQ(providers.date_rules("2026-02-02")["mrp"], 5000);
-  EXPECT_EQ(RuleProviders(app, json::object()).date_rules("2026-02-01")["mrp"], 5000);
+  EXPECT_EQ(providers.date_rules("2026-02-02")["mrp"], 4325);
+  const InstalledRules after = installed_rules(app);
+  EXPECT_EQ(RuleProviders(after, json::object()).date_rules("2026-02-01")["mrp"], 5000);
 }
 
 TEST_F(ApplicationRules, PointRatesAndTheirWarnings) {
@@ -44,7 +46,8 @@ TEST_F(ApplicationRules, PointRatesAndTheirWarnings) {
       {"points", {{"Центр", {{"city", "Астана"}}}, {"Рынок", {{"city", ""}}}}},
       {"point_rates", {{"2026", {{"Склад", "3.00"}, {"Пусто", nullptr}}}}},
   };
-  RuleProviders providers(app, settings);
+  const InstalledRules installed = installed_rules(app);
+  RuleProviders providers(installed, settings);
   EXPECT_EQ(providers.point_rate("Склад", "2026-04-01"), "3.00");
   EXPECT_EQ(providers.point_rate("Центр", "2026-04-01"), "3");
   EXPECT_EQ(providers.rate_warnings(), json::array());
@@ -56,7 +59,7 @@ TEST_F(ApplicationRules, PointRatesAndTheirWarnings) {
   EXPECT_EQ(providers.point_provider()("Склад", "2026-01-01"), "3.00");
 
   const testing::LanguageScope english(2);
-  RuleProviders nowhere(app, json::object());
+  RuleProviders nowhere(installed, json::object());
   EXPECT_EQ(nowhere.point_rate("", "2026-01-10"), "4");
   EXPECT_EQ(nowhere.rate_warnings(),
             json::array({format_message(warning_pattern, "2026", translate("Место не указано"), "4")}));
@@ -65,7 +68,8 @@ TEST_F(ApplicationRules, PointRatesAndTheirWarnings) {
 
 TEST_F(ApplicationRules, ManualRateOfTheYearNeedsNoWarning) {
   const json settings = {{"overrides", {{"2026", {{"snr", "3.5"}}}}}};
-  RuleProviders providers(app, settings);
+  const InstalledRules installed = installed_rules(app);
+  RuleProviders providers(installed, settings);
   EXPECT_EQ(providers.point_rate("Рынок", "2026-06-30"), "3.5");
   EXPECT_EQ(providers.rate_warnings(), json::array());
 }

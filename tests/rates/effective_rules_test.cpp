@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "core/json_readers.h"
+#include "core/messages.h"
+#include "core/text_functions.h"
 #include "rates/builtin_rules.h"
 #include "rates/rules_cache.h"
+#include "rates/rules_validation.h"
+#include "tax/money_parsing.h"
 #include "rates_fixtures.h"
 #include "test_support.h"
 
@@ -157,6 +164,150 @@ TEST_F(EffectiveRules, ManualOverrides) {
             "Некорректное значение: ИПН по СНР, %.");
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { rules("2026-03-15", {{"deduction_year_mrp", "10"}}); }),
             "Некорректные порог ИПН и предельные суммы вычета.");
+}
+
+// The rules document of a cache worked out the plain way: the package checked,
+// or the built-in rules.
+json plain_document(const json& cache) {
+  if (!cache.contains("package")) return default_rules;
+  try {
+    return validate_package(cache["package"]);
+  } catch (const std::exception&) {
+    return default_rules;
+  }
+}
+
+// The rules of a date worked out the plain way, from the cache and its
+// document, with whole copies of the local rates: what one reading shared by a
+// whole calculation must give, date by date.
+json plain_rules(std::string_view date, const json& cache, json document, const json& overrides,
+                 std::string_view city) {
+  parse_date(date);
+  const json* period = rule_period(document, date);
+  bool builtin = true;
+  if (period != nullptr && document["version"] != default_rules["version"]) {
+    builtin = false;
+  } else if (period == nullptr) {
+    document = default_rules;
+    period = rule_period(document, date);
+  }
+  const std::string year(date.substr(0, 4));
+  if (period == nullptr) fail(format_message("Нет проверенных правил на {0} год. Добавьте пакет для этого периода.", year));
+  json rates = json_member(*period, "rates");
+  if (date.starts_with("2026-")) {
+    for (const std::string_view key : optional_rate_keys) {
+      if (!rates.contains(key)) rates[std::string(key)] = default_rates.at(std::string(key));
+    }
+  }
+  json local = json_value(*period, "local_rates", json::object());
+  if (builtin) {
+    if (const json* own = rule_period(default_rules, date); own != nullptr) {
+      for (const auto& [key, value] : json_member(*own, "local_rates").items()) {
+        if (!local.contains(key)) local[key] = value;
+      }
+    }
+    const json none = json::object();
+    const json& found = json_member(json_member(cache, "public"), year);
+    const json& values = found.is_object() ? found : none;
+    json merged = rates;
+    bool changed = false;
+    for (const auto& [key, value] : values.items()) {
+      try {
+        if (key == "kyzylorda" || key == "astana") {
+          local[key] = check_rate_value("snr", value);
+        } else if (is_rate_key(key)) {
+          merged[key] = check_rate_value(key, value);
+          changed = true;
+        }
+      } catch (const std::exception&) {
+      }
+    }
+    if (changed) {
+      try {
+        rates = validate_rates(merged);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  const std::string key = normalize_city(city);
+  const bool applied = local.contains(key);
+  if (applied) rates["snr"] = local[key];
+  json manual = json::array();
+  if (!overrides.is_null()) {
+    if (!overrides.is_object()) fail("Некорректный перечень ручных ставок.");
+    for (const auto& [name, value] : overrides.items()) {
+      if (value.is_null() || (value.is_string() && trim(value.get<std::string>()).empty())) continue;
+      rates[name] = check_rate_value(name, value);
+      manual.push_back(name);
+    }
+  }
+  if (!manual.empty()) rates = validate_rates(rates);
+  rates["version"] = document["version"];
+  rates["valid_from"] = (*period)["from"];
+  rates["valid_to"] = (*period)["to"];
+  rates["sources"] = (*period)["sources"];
+  rates["manual_keys"] = manual;
+  rates["local_applied"] = applied;
+  return rates;
+}
+
+// The record's text, or the failure's message.
+std::string outcome(const std::function<json()>& resolve) {
+  try {
+    return resolve().dump();
+  } catch (const std::exception& error) {
+    return std::string("failure: ") + error.what();
+  }
+}
+
+// Dates of two years, a spread of cities and manual values, one reading of the
+// cache for all of them: each record (or failure) is the same, byte for byte,
+// as the one worked out the plain way, and as one read from the file anew.
+TEST_F(EffectiveRules, OneReadingGivesWhatEveryDateReadsAgain) {
+  json other = testing::sample_package();
+  other["periods"][0]["local_rates"] = {{"Шымкент", "3"}, {"г. Астана", "2.5"}};
+  json second = other["periods"][0];
+  second["from"] = "2027-02-01";
+  second["to"] = "2027-11-30";
+  other["periods"].push_back(second);
+  json same_version = other;
+  same_version["version"] = "РК-2026.11.29";
+  const json public_values = {{"2026", {{"snr", "3"}, {"opv", "11"}, {"astana", "2.5"}, {"kyzylorda", "9"}}},
+                              {"2027", {{"mrp", 5000}, {"kyzylorda", "3"}}}};
+  json damaged = other;
+  damaged["periods"][0]["rates"]["snr"] = "9";
+  const json caches[] = {json::object(),
+                         {{"public", public_values}},
+                         {{"package", other}, {"public", public_values}},
+                         {{"package", same_version}, {"public", public_values}},
+                         {{"package", damaged}, {"public", public_values}},
+                         {{"package", same_version}, {"public", "broken"}}};
+  const char* const cities[] = {"", "Астана", "Кызылорда", "Шымкент"};
+  const json overrides[] = {nullptr, json{{"mrp", "5000"}, {"snr", "5"}}, json{{"snr", " "}}, json{{"snr", "7"}}};
+  std::vector<std::string> dates = {"2025-12-31", "2026-02-30", "2026-1-01"};
+  for (const char* edge : {"2026-01-01", "2026-06-30", "2026-07-01", "2026-12-31", "2027-01-31", "2027-02-01",
+                           "2027-11-30", "2027-12-01"}) {
+    dates.push_back(edge);
+  }
+  for (std::int32_t day = day_number("2026-01-05"); day <= day_number("2027-12-31"); day += 61) {
+    dates.push_back(date_text(day));
+  }
+  for (const json& cache : caches) {
+    write_cache(cache);
+    const InstalledRules installed = read_installed_rules(cache_file());
+    const json document = plain_document(cache);
+    for (const char* city : cities) {
+      for (const json& manual : overrides) {
+        for (const std::string& date : dates) {
+          const std::string once = outcome([&] { return effective_rules(date, installed, manual, city); });
+          const std::string plain = outcome([&] { return plain_rules(date, cache, document, manual, city); });
+          ASSERT_EQ(once, plain) << cache.dump() << " " << city << " " << manual.dump() << " " << date;
+        }
+      }
+    }
+    EXPECT_EQ(outcome([&] { return effective_rules("2026-04-02", cache_file(), nullptr, "Астана"); }),
+              outcome([&] { return effective_rules("2026-04-02", installed, nullptr, "Астана"); }));
+  }
 }
 
 TEST(RulePeriod, FirstPeriodCoveringTheDate) {
