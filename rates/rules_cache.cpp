@@ -37,16 +37,23 @@ void lock_rules_cache(RulesCacheLock& out, std::stop_token stop) {
   }
 }
 
+// The failure of a write reaches the user as the status of a check: one
+// message of our own in place of the system's text (a folder that cannot be
+// made, a file that cannot be written or put in place, a text that is not UTF-8).
 void save_rules(const std::filesystem::path& cache_file, const json& cache) {
   if (cache_file.empty()) fail("Укажите место хранения правил.");
-  if (cache_file.has_parent_path()) std::filesystem::create_directories(cache_file.parent_path());
-  const std::string text = cache.dump(2);
+  std::string text;
+  try {
+    if (cache_file.has_parent_path()) std::filesystem::create_directories(cache_file.parent_path());
+    text = cache.dump(2);
+  } catch (const std::exception&) {
+    fail("Не удалось сохранить обновлённые правила на диск.");
+  }
   if (text.size() > rules_cache_size_limit) fail("Правила слишком велики для сохранения.");
   try {
     platform::replace_file(cache_file, platform::temporary_path_beside(cache_file), text);
-  } catch (const platform::FileReplaceError& error) {
-    if (error.renaming()) fail("Не удалось сохранить обновлённые правила на диск.");
-    throw;
+  } catch (const std::exception&) {
+    fail("Не удалось сохранить обновлённые правила на диск.");
   }
 }
 

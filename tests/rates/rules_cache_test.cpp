@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/atomic_file.h"
@@ -65,16 +66,20 @@ TEST(RulesCacheFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
             "Не удалось сохранить обновлённые правила на диск.");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::filesystem::path>{"rules-cache.json"});
 
-  // Texts that are not UTF-8 are refused before anything is written.
+  // Every other failure gives the same message of ours, never the system's
+  // text: texts that are not UTF-8 (refused before anything is written), a
+  // temporary file that cannot be made, a folder that cannot be made.
   const auto file = folder.path() / "other.json";
   save_rules(file, {{"a", 1}});
-  EXPECT_THROW(save_rules(file, {{"a", "\xFF"}}), json::type_error);
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", "\xFF"}}); }),
+            "Не удалось сохранить обновлённые правила на диск.");
   EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
-
-  // The temporary file cannot be made.
   std::filesystem::create_directories(platform::temporary_path_beside(file) / "inside");
-  EXPECT_THROW(save_rules(file, {{"a", 2}}), std::system_error);
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", 2}}); }),
+            "Не удалось сохранить обновлённые правила на диск.");
   EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file / "below" / "rules-cache.json", {{"a", 3}}); }),
+            "Не удалось сохранить обновлённые правила на диск.");
 }
 
 // What the writer accepts the reader reads back: a package of the largest
@@ -132,13 +137,23 @@ TEST(RulesCacheLock, SaveWaitsForTheHolder) {
   RulesCacheLock held;
   lock_rules_cache(held);
   ASSERT_TRUE(held.held());
-  const auto start = std::chrono::steady_clock::now();
-  std::thread writer([&] { save_rules_locked(file, {{"a", 1}}); });
+  // What the writer did while the lock was held, and after.
+  std::atomic<bool> saved{false};
+  std::string failure;
+  std::thread writer([&] {
+    try {
+      save_rules_locked(file, {{"a", 1}});
+      saved = true;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(saved);
   EXPECT_FALSE(std::filesystem::exists(file));
   held.unlock();
   writer.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_TRUE(saved) << failure;
   EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
   // The lock is free again afterwards.
   RulesCacheLock again;
