@@ -288,7 +288,7 @@ std::string form_910(const json& profile, int year, int half, const json& tax, c
   json calculated = json::object();
   std::int64_t values[std::size(tax_lines)];
   for (std::size_t i = 0; i < std::size(tax_lines); ++i) values[i] = round_tenge(integer_at(tax, tax_lines[i].key));
-  values[2] = std::max<std::int64_t>(values[0] - values[1], 0);
+  values[2] = std::max<std::int64_t>(subtract_amounts(values[0], values[1]), 0);
   for (std::size_t i = 0; i < std::size(tax_lines); ++i) calculated[tax_lines[i].code] = values[i];
   const std::vector<json> social = owner_values(owner_months, year, first_month);
 

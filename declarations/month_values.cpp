@@ -2,6 +2,7 @@
 
 #include "core/json_readers.h"
 #include "core/text_functions.h"
+#include "tax/money_arithmetic.h"
 
 namespace soleprop {
 
@@ -29,7 +30,7 @@ json month_values(const std::vector<std::int64_t>& tiyn) {
   for (std::size_t i = 0; i < tiyn.size() && i < roman_keys.size(); ++i) {
     const std::int64_t whole = round_tenge(tiyn[i]);
     result[roman_keys[i]] = whole;
-    total += whole;  // at most six values of a hundredth of the range: no overflow
+    total = add_amounts(total, whole);
   }
   result["total"] = total;
   return result;

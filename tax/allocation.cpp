@@ -52,7 +52,7 @@ std::int64_t prorate(std::int64_t amount, AccrualPeriod period, std::int32_t fro
   const auto cumulative = [&](std::int64_t k) {
     return mul_div_round(amount, static_cast<std::uint64_t>(k), days, false);
   };
-  return add_amounts(cumulative(std::int64_t{hi} - period.start + 1), -cumulative(std::int64_t{lo} - period.start));
+  return subtract_amounts(cumulative(std::int64_t{hi} - period.start + 1), cumulative(std::int64_t{lo} - period.start));
 }
 
 std::vector<Allocation> allocate(std::int64_t amount, std::span<const std::int64_t> weights) {
@@ -72,22 +72,23 @@ std::vector<Allocation> allocate(std::int64_t amount, std::span<const std::int64
     shares = add_amounts(shares, entry.share);
   }
   entries[order.front()].share =
-      add_amounts(entries[order.front()].share, static_cast<std::int64_t>(share_units) - shares);
+      add_amounts(entries[order.front()].share, subtract_amounts(static_cast<std::int64_t>(share_units), shares));
 
   std::int64_t rest = amount;
   for (auto& entry : entries) {
     const std::int64_t tenge =
         mul_div_round(amount, static_cast<std::uint64_t>(std::max<std::int64_t>(entry.share, 0)), 1'000'000, false);
     entry.part = std::min(std::max<std::int64_t>(multiply_amount(tenge, tiyn_per_tenge), 0), entry.weight);
-    rest = add_amounts(rest, -entry.part);
+    rest = subtract_amounts(rest, entry.part);
   }
   for (const std::size_t index : order) {
     if (rest == 0) break;
     Allocation& entry = entries[index];
-    const std::int64_t room = entry.weight - entry.part;
-    const std::int64_t step = room < rest ? room : (rest < -entry.part ? -entry.part : rest);
-    entry.part += step;
-    rest -= step;
+    const std::int64_t room = subtract_amounts(entry.weight, entry.part);
+    const std::int64_t floor = subtract_amounts(0, entry.part);
+    const std::int64_t step = room < rest ? room : (rest < floor ? floor : rest);
+    entry.part = add_amounts(entry.part, step);
+    rest = subtract_amounts(rest, step);
   }
   return entries;
 }
@@ -104,11 +105,14 @@ std::vector<std::int64_t> round_by_remainder(std::span<const std::int64_t> amoun
     const std::int64_t cap = i < caps.size() ? std::max<std::int64_t>(caps[i], 0) : 0;
     if (caps.empty() || result[i] < cap) candidates.push_back(i);
   }
-  const std::int64_t extra = add_amounts(total, -floors);
+  const std::int64_t extra = subtract_amounts(total, floors);
   if (extra < 0 || static_cast<std::uint64_t>(extra) > candidates.size()) fail("Проверьте итоги округления по точкам.");
   std::stable_sort(candidates.begin(), candidates.end(),
                    [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
-  for (std::int64_t k = 0; k < extra; ++k) ++result[candidates[static_cast<std::size_t>(k)]];
+  for (std::int64_t k = 0; k < extra; ++k) {
+    std::int64_t& rounded = result[candidates[static_cast<std::size_t>(k)]];
+    rounded = add_amounts(rounded, 1);
+  }
   return result;
 }
 

@@ -45,6 +45,12 @@ std::int64_t add_amounts(std::int64_t a, std::int64_t b) {
   return a + b;
 }
 
+std::int64_t subtract_amounts(std::int64_t a, std::int64_t b) {
+  if (b < 0 && a > max_amount + b) throw_overflow();
+  if (b > 0 && a < -max_amount + b) throw_overflow();
+  return a - b;
+}
+
 std::int64_t safe_abs(std::int64_t a) {
   if (a == min_amount) throw_overflow();
   return a < 0 ? -a : a;

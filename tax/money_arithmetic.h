@@ -24,6 +24,7 @@ struct QuotientRemainder {
 QuotientRemainder mul_div(std::uint64_t a, std::uint64_t b, std::uint64_t c);
 std::int64_t to_signed_amount(std::uint64_t u);
 std::int64_t add_amounts(std::int64_t a, std::int64_t b);
+std::int64_t subtract_amounts(std::int64_t a, std::int64_t b);
 std::int64_t safe_abs(std::int64_t a);
 // a × b ÷ c, half away from zero, or away from zero on any remainder when `up`.
 std::int64_t mul_div_round(std::int64_t a, std::uint64_t b, std::uint64_t c, bool up);

@@ -13,7 +13,7 @@
 namespace soleprop {
 namespace {
 
-std::int64_t signed_by(int sign, std::int64_t value) { return sign < 0 ? -value : value; }
+std::int64_t signed_by(int sign, std::int64_t value) { return sign < 0 ? subtract_amounts(0, value) : value; }
 
 // The first seven characters of a day's date: its "YYYY-MM".
 std::string month_text(std::int32_t day) { return date_text(day).substr(0, 7); }
@@ -138,7 +138,7 @@ MatchedSales match_refunds(const json& operations) {
     if (sold_half >= half) continue;
     matched.adjustments.push_back(
         {{"date", date_text(refund.day)}, {"original_date", original}, {"amount", -refund.amount}});
-    matched.nets[half] = add_amounts(matched.nets[half], -refund.amount);
+    matched.nets[half] = subtract_amounts(matched.nets[half], refund.amount);
     matched.nets[sold_half] = add_amounts(matched.nets[sold_half], refund.amount);
     refund.day = sold;
   }
@@ -223,7 +223,7 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
     income = add_amounts(income, total);
   }
   const std::int64_t reduction = std::min(std::max<std::int64_t>(eligible, 0), std::max<std::int64_t>(income, 0));
-  const std::int64_t taxable = std::max<std::int64_t>(add_amounts(income, -reduction), 0);
+  const std::int64_t taxable = std::max<std::int64_t>(subtract_amounts(income, reduction), 0);
 
   const std::vector<Allocation> parts = allocate(reduction, weights);
   std::vector<std::int64_t> part_amounts;
@@ -237,7 +237,7 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
   std::int64_t tax = 0;
   std::size_t i = 0;
   for (const auto& [key, total] : totals) {
-    const std::int64_t form_taxable = form_incomes[i] - form_reductions[i];
+    const std::int64_t form_taxable = subtract_amounts(form_incomes[i], form_reductions[i]);
     const std::int64_t point_tax = multiply_amount(
         mul_div_round(std::max<std::int64_t>(form_taxable, 0), key.second, whole_rate, false), tiyn_per_tenge);
     tax = add_amounts(tax, point_tax);
@@ -246,7 +246,7 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
                         {"share", fixed_text(static_cast<std::uint64_t>(std::max<std::int64_t>(parts[i].share, 0)), 4)},
                         {"income", total},
                         {"reduction", parts[i].part},
-                        {"taxable", total - parts[i].part},
+                        {"taxable", subtract_amounts(total, parts[i].part)},
                         {"tax", point_tax},
                         {"form_income", form_incomes[i]},
                         {"form_reduction", form_reductions[i]},

@@ -52,6 +52,14 @@ TEST(MoneyArithmetic, OverflowsAreFailures) {
   EXPECT_EQ(thrown_text<std::overflow_error>([] { multiply_amount(INT64_MAX, 2); }), overflow_text);
   EXPECT_EQ(thrown_text<std::overflow_error>([] { percent_of(INT64_MAX, 100000000, true, true); }), overflow_text);
   EXPECT_EQ(add_amounts(-INT64_MAX, 0), -INT64_MAX);
+  // The difference stays within the same range as the sum.
+  for (const auto& [a, b] : {std::pair{INT64_MAX, std::int64_t{-1}}, std::pair{-INT64_MAX, std::int64_t{1}},
+                             std::pair{std::int64_t{0}, INT64_MIN}, std::pair{std::int64_t{-2}, INT64_MAX}}) {
+    EXPECT_EQ(thrown_text<std::overflow_error>([&] { subtract_amounts(a, b); }), overflow_text) << a << " " << b;
+  }
+  EXPECT_EQ(subtract_amounts(-1, INT64_MIN), INT64_MAX);
+  EXPECT_EQ(subtract_amounts(0, INT64_MAX), -INT64_MAX);
+  EXPECT_EQ(subtract_amounts(5, 7), -2);
 }
 
 TEST(MoneyArithmetic, MultiplyAmount) {
