@@ -316,9 +316,7 @@ void Window::refresh() {
   json next = app.snapshot(period_start, period_end);
   snapshot = std::move(next);
   poll_failed = false;
-  const std::string name = json_text(json_value(json_value(snapshot, "settings", json::object()), "profile",
-                                                json::object()),
-                                     "name", "");
+  const std::string name = json_text(json_member(json_member(snapshot, "settings"), "profile"), "name", "");
   business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));
   rebuild_page();
 }

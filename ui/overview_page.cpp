@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/json_readers.h"
@@ -50,51 +51,61 @@ std::uint64_t magnitude(std::int64_t value) {
   return value < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
+// An integer amount as a signed value; an unsigned one beyond the signed range is not an amount.
+std::int64_t integer_of(const json& value) {
+  return value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX) ? 0
+                                                                                              : value.get<std::int64_t>();
+}
+
 // ⌊|value| × 1000 / largest⌋ without overflow for any 64-bit amount; 0 for a value that is not an integer.
 int bar_value(const json& value, std::uint64_t largest) {
   if (!value.is_number_integer()) return 0;
-  const std::int64_t amount = json_integer(json{{"v", value}}, "v", 0);
-  return static_cast<int>(mul_div(magnitude(amount), bar_range, largest).quotient);
+  return static_cast<int>(mul_div(magnitude(integer_of(value)), bar_range, largest).quotient);
 }
 
-std::int64_t integer_of(const json& value) { return json_integer(json{{"v", value}}, "v", 0); }
+const json& empty_array() {
+  static const json empty = json::array();
+  return empty;
+}
 
 }  // namespace
 
 void Window::overview() {
-  const json profits = json_value(snapshot, "profits", json::object());
-  const json profit = json_value(profits, "profit", nullptr);
-  const json warnings = json_value(profits, "warnings", json::array());
-  const json errors = json_value(snapshot, "errors", json::array());
-  const json unmatched = json_value(snapshot, "unmatched", json::array());
-  const json kinds = json_value(snapshot, "kinds", json::object());
-  const json operations = json_value(snapshot, "operations", json::array());
-  const json movements = json_value(snapshot, "movements", json::object());
-  const json balances = json_value(snapshot, "balances", json::object());
+  // References into the snapshot: a large book's operations are never copied.
+  const auto array_of = [this](const char* key) -> const json& {
+    const json& member = json_member(snapshot, key);
+    return member.is_array() ? member : empty_array();
+  };
+  const json& profits = json_member(snapshot, "profits");
+  const json& profit = json_member(profits, "profit");
+  const json& warnings = json_member(profits, "warnings");
+  const json& errors = array_of("errors");
+  const json& kinds = json_member(snapshot, "kinds");
+  const json& movements = json_member(snapshot, "movements");
+  const json& balances = json_member(snapshot, "balances");
+
+  std::unordered_set<std::int64_t> unmatched;
+  for (const json& id : array_of("unmatched")) {
+    if (id.is_number_integer()) unmatched.insert(integer_of(id));
+  }
 
   bool review = false;
   std::vector<std::vector<std::string>> rows;
-  if (operations.is_array()) {
-    for (const json& operation : operations) {
-      if (json_flag(operation, "bank_repeat", false)) continue;
-      const std::string movement = json_text(operation, "movement", "");
-      if (movement < period_start || movement > period_end) continue;
-      const std::string kind = json_text(operation, "kind", "");
-      const json id = json_value(operation, "id", nullptr);
-      bool needs_review = kind == "unknown";
-      if (!needs_review && !id.is_null() && unmatched.is_array()) {
-        for (const json& entry : unmatched) needs_review = needs_review || entry == id;
-      }
-      review = review || needs_review;
-      if (static_cast<int>(rows.size()) < recent_rows) {
-        const std::string label = json_text(kinds, kind, "");
-        rows.push_back({movement, json_text(operation, "description", "—"), label.empty() ? "" : translate(label),
-                        money_text(json_value(operation, "amount", nullptr))});
-      }
+  for (const json& operation : array_of("operations")) {
+    if (json_flag(operation, "bank_repeat", false)) continue;
+    const std::string movement = json_text(operation, "movement", "");
+    if (movement < period_start || movement > period_end) continue;
+    const std::string kind = json_text(operation, "kind", "");
+    const json& id = json_member(operation, "id");
+    review = review || kind == "unknown" || (id.is_number_integer() && unmatched.contains(integer_of(id)));
+    if (static_cast<int>(rows.size()) < recent_rows) {
+      const std::string label = json_text(kinds, kind, "");
+      rows.push_back({movement, json_text(operation, "description", "—"), label.empty() ? "" : translate(label),
+                      money_text(json_member(operation, "amount"))});
     }
   }
 
-  const bool has_errors = errors.is_array() && !errors.empty();
+  const bool has_errors = !errors.empty();
   const bool has_warnings = warnings.is_array() && !warnings.empty();
   std::string warning;
   if (has_errors) {
@@ -113,8 +124,8 @@ void Window::overview() {
   const bool final_figures = !review && !has_errors && !has_warnings;
   add_value_card(*this, cards, loss ? "lossCard" : "profitCard", loss ? "Убыток" : "Чистая прибыль", profit,
                  final_figures ? "За выбранные даты" : "Предварительный расчёт", 5);
-  add_value_card(*this, cards, "card", "Доходы", json_value(profits, "income", nullptr), "После возвратов", 4);
-  add_value_card(*this, cards, "card", "Все расходы", json_value(profits, "expenses_total", nullptr),
+  add_value_card(*this, cards, "card", "Доходы", json_member(profits, "income"), "После возвратов", 4);
+  add_value_card(*this, cards, "card", "Все расходы", json_member(profits, "expenses_total"),
                  "С зарплатой, налогом и взносами", 4);
 
   auto* second = new QHBoxLayout();
@@ -134,11 +145,11 @@ void Window::overview() {
                                                        {"Налог с дохода", "tax"}};
   std::uint64_t largest = 1;
   for (const auto& [label, key] : lines) {
-    const json value = json_value(profits, key, nullptr);
+    const json& value = json_member(profits, key);
     if (value.is_number_integer()) largest = std::max(largest, magnitude(integer_of(value)));
   }
   for (std::size_t i = 0; i < std::size(lines); ++i) {
-    const json value = json_value(profits, lines[i].second, nullptr);
+    const json& value = json_member(profits, lines[i].second);
     add_amount_row(*this, parts, lines[i].first, value);
     auto* bar = new QProgressBar(breakdown);
     if (i == 0) bar->setObjectName(QStringLiteral("revenue"));
@@ -157,11 +168,11 @@ void Window::overview() {
   flows->setContentsMargins(15, 13, 15, 13);
   flows->setSpacing(6);
   flows->addWidget(make_label(this, "Движение денег", "section"));
-  add_amount_row(*this, flows, "Расчётный счёт", json_value(movements, "bank", nullptr));
-  add_amount_row(*this, flows, "Наличные", json_value(movements, "cash", nullptr));
+  add_amount_row(*this, flows, "Расчётный счёт", json_member(movements, "bank"));
+  add_amount_row(*this, flows, "Наличные", json_member(movements, "cash"));
   flows->addWidget(make_label(this, "Изменение за выбранные даты", "caption"));
-  const json bank_balance = json_value(balances, "bank", nullptr);
-  const json cash_balance = json_value(balances, "cash", nullptr);
+  const json& bank_balance = json_member(balances, "bank");
+  const json& cash_balance = json_member(balances, "cash");
   if (!bank_balance.is_null() || !cash_balance.is_null()) {
     flows->addSpacing(8);
     add_amount_row(*this, flows, "Остаток на счёте", bank_balance);

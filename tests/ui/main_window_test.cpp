@@ -228,6 +228,40 @@ TEST(MainWindow, AFailingFirstSnapshotOpensTheWindowAndSaysWhy) {
   EXPECT_NE(testing::find(*window.page, "profitCard"), nullptr);
 }
 
+TEST(MainWindow, FailuresOfPageSwitchesAndRefreshesComeAsABoxAndKeepTheWindow) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  window.show_page(2);
+
+  // A page that cannot be built: the guard of the page button shows why.
+  window.snapshot["errors"] = json::array({5});
+  auto seen = std::make_shared<testing::BoxSeen>();
+  testing::answer_next_box(seen);
+  testing::click(window, "nav", "Обзор");
+  EXPECT_TRUE(seen->shown);
+  EXPECT_EQ(seen->format, Qt::PlainText);
+  EXPECT_EQ(window.current_page(), 0);
+
+  // A snapshot that fails: the last one, its header and its page stay.
+  testing::click(window, "nav", "Операции");
+  Database(fixture.folder())
+      .write_settings({{"profile",
+                        {{"name", "Другое имя"},
+                         {"rules_url", testing::closed_rules_url},
+                         {"opening_date", "2026-01-01"},
+                         {"opening_bank", "сто тенге"}}}});
+  const json before = window.snapshot;
+  QWidget* page = window.page;
+  seen = std::make_shared<testing::BoxSeen>();
+  testing::answer_next_box(seen);
+  testing::click(window, "", "Показать");
+  EXPECT_TRUE(seen->shown);
+  EXPECT_EQ(window.snapshot, before);
+  EXPECT_EQ(window.page, page);
+  EXPECT_EQ(testing::text_of(testing::find(window, "business")), QStringLiteral("ИП Сапарова А. К."));
+}
+
 // A local file and a web link as a file manager or a browser drags them.
 std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
   auto data = std::make_unique<QMimeData>();
