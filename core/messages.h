@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "translation/message_fields.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -20,11 +21,6 @@ std::string message_value(T value) {
   return std::to_string(value);
 }
 }  // namespace detail
-
-// Fills the positional fields of an already translated pattern. Values go in
-// literally: braces inside a value stay as they are. "{{" and "}}" stand for
-// single braces. A field without a value is left as written.
-std::string fill_message(std::string_view pattern, std::initializer_list<std::string> values);
 
 template <typename... Values>
 std::string format_message(std::string_view pattern, const Values&... values) {

@@ -5,6 +5,7 @@
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
 #include "core/text_functions.h"
+#include "tax/money_parsing.h"
 #include "translation/translation.h"
 
 namespace soleprop {

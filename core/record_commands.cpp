@@ -8,6 +8,7 @@
 #include "core/operation_rules.h"
 #include "core/text_functions.h"
 #include "tax/benefit_periods.h"
+#include "tax/money_parsing.h"
 #include "tax/period_checks.h"
 #include "translation/translation.h"
 

@@ -8,7 +8,6 @@
 
 #include "core/json_readers.h"
 #include "core/messages.h"
-#include "tax/money_parsing.h"
 
 namespace soleprop {
 namespace {
@@ -121,7 +120,9 @@ std::string today_at(std::chrono::system_clock::time_point moment) {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count() + 5 * 3600;
   std::int64_t days = seconds / 86400;
   if (seconds % 86400 < 0) --days;
-  return date_text(static_cast<std::int32_t>(days));
+  const std::chrono::year_month_day date{std::chrono::sys_days{std::chrono::days{days}}};
+  return format_date({static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+                      static_cast<int>(static_cast<unsigned>(date.day()))});
 }
 
 std::string today() { return today_at(std::chrono::system_clock::now()); }
@@ -140,12 +141,6 @@ std::string to_hex(std::string_view bytes) {
     result.push_back(digits[u & 0x0F]);
   }
   return result;
-}
-
-std::int64_t money(const json& record, std::string_view key) {
-  const std::string text = trim(json_text(record, key, std::string()));
-  if (text.empty()) return 0;
-  return parse_money(text);
 }
 
 std::string group_thousands(std::int64_t value) {

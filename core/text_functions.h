@@ -37,7 +37,6 @@ template <typename Bytes>
 std::string to_hex(const Bytes& bytes) {
   return to_hex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
-std::int64_t money(const json& record, std::string_view key);
 std::string group_thousands(std::int64_t value);
 std::string zero_padded(int value, std::size_t width);
 std::int64_t round_tenge(std::int64_t tiyn);

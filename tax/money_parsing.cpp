@@ -284,4 +284,10 @@ std::pair<std::int32_t, std::int32_t> day_range(std::string_view from, std::stri
   return {first, last};
 }
 
+std::int64_t money(const json& record, std::string_view key) {
+  const std::string text = trim(json_text(record, key, std::string()));
+  if (text.empty()) return 0;
+  return parse_money(text);
+}
+
 }  // namespace soleprop

@@ -12,6 +12,9 @@ namespace soleprop {
 
 std::int64_t parse_decimal(std::string_view text, int n);
 std::int64_t parse_money(std::string_view text);
+// The money text of a record's member in tiyn: 0 when it is missing, blank or
+// not a text.
+std::int64_t money(const json& record, std::string_view key);
 std::uint64_t parse_percent(const json& value);
 void remove_blanks(std::string& text);
 std::string fixed_text(std::uint64_t value, int n);

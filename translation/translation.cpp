@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/messages.h"
+#include "translation/message_fields.h"
 
 namespace soleprop::i18n {
 namespace {

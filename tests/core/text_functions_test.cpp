@@ -91,13 +91,6 @@ TEST(TextFunctions, RoundTenge) {
   for (const auto& [tiyn, tenge] : cases) EXPECT_EQ(round_tenge(tiyn), tenge) << tiyn;
 }
 
-TEST(TextFunctions, MoneyMember) {
-  EXPECT_EQ(money(json{{"a", " 1 234,56 "}}, "a"), 123456);
-  EXPECT_EQ(money(json{{"a", "  "}}, "a"), 0);
-  EXPECT_EQ(money(json{{"a", 150}}, "a"), 0);
-  EXPECT_THROW(money(json{{"a", "abc"}}, "a"), std::invalid_argument);
-}
-
 TEST(TextFunctions, ReadJsonFile) {
   testing::TemporaryFolder folder;
   const auto path = folder.path() / "x.json";

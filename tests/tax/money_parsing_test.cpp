@@ -23,6 +23,13 @@ TEST(ParseMoney, SeparatorsMarkersAndSigns) {
   }
 }
 
+TEST(ParseMoney, MoneyMember) {
+  EXPECT_EQ(money(json{{"a", " 1 234,56 "}}, "a"), 123456);
+  EXPECT_EQ(money(json{{"a", "  "}}, "a"), 0);
+  EXPECT_EQ(money(json{{"a", 150}}, "a"), 0);
+  EXPECT_THROW(money(json{{"a", "abc"}}, "a"), std::invalid_argument);
+}
+
 TEST(ParseDecimal, ScaleRoundingAndLimits) {
   const std::pair<const char*, std::int64_t> cases[] = {
       {"0.005", 1}, {"-0.005", -1}, {"0.004", 0}, {"1e2", 10000}, {".5", 50}, {"5.", 500},
