@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@
 #include "translation/interface_language.h"
 #include "translation/translation.h"
 #include "ui/field_dialog.h"
+#include "ui/import_editors.h"
+#include "ui/import_page.h"
 #include "ui/main_window.h"
 #include "ui/operation_editor.h"
 #include "ui/pages/payroll_page.h"
@@ -45,6 +49,25 @@ qtui::Field text_field(const char* key, const char* label, const std::string& va
   field.label = label;
   field.value = value;
   return field;
+}
+
+// A Kaspi statement of this month as delimited text, opened on the import page.
+void load_sample_statement(qtui::Window& window) {
+  const std::string month = window.period_end.substr(5, 2) + "." + window.period_end.substr(0, 4);
+  std::string text = "Выписка по счету KZ12722C000012345678\r\nВходящий остаток на 01." + month +
+                     ";350 000,00\r\nДата операции;Дебет;Кредит;Назначение платежа;Номер документа\r\n";
+  const char* const purposes[] = {"Выплата Kaspi Pay за 01.", "Оплата от покупателя № 2", "Аренда помещения",
+                                  "Комиссия за обслуживание счета", "Оплата за товар № 5"};
+  for (int i = 0; i < 14; ++i) {
+    const bool credit = i % 5 < 2;
+    std::string purpose = purposes[i % 5];
+    if (i % 5 == 0) purpose += month;
+    text += "0" + std::to_string(i / 5 + 2) + "." + month + (credit ? ";;" : ";") + std::to_string(1500 + 700 * i) +
+            ",00" + (credit ? ";" : ";;") + purpose + ";" + std::to_string(900 + i) + "\r\n";
+  }
+  const auto path = window.data_folder / "kaspi-statement.csv";
+  std::ofstream(path, std::ios::binary) << text;
+  qtui::load_import_file(window, path);
 }
 
 // ---------------------------------------------------------------------------
@@ -73,6 +96,14 @@ std::vector<DialogShot> dialog_shots() {
                       text_field("description", "Назначение", "Оплата по счёту № 14")},
                      {});
        }},
+      {"dialog-import-headings", 1, [](qtui::Window& window) { qtui::edit_import_headings(window); }},
+      {"dialog-import-row", 1,
+       [](qtui::Window& window) {
+         load_sample_statement(window);
+         qtui::edit_import_row(window, 1);
+       }},
+      {"dialog-edit-operation", 2,
+       [](qtui::Window& window) { edit_operation(window, window.snapshot.at("operations").at(0)); }},
       {"dialog-form-910-preview", 4,
        [](qtui::Window& window) {
          FormPreview preview;
@@ -223,6 +254,18 @@ int shoot(const std::filesystem::path& output) {
           QString::fromStdString((output / "").string()) + code + QLatin1Char('-') + QLatin1String(shot.name) +
           QStringLiteral(".png");
       if (!shoot_dialog(window, shot, file)) ++failures;
+    }
+    // Pages in a state of their own, after the dialogs.
+    const std::pair<const char*, std::function<void(qtui::Window&)>> state_shots[] = {
+        {"page-1-import-preview", load_sample_statement},
+    };
+    for (const auto& [name, prepare] : state_shots) {
+      window.show_page(1);
+      qtui::run_guarded(&window, [&] { prepare(window); });
+      settle();
+      if (!save(window, QString::fromStdString((output / "").string()) + code + QLatin1Char('-') +
+                            QLatin1String(name) + QStringLiteral(".png")))
+        ++failures;
     }
     window.close();
     settle();
