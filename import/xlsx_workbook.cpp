@@ -19,11 +19,12 @@ constexpr unsigned column_limit = 256;
 [[noreturn]] void damaged_xml() { throw std::runtime_error(translate("XML в книге Excel повреждён.")); }
 
 // Feeds every element start, element end and text of one part to the handler.
-// The parser reports a self-closing element as a start followed by an end.
+// The parser reports a self-closing element as a start followed by an end. The
+// reader works over the part's bytes as they are and needs nothing that could
+// fail to be set up: every refusal comes while reading.
 template <typename Handler>
 void read_xml_part(std::string_view part, Handler&& handler) {
   platform::XmlReader reader(part);
-  if (!reader.opened()) throw std::runtime_error(translate("Не удалось открыть лист Excel."));
   for (;;) {
     const Node node = reader.next();
     if (node == Node::end) return;

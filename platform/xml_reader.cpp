@@ -828,8 +828,6 @@ XmlReader::XmlReader(std::string_view bytes) : state_(std::make_unique<State>(by
 
 XmlReader::~XmlReader() = default;
 
-bool XmlReader::opened() const { return true; }
-
 XmlReader::Node XmlReader::next() { return state_->next(); }
 
 std::u16string_view XmlReader::local_name() const {

@@ -31,9 +31,6 @@ class XmlReader {
   XmlReader(const XmlReader&) = delete;
   XmlReader& operator=(const XmlReader&) = delete;
 
-  // False when the reader could not be set up over the bytes; next() then reports
-  // an error. (The reader needs nothing that could fail: always true.)
-  bool opened() const;
   // Moves to the next element start, element end or text; comments, processing
   // instructions and the XML declaration are passed over. After end or error
   // every further call reports the same.

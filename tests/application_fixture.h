@@ -28,11 +28,13 @@ namespace soleprop::testing {
 // Nothing listens on the discard port of the loopback address: a check fails at once.
 inline const std::string closed_rules_url = "https://127.0.0.1:9/rules.json";
 
-// Accepts connections on the loopback address and holds each for `hold`
-// before closing it, so that every rules check of the worker lasts that long
-// and fails; counts the connections, one per check.
+// Accepts connections on the loopback address and holds each until the test
+// calls release() (or for `hold`, when given) before closing it, so that every
+// rules check of the worker lasts that long and fails; counts the
+// connections, one per check. Once released, it closes every connection at once.
 class LoopbackServer {
  public:
+  LoopbackServer() : LoopbackServer(std::chrono::minutes(10)) {}
   explicit LoopbackServer(std::chrono::milliseconds hold) : hold_(hold) {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -56,6 +58,7 @@ class LoopbackServer {
 
   std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/rules.json"; }
   int connections() const { return connections_; }
+  void release() { released_ = true; }
 
  private:
   void serve() {
@@ -67,7 +70,7 @@ class LoopbackServer {
       if (client < 0) continue;
       ++connections_;
       const auto until = std::chrono::steady_clock::now() + hold_;
-      while (!stop_ && std::chrono::steady_clock::now() < until)
+      while (!stop_ && !released_ && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       ::close(client);
     }
@@ -77,6 +80,7 @@ class LoopbackServer {
   int socket_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> released_{false};
   std::atomic<int> connections_{0};
   std::thread thread_;
 };

@@ -38,9 +38,9 @@ template <typename E>
 std::string thrown_text(const std::function<void()>& action) {
   try {
     action();
-  } catch (const E& error) {
-    return error.what();
   } catch (const std::exception& error) {
+    // One handler, so that E may be std::exception itself.
+    if (dynamic_cast<const E*>(&error) != nullptr) return error.what();
     return std::string("<other exception: ") + error.what() + ">";
   }
   return "<no exception>";

@@ -10,16 +10,19 @@ using testing::eventually;
 using testing::LoopbackServer;
 
 // Every check of these tests asks a loopback server that holds the connection
-// for a while and then drops it, so a check lasts about that long and fails;
-// one connection is one check.
+// until the test releases it and then drops it, so a check lasts until then
+// and fails; one connection is one check. Only the tests that nothing more
+// happens look at the clock: a slow machine can make them miss a fault, never
+// report one that is not there.
 
 bool idle(Application& app) { return !app.snapshot("2026-01-01", "2026-01-01").at("refreshing").get<bool>(); }
 
 TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
-  LoopbackServer server(200ms);
+  LoopbackServer server;
   testing::BookFolder folder(server.url());
   Application app(folder.path());
   ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
+  server.release();
   ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.connections(), 1);
@@ -29,7 +32,7 @@ TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
 }
 
 TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
-  LoopbackServer server(1000ms);
+  LoopbackServer server;
   testing::BookFolder folder(server.url());
   Application app(folder.path());
   auto refreshing = [&] { return app.snapshot("2026-01-01", "2026-01-31").at("refreshing").get<bool>(); };
@@ -37,6 +40,7 @@ TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
   EXPECT_TRUE(refreshing());
   ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
   EXPECT_TRUE(refreshing());
+  server.release();
   ASSERT_TRUE(eventually([&] { return !refreshing(); }, 30s));
   const json status = app.snapshot("2026-01-01", "2026-01-31").at("status");
   ASSERT_EQ(status.size(), 1u) << status.dump();
@@ -47,23 +51,26 @@ TEST(RulesWorker, SnapshotShowsTheCheckAndItsFailure) {
 }
 
 TEST(RulesWorker, RequestsDuringACheckAreDropped) {
-  LoopbackServer server(1000ms);
+  LoopbackServer server;
   testing::BookFolder folder(server.url());
   Application app(folder.path());
   ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
   EXPECT_EQ(app.write("refresh", json::object()), json::object());
   EXPECT_EQ(app.write("refresh", json::object()), json::object());
-  std::this_thread::sleep_for(1800ms);
+  server.release();
+  ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
+  std::this_thread::sleep_for(300ms);
   EXPECT_EQ(server.connections(), 1);
 }
 
 TEST(RulesWorker, NewPackageAddressWaitsForTheNextCheck) {
-  LoopbackServer first(500ms);
+  LoopbackServer first;
   LoopbackServer second(0ms);
   testing::BookFolder folder(first.url());
   Application app(folder.path());
   ASSERT_TRUE(eventually([&] { return first.connections() == 1; }, 30s));
   app.write("profile", {{"rules_url", second.url()}});
+  first.release();
   ASSERT_TRUE(eventually([&] { return idle(app); }, 20s));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(second.connections(), 0);
@@ -73,8 +80,8 @@ TEST(RulesWorker, NewPackageAddressWaitsForTheNextCheck) {
 }
 
 TEST(RulesWorker, ClosingEndsARunningCheckThenClosesTheBook) {
-  // The server would hold the check for half a minute; closing must not wait for it.
-  LoopbackServer server(30000ms);
+  // The server would hold the check until the test ends; closing must not wait for it.
+  LoopbackServer server;
   testing::BookFolder folder(server.url());
   auto app = std::make_unique<Application>(folder.path());
   ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));

@@ -116,17 +116,22 @@ TEST(DeclarationHtml, TranslatesFixedTextsAndCopiesThePreviewOut) {
   EXPECT_NE(html.find("<p class='note'>Начисления без даты полной выплаты: 1.</p>"), std::string::npos);
 
   EXPECT_EQ(copy.title, "Form 910.00");
-  EXPECT_EQ(copy.total_label, "Income tax");
+  // The dictionary's wording, whatever it is, in place of the Russian one.
+  EXPECT_EQ(copy.total_label, i18n::translate("ИПН"));
+  EXPECT_NE(copy.total_label, "ИПН");
   EXPECT_EQ(copy.period, "4-й квартал 2026");  // the builder's own text
   EXPECT_FALSE(copy.extra_table.has_value());
-  EXPECT_EQ(copy.requisites.header, (std::vector<std::string>{"Requisite", "Value"}));
+  EXPECT_EQ(copy.requisites.header, (std::vector<std::string>{i18n::translate("Реквизит"), "Value"}));
   EXPECT_EQ(copy.main_table.title, "910.00 · Tax calculation");
   EXPECT_EQ(copy.main_table.rows[0], (std::vector<std::string>{"910.00.004", "Income tax payable", "1\u202F000"}));
   ASSERT_EQ(copy.sheets.size(), 2u);
   EXPECT_EQ(copy.sheets[0].header, (std::vector<std::string>{"Place", "Income"}));
   EXPECT_EQ(copy.sheets[0].rows[0][0], "Дом «A&B» <1>");  // data stays as it is
-  EXPECT_EQ(copy.links.rfind("<a href='https://example.kz/form'><span style='color:#245544'>SRC form</span></a>", 0),
+  EXPECT_EQ(copy.links.rfind("<a href='https://example.kz/form'><span style='color:#245544'>" +
+                                 i18n::translate("Форма КГД") + "</span></a>",
+                             0),
             0u);
+  EXPECT_EQ(copy.links.find("Форма КГД"), std::string::npos);
   EXPECT_EQ(copy.notes.size(), 2u);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+
 #include "preview_texts.h"
 #include "test_support.h"
 
@@ -458,6 +461,28 @@ TEST(Form910, PlaceAmounts) {
   EXPECT_TRUE(any_negative_taxable(json::parse(R"([{"taxable": 1}, {"taxable": -1}])")));
   EXPECT_TRUE(any_negative_taxable(json::parse(R"({"a": {"taxable": -1}})")));
   EXPECT_FALSE(any_negative_taxable(json::parse(R"([{"taxable": "-1"}, {}, 5])")));
+}
+
+// Under a locale whose decimal separator is a comma, as Qt sets it from the
+// environment of a Russian desktop, the rate cells of the preview and the
+// numbers of the upload document keep their points.
+TEST(Form910, NumbersDoNotFollowTheProcessLocale) {
+  const std::string in_c_locale = export_text(sample_profile(), sample_tax(), sample_owner_months());
+  struct NumericLocale {
+    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, previous.c_str()); }
+  } restore;
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr) << "scripts/install-deps.sh makes ru_RU.UTF-8";
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5");  // the locale under which the C library's numbers go wrong
+
+  FormPreview preview;
+  form_910(sample_profile(), 2026, 1, sample_tax(), sample_owner_months(), false, &preview);
+  ASSERT_EQ(preview.sheets.size(), 2u);
+  EXPECT_EQ(preview.sheets[1].rows[0][2], "3.000000");
+  EXPECT_EQ(preview.sheets[1].rows[1][2], "1.500000");
+  EXPECT_EQ(export_text(sample_profile(), sample_tax(), sample_owner_months()), in_c_locale);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/messages.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -71,7 +72,10 @@ TEST(UploadDocument, RequisitesAreCheckedInOrder) {
   EXPECT_EQ(refusal(profile), "<no exception>");
   testing::LanguageScope english(2);
   profile["iin"] = "";
-  EXPECT_EQ(refusal(profile), "For the JSON export the field «Proprietor's IIN» must have 12 digits.");
+  EXPECT_EQ(refusal(profile),
+            fill_message(i18n::translate("Для JSON поле «{0}» должно содержать {1} цифр."),
+                         {i18n::translate("ИИН ИП"), "12"}));
+  EXPECT_EQ(refusal(profile).rfind("For the JSON export", 0), 0u);
 }
 
 TEST(UploadDocument, TextLimitsCountUtf16Units) {

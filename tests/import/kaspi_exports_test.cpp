@@ -85,7 +85,7 @@ TEST(KaspiExports, SalesReport) {
     EXPECT_EQ(rows[i]["date"], expected[i].date);
     EXPECT_EQ(rows[i]["account"], "");
   }
-  // "Kaspi Pay" is none of the payment-type words: the Parts leave it to the preview.
+  // "Kaspi Pay" is none of the payment-type words: the user sets it in the preview.
   EXPECT_EQ(statement["warnings"],
             json::array({"У части продаж способ оплаты отсутствует. Уточните его в предпросмотре."}));
   EXPECT_TRUE(statement["opening_balance"].is_null());

@@ -98,5 +98,28 @@ TEST_F(PayrollStore, TheMethodOfAMonthSwitchesEveryAccrualOnce) {
   EXPECT_EQ(raw.count("audit"), before + 3);
 }
 
+// The method switches the accruals the month had when it was asked, read
+// whole first: a row that joins the month during the change (here a trigger
+// adds one for every switched accrual) is not switched as well, as it would be
+// by a query still stepping over the table while the rows are updated.
+TEST_F(PayrollStore, TheMethodSwitchesTheAccrualsTheMonthHadWhenAsked) {
+  for (int i = 3; i < 6; ++i) book.book->save("employees", {{"name", std::to_string(i + 1)}}, 0, false);
+  for (int employee = 1; employee <= 3; ++employee) book.book->save_accrual(employee, "2026-01", accrual(100, false), "");
+  const auto raw = book.raw();
+  raw.exec(
+      "CREATE TRIGGER follower AFTER UPDATE ON payroll WHEN NEW.employee <= 3 BEGIN INSERT INTO "
+      "payroll(employee,month,payload) VALUES (NEW.employee + 3, NEW.month, '{\"gross\":1,\"unified\":false}'); END");
+  const auto before = raw.count("audit");
+  book.book->set_payroll_method("2026-01", true);
+  EXPECT_EQ(raw.rows("SELECT employee,payload FROM payroll ORDER BY employee"),
+            (Rows{{"1", R"({"gross":100,"unified":true})"},
+                  {"2", R"({"gross":100,"unified":true})"},
+                  {"3", R"({"gross":100,"unified":true})"},
+                  {"4", R"({"gross":1,"unified":false})"},
+                  {"5", R"({"gross":1,"unified":false})"},
+                  {"6", R"({"gross":1,"unified":false})"}}));
+  EXPECT_EQ(raw.count("audit"), before + 3);
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -85,65 +86,103 @@ TEST(Reliability, ACommitKilledAtAnyPointLeavesAllOrNoneOfTheFile) {
     });
   };
 
-  // One commit to the end: how long it takes, and what "all" is.
-  TemporaryFolder whole;
-  { Database created(whole.path()); }
-  const auto started = Clock::now();
-  const pid_t full = commit_in_child(whole.path());
-  ASSERT_EQ(wait_for(full), 0);
-  const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
-  const BookCounts all = counts_of(RawBook(whole.path() / "books.sqlite3"));
-  ASSERT_EQ(all, (BookCounts{rows, 1, 1, rows / 2}));
+  // One commit to the end: how long it takes once the child is ready, and what "all" is.
+  const auto measure = [&] {
+    TemporaryFolder whole;
+    { Database created(whole.path()); }
+    const pid_t full = commit_in_child(whole.path());
+    const auto started = Clock::now();
+    EXPECT_EQ(wait_for(full), 0);
+    const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    EXPECT_EQ(counts_of(RawBook(whole.path() / "books.sqlite3")), (BookCounts{rows, 1, 1, rows / 2}));
+    return duration;
+  };
+  const BookCounts all{rows, 1, 1, rows / 2};
   const BookCounts none{0, 0, 0, 0};
 
   std::random_device device;
   const unsigned seed = device();
   std::mt19937 random(seed);
   constexpr int kills = 8;
-  int interrupted = 0;
-  for (int i = 0; i < kills; ++i) {
-    TemporaryFolder folder;
-    { Database created(folder.path()); }
-    // Spread the kills over the commit, each at a random point of its slot.
-    std::uniform_real_distribution<double> within(i, i + 1.0);
-    const auto delay = std::chrono::microseconds(
-        static_cast<std::int64_t>(duration.count() * 1.1 * within(random) / kills));
-    const pid_t child = commit_in_child(folder.path());
-    std::this_thread::sleep_for(delay);
-    kill(child, SIGKILL);
-    const int status = wait_for(child);
-    if (WIFSIGNALED(status)) ++interrupted;
-    const bool hot_journal = std::filesystem::exists(folder.path() / "books.sqlite3-journal");
+  // Kills spread over the commit, each at a random point of its slot; gives
+  // how many landed inside the commit's transaction, which a hot journal left
+  // beside the book shows.
+  const auto kill_round = [&](std::chrono::microseconds duration, int round) {
+    int landed = 0;
+    for (int i = 0; i < kills; ++i) {
+      TemporaryFolder folder;
+      { Database created(folder.path()); }
+      std::uniform_real_distribution<double> within(i, i + 1.0);
+      const auto delay =
+          std::chrono::microseconds(static_cast<std::int64_t>(duration.count() * 1.1 * within(random) / kills));
+      const pid_t child = commit_in_child(folder.path());
+      std::this_thread::sleep_for(delay);
+      kill(child, SIGKILL);
+      const int status = wait_for(child);
+      const bool hot_journal = std::filesystem::exists(folder.path() / "books.sqlite3-journal");
+      if (WIFSIGNALED(status) && hot_journal) ++landed;
 
-    { Database reopened(folder.path()); }
-    const RawBook book(folder.path() / "books.sqlite3");
-    EXPECT_EQ(book.value("PRAGMA integrity_check"), "ok") << "seed " << seed << ", kill " << i;
-    const BookCounts found = counts_of(book);
-    EXPECT_TRUE(found == all || found == none)
-        << "seed " << seed << ", kill " << i << " after " << delay.count() << " us: " << found.operations
-        << " operations, " << found.imports << " files, " << found.audit << " audit rows, " << found.bank_keys
-        << " bank keys; journal " << hot_journal;
+      { Database reopened(folder.path()); }
+      const RawBook book(folder.path() / "books.sqlite3");
+      EXPECT_EQ(book.value("PRAGMA integrity_check"), "ok") << "seed " << seed << ", round " << round << ", kill " << i;
+      const BookCounts found = counts_of(book);
+      EXPECT_TRUE(found == all || found == none)
+          << "seed " << seed << ", round " << round << ", kill " << i << " after " << delay.count()
+          << " us: " << found.operations << " operations, " << found.imports << " files, " << found.audit
+          << " audit rows, " << found.bank_keys << " bank keys; journal " << hot_journal;
+    }
+    return landed;
+  };
+
+  // A commit too short to be hit proves nothing: most kills must land inside
+  // it, in one of a few rounds at other points.
+  int landed = 0;
+  for (int round = 0; round < 4 && landed * 2 <= kills; ++round) {
+    const auto duration = measure();
+    landed = kill_round(duration, round);
+    std::printf("commit of %d rows: %lld ms; %d of %d kills inside the commit (round %d, seed %u)\n", rows,
+                static_cast<long long>(duration.count() / 1000), landed, kills, round, seed);
   }
-  std::printf("commit of %d rows: %lld ms; %d of %d children killed before the end (seed %u)\n", rows,
-              static_cast<long long>(duration.count() / 1000), interrupted, kills, seed);
+  EXPECT_GT(landed * 2, kills) << "seed " << seed;
 }
 
 TEST(Reliability, AWriteLockHeldByAnotherProcessMakesAWriteWait) {
   TemporaryFolder folder;
   Database book(folder.path());
-  const auto hold = std::chrono::milliseconds(1500);
+  // The other process holds its write until this test lets it go.
+  int release[2];
+  ASSERT_EQ(pipe(release), 0);
   const pid_t child = start_child([&](const std::function<void()>& ready) {
+    close(release[1]);
     RawBook other(folder.path() / "books.sqlite3");
     other.exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES('other','1')");
     ready();
-    std::this_thread::sleep_for(hold);
+    char byte = 0;
+    [[maybe_unused]] const auto got = read(release[0], &byte, 1);
     other.exec("COMMIT");
   });
-  const auto started = Clock::now();
-  book.write_settings({{"mine", 2}});
-  const auto waited = Clock::now() - started;
+  close(release[0]);
+  std::atomic<bool> done{false};
+  bool written = false;
+  std::string failure;
+  std::thread writer([&] {
+    try {
+      book.write_settings({{"mine", 2}});
+      written = true;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    done = true;
+  });
+  // A write that failed at once, or did not wait, would be over by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(done);
+  const char byte = 1;
+  [[maybe_unused]] const auto sent = write(release[1], &byte, 1);
+  close(release[1]);
+  writer.join();
   EXPECT_EQ(wait_for(child), 0);
-  EXPECT_GE(waited, hold - std::chrono::milliseconds(300));
+  EXPECT_TRUE(written) << failure;
   EXPECT_EQ(book.settings(), json::parse(R"({"mine":2,"other":1})"));
 }
 
