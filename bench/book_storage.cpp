@@ -1,5 +1,7 @@
 // Commit of a large statement into an empty book, and the known-rows test of
 // the same rows against the book afterwards, at two sizes to show the growth.
+// The statement and the operations are those an import makes: the file read
+// by the statement reader, every row normalised into an operation.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -7,8 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/crypto.h"
+#include "core/json_readers.h"
+#include "core/operation_rules.h"
 #include "core/text_functions.h"
+#include "figures.h"
+#include "import/statement_reader.h"
+#include "kaspi_statement.h"
+#include "platform/crypto.h"
 #include "storage/database.h"
 
 namespace {
@@ -16,30 +23,24 @@ namespace {
 using soleprop::json;
 using Clock = std::chrono::steady_clock;
 
-json statement_of(int rows) {
-  json list = json::array();
-  for (int i = 0; i < rows; ++i) {
-    const bool bank_reference = i % 2 == 0;
-    list.push_back({{"line", i + 2},
-                    {"date", "2026-01-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)},
-                    {"amount", (i % 3 == 0 ? -1 : 1) * (10000 + i)},
-                    {"description", "Оплата по счёту № " + std::to_string(i) + " от ТОО «Ромашка»"},
-                    {"external_id", bank_reference ? "REF-" + std::to_string(i) : ""},
-                    {"account", "KZ12345678901234567"},
-                    {"kind", "income"},
-                    {"point", "Магазин"},
-                    {"channel", "transfer"},
-                    {"timestamp", ""}});
-  }
-  return {{"name", "statement.xlsx"}, {"sha256", std::string(64, 'a')}, {"rows", list}};
+// A year of the current account as the bank exports it (1C exchange text),
+// read by the statement reader as an import reads it.
+json statement_of(int rows, std::string& bytes) {
+  bytes = soleprop::bench::to_cp1251(soleprop::bench::client_bank_exchange(soleprop::bench::operations(rows)));
+  return soleprop::read_statement(bytes, "statement.txt", "bank", nullptr);
 }
 
+// The operations the import makes of every row, all of them ticked.
 json payloads_of(const json& statement) {
   json payloads = json::array();
   for (const json& row : statement["rows"]) {
-    payloads.push_back({{"amount", row["amount"]}, {"date", row["date"]}, {"movement", row["date"]},
-                        {"description", row["description"]}, {"kind", row["kind"]}, {"point", row["point"]},
-                        {"document", row["external_id"]}, {"account", "bank"}});
+    const json merged = {{"description", soleprop::json_text(row, "description", "")},
+                         {"document", soleprop::json_text(row, "external_id", "")},
+                         {"point", soleprop::json_text(row, "point", "")},
+                         {"kind", soleprop::json_text(row, "kind", "")},
+                         {"file", soleprop::json_text(statement, "name", "")},
+                         {"account", "bank"}};
+    payloads.push_back(soleprop::normalize_operation(merged, row));
   }
   return payloads;
 }
@@ -76,9 +77,9 @@ struct Figures {
 Figures measure(int rows) {
   const auto folder = std::filesystem::temp_directory_path() /
                       ("tamerix-bench-" + soleprop::to_hex(soleprop::platform::random_bytes(8).value()));
-  const json statement = statement_of(rows);
+  std::string bytes;
+  const json statement = statement_of(rows, bytes);
   const json payloads = payloads_of(statement);
-  const std::string bytes(2'000'000, 'x');
   Figures figures{};
   {
     soleprop::Database book(folder);
@@ -88,7 +89,9 @@ Figures measure(int rows) {
     const Moment before_known;
     const json known = book.known_rows(statement, "bank");
     figures.known = since(before_known);
-    if (added != rows || known.size() != static_cast<std::size_t>(rows) || !known.back().get<bool>()) {
+    const auto count = statement["rows"].size();
+    if (added != static_cast<int>(count) || count + 10 < static_cast<std::size_t>(rows) || known.size() != count ||
+        !known.back().get<bool>()) {
       std::printf("unexpected result: %d added\n", added);
     }
   }
@@ -96,10 +99,13 @@ Figures measure(int rows) {
   return figures;
 }
 
-void print(const char* what, const Span& small, const Span& large, double goal) {
-  std::printf("%s of 10,000 rows:  %.3f s (processor %.3f s)\n", what, small.wall, small.processor);
-  std::printf("%s of 100,000 rows: %.3f s (processor %.3f s); goal at most %.0f s; %.1f times 10,000\n", what,
-              large.wall, large.processor, goal, large.wall / small.wall);
+void print(const char* what, const Span& small, const Span& large, int goal) {
+  using soleprop::bench::fixed;
+  std::printf("%s of 10,000 rows:  %s s (processor %s s)\n", what, fixed(small.wall).c_str(),
+              fixed(small.processor).c_str());
+  std::printf("%s of 100,000 rows: %s s (processor %s s); goal at most %d s; %s times 10,000\n", what,
+              fixed(large.wall).c_str(), fixed(large.processor).c_str(), goal,
+              fixed(large.wall / small.wall, 1).c_str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,159 +19,16 @@
 #include <string>
 #include <vector>
 
-#include "core/utf_conversion.h"
+#include "figures.h"
 #include "import/statement_reader.h"
 #include "import/xlsx_builder.h"
-#include "platform/code_pages.h"
+#include "kaspi_statement.h"
 
 namespace {
 
 using namespace soleprop;
-using Rows = std::vector<std::vector<std::string>>;
-
-constexpr std::int64_t opening_tiyn = 125'000'000;
-
-const char* const purposes[] = {
-    "Выплата Kaspi Pay за {d}",  "Комиссия за обслуживание", "Оплата от покупателя № {n}", "Аренда помещения",
-    "Инкассация выручки",        "Оплата за товар № {n}",     "Личные средства ИП",          "Услуги связи",
-};
-
-std::string replace(std::string text, const std::string& what, const std::string& with) {
-  if (const auto at = text.find(what); at != std::string::npos) text.replace(at, what.size(), with);
-  return text;
-}
-
-std::string two(int value) {
-  std::string text = std::to_string(value);
-  if (value < 10) text.insert(text.begin(), '0');
-  return text;
-}
-
-std::string tenge(std::int64_t tiyn) {
-  const std::int64_t magnitude = tiyn < 0 ? -tiyn : tiyn;
-  std::string text = tiyn < 0 ? "-" : "";
-  text += std::to_string(magnitude / 100);
-  text += '.';
-  text += two(static_cast<int>(magnitude % 100));
-  return text;
-}
-
-struct Operation {
-  std::string number;
-  std::string date;  // "dd.mm.yyyy"
-  std::string time;  // "hh:mm:ss"
-  std::int64_t amount;
-  std::string counterparty;
-  std::string iik;
-  std::string purpose;
-};
-
-// The same operations for every format: credits are payouts and customer payments,
-// debits fees, rent, goods and the rest.
-std::vector<Operation> operations(int count) {
-  std::vector<Operation> list;
-  list.reserve(static_cast<std::size_t>(count));
-  std::uint32_t seed = 20260901;
-  for (int i = 0; i < count; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    const int kind = static_cast<int>((seed >> 16) % 8);
-    const int day_of_year = i * 365 / count;
-    int month = 1;
-    int day = day_of_year + 1;
-    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    while (day > lengths[month - 1]) day -= lengths[month++ - 1];
-    const std::string date = two(day) + "." + two(month) + ".2026";
-    const int second = static_cast<int>((seed >> 8) % 86400);
-    const std::int64_t value = 100 + static_cast<std::int64_t>((seed >> 4) % 50'000'000);
-    const bool credit = kind == 0 || kind == 2;
-    std::string purpose = replace(purposes[kind], "{d}", day > 1 ? two(day - 1) + "." + two(month) + ".2026" : date);
-    purpose = replace(purpose, "{n}", std::to_string(1000 + i % 9000));
-    list.push_back({std::to_string(100000 + i), date, two(second / 3600) + ":" + two(second / 60 % 60) + ":" + two(second % 60),
-                    credit ? value : -value, kind == 0 ? "АО «Kaspi Bank»\nИИН/БИН 971240001315"
-                                                       : "ТОО «Ромашка " + std::to_string(i % 500) + "»\nИИН/БИН 080340012345",
-                    "KZ" + std::to_string(10 + i % 89) + "722C0000" + std::to_string(10000000 + i % 500), purpose});
-  }
-  return list;
-}
-
-std::int64_t closing_of(const std::vector<Operation>& list) {
-  std::int64_t total = opening_tiyn;
-  for (const auto& operation : list) total += operation.amount;
-  return total;
-}
-
-Rows statement_rows(const std::vector<Operation>& list) {
-  Rows rows = {{"Выписка по текущему счету"},
-               {"Текущий счет:", "", "KZ12722C000012345678"},
-               {"Период:", "", "01.01.2026 - 31.12.2026"},
-               {"Входящий остаток:", "", tenge(opening_tiyn), "", "KZT"},
-               {"№ документа", "Дата операции", "Дебет", "Кредит", "Наименование бенефициара / отправителя денег",
-                "ИИК бенефициара / отправителя денег", "БИК банка", "КНП", "Назначение платежа"}};
-  std::int64_t debit = 0;
-  std::int64_t credit = 0;
-  for (const auto& operation : list) {
-    const bool in = operation.amount > 0;
-    (in ? credit : debit) += in ? operation.amount : -operation.amount;
-    rows.push_back({operation.number, operation.date + " " + operation.time, in ? "" : tenge(-operation.amount),
-                    in ? tenge(operation.amount) : "", operation.counterparty, operation.iik, "CASPKZKA", "190",
-                    operation.purpose});
-  }
-  rows.push_back({"Итого обороты:", "", tenge(debit), tenge(credit)});
-  rows.push_back({"Исходящий остаток:", "", tenge(closing_of(list)), "", "KZT"});
-  return rows;
-}
-
-std::string csv_cell(const std::string& text) {
-  if (text.find_first_of(";\"\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
-std::string csv(const Rows& rows) {
-  std::string text;
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i != 0) text += ';';
-      text += csv_cell(row[i]);
-    }
-    text += "\r\n";
-  }
-  return text;
-}
-
-std::string to_cp1251(const std::string& utf8) {
-  static const std::map<char16_t, char> bytes = [] {
-    std::map<char16_t, char> table;
-    for (int b = 0; b < 256; ++b) {
-      const std::string one(1, static_cast<char>(b));
-      table[platform::decode_cp1251(one)[0]] = static_cast<char>(b);
-    }
-    return table;
-  }();
-  std::string out;
-  for (const char16_t c : utf8_to_wide(utf8)) out += bytes.at(c);
-  return out;
-}
-
-std::string client_bank_exchange(const std::vector<Operation>& list) {
-  std::string text =
-      "1CClientBankExchange\r\nВерсияФормата=1.03\r\nКодировка=Windows\r\nДатаНачала=01.01.2026\r\n"
-      "ДатаКонца=31.12.2026\r\nРасчСчет=KZ12722C000012345678\r\nСекцияРасчСчет\r\nДатаНачала=01.01.2026\r\n"
-      "РасчСчет=KZ12722C000012345678\r\nНачальныйОстаток=" +
-      tenge(opening_tiyn) + "\r\nКонечныйОстаток=" + tenge(closing_of(list)) + "\r\nКонецРасчСчет\r\n";
-  for (const auto& operation : list) {
-    const bool in = operation.amount > 0;
-    std::string name = operation.counterparty.substr(0, operation.counterparty.find('\n'));
-    text += "СекцияДокумент=Платежное поручение\r\nНомер=" + operation.number + "\r\nДата=" + operation.date +
-            "\r\nСумма=" + tenge(in ? operation.amount : -operation.amount) + "\r\n" +
-            (in ? "ДатаПоступило=" : "ДатаСписано=") + operation.date + "\r\nПлательщикСчет=" +
-            (in ? operation.iik : "KZ12722C000012345678") + "\r\nПлательщик=" + (in ? name : "ИП Тестов") +
-            "\r\nПолучательСчет=" + (in ? "KZ12722C000012345678" : operation.iik) + "\r\nПолучатель=" +
-            (in ? "ИП Тестов" : name) + "\r\nНазначениеПлатежа=" + operation.purpose + "\r\nКонецДокумента\r\n";
-  }
-  return text + "КонецФайла\r\n";
-}
+using namespace soleprop::bench;
+using soleprop::bench::fixed;
 
 // A worksheet as Excel writes one: every cell styled and referenced, rows with
 // their spans and heights, empty styled cells in the table's columns.
@@ -225,17 +83,6 @@ std::string workbook(const Rows& rows, testing::CellStrings strings) {
   return testing::make_zip(members);
 }
 
-// The CSV export holds the operations' own columns only.
-Rows csv_rows(const std::vector<Operation>& list) {
-  Rows rows = {{"№ документа", "Дата операции", "Дебет", "Кредит", "Назначение платежа"}};
-  for (const auto& operation : list) {
-    const bool in = operation.amount > 0;
-    rows.push_back({operation.number, operation.date + " " + operation.time, in ? "" : tenge(-operation.amount),
-                    in ? tenge(operation.amount) : "", operation.purpose});
-  }
-  return rows;
-}
-
 std::string make_file(const std::string& format, int count) {
   const auto list = operations(count);
   if (format == "1c") return to_cp1251(client_bank_exchange(list));
@@ -287,7 +134,7 @@ int measure(const char* path) {
       warm = std::min(warm, seconds);
     }
   }
-  std::printf("%zu %.6f %.6f %ld\n", rows, cold, warm, peak_kib());
+  std::printf("%zu %s %s %ld\n", rows, fixed(cold, 6).c_str(), fixed(warm, 6).c_str(), peak_kib());
   return 0;
 }
 
@@ -316,8 +163,14 @@ Figures run_child(const std::string& path) {
   int status = 0;
   waitpid(child, &status, 0);
   Figures figures;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      std::sscanf(output.c_str(), "%zu %lf %lf %ld", &figures.rows, &figures.cold, &figures.warm, &figures.peak_kib) != 4) {
+  std::istringstream fields(output);
+  std::string rows, cold, warm, peak;
+  fields >> rows >> cold >> warm >> peak;
+  const auto number = [](const std::string& text, auto& value) {
+    return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+  };
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !number(rows, figures.rows) || !number(cold, figures.cold) ||
+      !number(warm, figures.warm) || !number(peak, figures.peak_kib)) {
     std::fprintf(stderr, "reading %s failed\n", path.c_str());
     std::exit(1);
   }
@@ -343,8 +196,10 @@ int main(int argc, char** argv) {
   }
   const auto folder = std::filesystem::temp_directory_path() / ("tamerix-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  std::printf("%-12s %8s %9s %8s %11s %8s %11s %9s\n", "format", "rows", "file MiB", "cold s", "cold rows/s",
-              "warm s", "warm rows/s", "peak MiB");
+  // The headline is the first reading in a fresh process, which is what a
+  // user's import is; the best repeat in the same process stands beside it.
+  std::printf("%-12s %8s %9s %13s %12s %9s %12s %9s\n", "format", "rows", "file MiB", "first read s", "rows/s",
+              "repeat s", "rows/s", "peak MiB");
   for (const std::string format : {"xlsx-shared", "xlsx-inline", "csv-utf8", "csv-cp1251", "1c"}) {
     Figures small;
     for (const int count : {10'000, 100'000}) {
@@ -357,13 +212,16 @@ int main(int argc, char** argv) {
       }
       const Figures figures = run_child(path.string());
       std::filesystem::remove(path);
-      std::printf("%-12s %8zu %9.2f %8.3f %11.0f %8.3f %11.0f %9.1f", format.c_str(), figures.rows, size / 1048576.0,
-                  figures.cold, figures.rows / figures.cold, figures.warm, figures.rows / figures.warm,
-                  figures.peak_kib / 1024.0);
+      const double rows = static_cast<double>(figures.rows);
+      std::printf("%-12s %8zu %9s %13s %12s %9s %12s %9s", format.c_str(), figures.rows,
+                  fixed(static_cast<double>(size) / 1048576.0, 2).c_str(), fixed(figures.cold).c_str(),
+                  fixed(rows / figures.cold, 0).c_str(), fixed(figures.warm).c_str(),
+                  fixed(rows / figures.warm, 0).c_str(), fixed(static_cast<double>(figures.peak_kib) / 1024.0, 1).c_str());
       if (count == 10'000) {
         small = figures;
       } else {
-        std::printf("   x%.1f cold, x%.1f warm of 10,000", figures.cold / small.cold, figures.warm / small.warm);
+        std::printf("   x%s first read, x%s repeat of 10,000", fixed(figures.cold / small.cold, 1).c_str(),
+                    fixed(figures.warm / small.warm, 1).c_str());
       }
       std::printf("\n");
       std::fflush(stdout);

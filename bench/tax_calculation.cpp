@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/text_functions.h"
+#include "figures.h"
 #include "tax/calculation_defaults.h"
 #include "tax/money_parsing.h"
 #include "tax/payroll_rows.h"
@@ -18,15 +19,28 @@ namespace {
 using soleprop::json;
 
 // The best of `runs` runs, in seconds.
-double best_time(const std::function<void()>& run, int runs = 3) {
-  double best = 1e9;
+// The first run, which is what the user meets, and the best of the repeats after it.
+struct Timing {
+  double first = 0;
+  double repeat = 1e9;
+  std::string text() const {
+    return soleprop::bench::fixed(first) + " s (repeat " + soleprop::bench::fixed(repeat) + " s)";
+  }
+};
+
+Timing timed(const std::function<void()>& run, int runs = 3) {
+  Timing timing;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
     run();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
+    if (i == 0) {
+      timing.first = took.count();
+    } else {
+      timing.repeat = std::min(timing.repeat, took.count());
+    }
   }
-  return best;
+  return timing;
 }
 
 // The rules of a date as the application hands them out: resolved once per date.
@@ -104,11 +118,11 @@ json operations(int count, int points) {
   return list;
 }
 
-double tax_time(const json& list, const json& payroll) {
+Timing tax_time(const json& list, const json& payroll) {
   const soleprop::PointRateProvider point_rates = [](const std::string& point, const std::string&) {
     return point.back() == '3' ? json("3") : json("4");
   };
-  return best_time(
+  return timed(
       [&] { soleprop::simplified_tax(list, payroll, "2026-01-01", "2026-12-31", memo_rules(), point_rates); });
 }
 
@@ -119,21 +133,27 @@ int main() {
   const json book = accruals(50, 9);
   // The rows of one run are released before the next is timed.
   json rows;
-  double payroll = 1e9;
+  Timing payroll;
   for (int i = 0; i < 3; ++i) {
     rows = json();
-    payroll = std::min(payroll, best_time([&] { rows = soleprop::compute_payroll(cards, book, memo_rules()); }, 1));
+    const Timing run = timed([&] { rows = soleprop::compute_payroll(cards, book, memo_rules()); }, 1);
+    if (i == 0) {
+      payroll.first = run.first;
+    } else {
+      payroll.repeat = std::min(payroll.repeat, run.first);
+    }
   }
-  std::printf("compute_payroll: 50 employees, 9 years, %zu accruals: %.3f s\n", book.size(), payroll);
+  std::printf("compute_payroll: 50 employees, 9 years, %zu accruals: %s\n", book.size(), payroll.text().c_str());
 
   json year_rows = json::array();
   for (const auto& row : rows) {
     if (row["month"].get<std::string>().rfind("2026", 0) == 0) year_rows.push_back(row);
   }
-  const double small = tax_time(operations(20'000, 20), year_rows);
-  const double large = tax_time(operations(200'000, 20), year_rows);
-  std::printf("simplified_tax: 20,000 operations, 20 points, one year: %.3f s\n", small);
-  std::printf("simplified_tax: 200,000 operations, 20 points, one year: %.3f s\n", large);
-  std::printf("simplified_tax: 200,000 / 20,000 time ratio: %.1f (n log n allows 12)\n", large / small);
+  const Timing small = tax_time(operations(20'000, 20), year_rows);
+  const Timing large = tax_time(operations(200'000, 20), year_rows);
+  std::printf("simplified_tax: 20,000 operations, 20 points, one year: %s\n", small.text().c_str());
+  std::printf("simplified_tax: 200,000 operations, 20 points, one year: %s\n", large.text().c_str());
+  std::printf("simplified_tax: 200,000 / 20,000 time ratio of the first runs: %s (n log n allows 12)\n",
+              soleprop::bench::fixed(large.first / small.first, 1).c_str());
   return 0;
 }
