@@ -1,0 +1,179 @@
+#include "ui/field_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <memory>
+#include <stdexcept>
+
+#include "core/text_functions.h"
+#include "translation/translation.h"
+#include "ui/main_window.h"
+#include "ui/widget_kit.h"
+#include "ui/window_fixture.h"
+
+namespace soleprop {
+namespace {
+
+using qtui::Field;
+
+std::vector<Field> text_fields(int count) {
+  std::vector<Field> fields;
+  for (int i = 0; i < count; ++i) fields.push_back({"f" + std::to_string(i), "Показатель", std::to_string(i), 0, {}, {}});
+  return fields;
+}
+
+QPushButton* dialog_button(QWidget* dialog, QDialogButtonBox::StandardButton which) {
+  return dialog->findChild<QDialogButtonBox*>()->button(which);
+}
+
+struct GridCase {
+  int fields;
+  int columns;
+  int rows;
+  QSize size;
+};
+
+TEST(FieldDialog, GridAndSizeFollowTheFieldCount) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  // Height r x 65 + 70 within 180..690; width by the column count.
+  const GridCase cases[] = {{1, 1, 1, {480, 180}},   {7, 1, 7, {480, 525}},  {8, 2, 4, {690, 330}},
+                            {20, 2, 10, {690, 690}}, {21, 3, 7, {890, 525}}, {40, 3, 14, {890, 690}}};
+  for (const GridCase& c : cases) {
+    SCOPED_TRACE(c.fields);
+    bool seen = false;
+    testing::answer_next_modal([&](QWidget* modal) {
+      seen = true;
+      EXPECT_EQ(modal->parentWidget(), &window);
+      EXPECT_EQ(modal->size(), c.size);
+      auto* grid = modal->findChild<QGridLayout*>();
+      ASSERT_NE(grid, nullptr);
+      EXPECT_EQ(grid->spacing(), 12);
+      EXPECT_EQ(grid->rowStretch(c.rows), 1);
+      // Fields run down the first column, then the second.
+      for (int i = 0; i < c.fields; ++i) {
+        auto* edit = modal->findChild<QLineEdit*>(QString::fromStdString("f" + std::to_string(i)));
+        ASSERT_NE(edit, nullptr);
+        int row = -1, column = -1, row_span = 0, column_span = 0;
+        for (int item = 0; item < grid->count(); ++item) {
+          auto* cell = grid->itemAt(item)->layout();
+          if (cell != nullptr && cell->indexOf(edit) >= 0) grid->getItemPosition(item, &row, &column, &row_span, &column_span);
+        }
+        EXPECT_EQ(row, i % c.rows) << i;
+        EXPECT_EQ(column, i / c.rows) << i;
+      }
+      EXPECT_EQ(grid->columnCount(), c.columns);
+      dialog_button(modal, QDialogButtonBox::Cancel)->click();
+    });
+    EXPECT_FALSE(window.edit("Показатель", text_fields(c.fields), [](const json&) { FAIL(); }).has_value());
+    EXPECT_TRUE(seen);
+  }
+}
+
+TEST(FieldDialog, EditorsStartFromTheirValuesAndReturnThem) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const std::vector<qtui::FieldOption> options = {{"bank", "Расчётный счёт", true}, {"cash", "ИП Сапарова", false}};
+  std::vector<Field> fields = {
+      {"on", "Показатель", "on", 1, {}, {}},
+      {"capital", "Показатель", "True", 1, {}, {}},
+      {"one", "Показатель", "1", 1, {}, {}},
+      {"choice", "Показатель", "nothing", 2, options, {}},
+      {"picked", "Показатель", "cash", 2, options, {}},
+      {"note", "Показатель", "две\nстроки", 3, {}, {}},
+      {"fixed", "Показатель", "только чтение", 4, {}, {}},
+      {"text", "Показатель", "Текст", 0, {}, {}},
+  };
+  testing::answer_next_modal([&](QWidget* modal) {
+    EXPECT_TRUE(modal->findChild<QCheckBox*>("on")->isChecked());
+    EXPECT_FALSE(modal->findChild<QCheckBox*>("capital")->isChecked());
+    EXPECT_TRUE(modal->findChild<QCheckBox*>("one")->isChecked());
+    auto* choice = modal->findChild<QComboBox*>("choice");
+    EXPECT_EQ(choice->currentIndex(), 0);
+    EXPECT_EQ(choice->itemText(1), QString::fromUtf8("ИП Сапарова"));
+    EXPECT_EQ(modal->findChild<QComboBox*>("picked")->currentIndex(), 1);
+    EXPECT_EQ(modal->findChild<QPlainTextEdit*>("note")->height(), 78);
+    auto* fixed = modal->findChild<QLineEdit*>("fixed");
+    EXPECT_TRUE(fixed->isReadOnly());
+    auto* text = modal->findChild<QLineEdit*>("text");
+    EXPECT_EQ(text->maxLength(), 10000);
+    EXPECT_EQ(text->accessibleName(), qtui::tr("Показатель"));
+    bool has_buddy = false;
+    for (QLabel* label : modal->findChildren<QLabel*>())
+      if (label->buddy() == text) has_buddy = label->text() == qtui::tr("Показатель");
+    EXPECT_TRUE(has_buddy);
+    // A check box has no separate caption: five labels for eight fields.
+    EXPECT_EQ(modal->findChildren<QLabel*>().size(), 5);
+    EXPECT_EQ(dialog_button(modal, QDialogButtonBox::Save)->text(), qtui::tr("Сохранить"));
+    EXPECT_EQ(dialog_button(modal, QDialogButtonBox::Cancel)->text(), qtui::tr("Отмена"));
+    dialog_button(modal, QDialogButtonBox::Save)->click();
+  });
+  const auto result = window.edit("Показатель", fields, {});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, json({{"on", true},
+                           {"capital", false},
+                           {"one", true},
+                           {"choice", "bank"},
+                           {"picked", "cash"},
+                           {"note", "две\nстроки"},
+                           {"fixed", "только чтение"},
+                           {"text", "Текст"}}));
+}
+
+TEST(FieldDialog, RefusalKeepsTheEntryUntilItIsCorrected) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  i18n::set_current_language(1);
+  int calls = 0;
+  const auto check = [&](const json& values) {
+    ++calls;
+    check_date(values.at("date").get<std::string>());
+  };
+  auto box = std::make_shared<testing::BoxSeen>();
+  bool still_open = false;
+  QString kept;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* date = modal->findChild<QLineEdit*>("date");
+    date->clear();
+    QTest::keyClicks(date, "2026-13-01");
+    testing::answer_next_box(box);
+    QTest::mouseClick(dialog_button(modal, QDialogButtonBox::Save), Qt::LeftButton);
+    still_open = modal->isVisible();
+    kept = date->text();
+    date->clear();
+    QTest::keyClicks(date, "2026-02-28");
+    QTest::mouseClick(dialog_button(modal, QDialogButtonBox::Save), Qt::LeftButton);
+  });
+  const auto result = window.edit("Показатель", {{"date", "Показатель", "", 0, {}, {}}}, check);
+  i18n::set_current_language(0);
+  EXPECT_TRUE(box->shown);
+  EXPECT_EQ(box->title, QString::fromUtf8("Деректерді тексеріңіз"));
+  EXPECT_EQ(box->format, Qt::PlainText);
+  i18n::set_current_language(1);
+  EXPECT_EQ(box->text.toStdString(), translate("Укажите действительную дату."));
+  i18n::set_current_language(0);
+  EXPECT_TRUE(still_open);
+  EXPECT_EQ(kept, QString::fromUtf8("2026-13-01"));
+  EXPECT_EQ(calls, 2);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->at("date"), "2026-02-28");
+}
+
+TEST(FieldDialog, CancelAndEscapeGiveNothingWithoutCallingBack) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::answer_next_modal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+  EXPECT_FALSE(window.edit("Показатель", text_fields(2), [](const json&) { FAIL(); }).has_value());
+}
+
+}  // namespace
+}  // namespace soleprop

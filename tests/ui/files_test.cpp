@@ -1,0 +1,217 @@
+#include "ui/files.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "test_support.h"
+#include "translation/translation.h"
+#include "ui/main_window.h"
+#include "ui/widget_kit.h"
+#include "ui/window_fixture.h"
+
+namespace soleprop {
+namespace {
+
+namespace fs = std::filesystem;
+using qtui::same_file;
+using qtui::to_path;
+
+// The message of the std::runtime_error that `action` throws ("" when none).
+template <typename Action>
+std::string refusal(Action&& action) {
+  try {
+    action();
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST(Files, FilterTextJoinsTranslatedLabels) {
+  EXPECT_EQ(qtui::filter_text({{"*.sqlite3", "Резервная копия SQLite", false}, {"*.html;*.htm", "Документ HTML", true}}),
+            QString::fromUtf8("Резервная копия SQLite (*.sqlite3);;Документ HTML (*.html *.htm)"));
+  i18n::set_current_language(2);
+  const QString english = qtui::filter_text({{"*.html", "Документ HTML", false}});
+  i18n::set_current_language(0);
+  EXPECT_EQ(english, QString::fromUtf8("HTML document (*.html)"));
+  EXPECT_TRUE(qtui::filter_text({}).isEmpty());
+}
+
+TEST(Files, CyrillicNamesConvertThroughUtf8) {
+  testing::TemporaryFolder folder;
+  const QString folder_text = qtui::from_path(folder.path());
+  const QString name = QString::fromUtf8("Выписка Kaspi — ақша ʻ₸ 😀.csv");
+  const fs::path path = to_path(folder_text + QLatin1Char('/') + name);
+  // The native name holds exactly the UTF-8 bytes.
+  EXPECT_EQ(path.filename().native(), "Выписка Kaspi — ақша ʻ₸ 😀.csv");
+  EXPECT_EQ(qtui::from_path(path), folder_text + QLatin1Char('/') + name);
+  testing::write_file(path, "Дата;Сумма\n");
+  EXPECT_EQ(qtui::read_import_file(path), "Дата;Сумма\n");
+}
+
+TEST(Files, SameFileIgnoresCaseAndResolvesLinks) {
+  testing::TemporaryFolder folder;
+  const fs::path book = folder.path() / "books.sqlite3";
+  testing::write_file(book, "book");
+  fs::create_directories(folder.path() / "sub" / "deeper");
+  fs::create_directories(folder.path() / "other");
+  fs::create_hard_link(book, folder.path() / "other" / "copy.db");
+  fs::create_symlink(book, folder.path() / "other" / "link.db");
+  EXPECT_TRUE(same_file(book, book));
+  EXPECT_TRUE(same_file(folder.path() / "BOOKS.SQLITE3", book));
+  EXPECT_TRUE(same_file(folder.path() / "sub" / "deeper" / ".." / ".." / "books.sqlite3", book));
+  EXPECT_TRUE(same_file(folder.path() / "other" / "copy.db", book));
+  EXPECT_TRUE(same_file(folder.path() / "other" / "link.db", book));
+  // Not existing yet: compared by the resolved names, ignoring case.
+  EXPECT_TRUE(same_file(folder.path() / "Ui.INI", folder.path() / "sub" / ".." / "ui.ini"));
+  EXPECT_FALSE(same_file(folder.path() / "other" / "books.sqlite3", book));
+  EXPECT_FALSE(same_file(folder.path() / "books.sqlite3-wal", book));
+}
+
+TEST(Files, WriteFileRefusesTheProgramsOwnFiles) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const fs::path data = fixture.folder();
+  const std::string book_before = testing::read_file(data / "books.sqlite3");
+  const std::string refused = translate("Выберите другое имя файла. Этот файл используется программой.");
+  fs::create_directories(data / "sub");
+  fs::create_directories(data / "elsewhere");
+  fs::create_hard_link(data / "books.sqlite3", data / "elsewhere" / "report.html");
+  const fs::path targets[] = {
+      data / "books.sqlite3",          data / "BOOKS.sqlite3",       data / "sub" / ".." / "books.sqlite3",
+      data / "books.sqlite3-wal",      data / "books.sqlite3-shm",   data / "books.sqlite3-journal",
+      data / "rules-cache.json",       data / "UI.ini",              data / "elsewhere" / "report.html",
+  };
+  for (const fs::path& target : targets) {
+    EXPECT_EQ(refusal([&] { window.write_file(target, "<html>report</html>"); }), refused) << target;
+  }
+  EXPECT_EQ(testing::read_file(data / "books.sqlite3"), book_before);
+  EXPECT_FALSE(fs::exists(data / "ui.ini") && testing::read_file(data / "ui.ini") == "<html>report</html>");
+
+  // The same name in another folder is an ordinary file; a second save replaces it whole.
+  const fs::path other = data / "elsewhere" / "books.sqlite3";
+  window.write_file(other, "first, longer content");
+  window.write_file(other, "second");
+  EXPECT_EQ(testing::read_file(other), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(data / "elsewhere"), fs::directory_iterator()), 2);
+}
+
+TEST(Files, FailedWriteLeavesNoPartialFile) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const std::string failed = translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
+  EXPECT_EQ(refusal([&] { window.write_file(folder.path() / "missing" / "report.html", "x"); }), failed);
+  // A folder in place of the target: nothing is left beside it.
+  fs::create_directories(folder.path() / "report.html");
+  EXPECT_EQ(refusal([&] { window.write_file(folder.path() / "report.html", "x"); }), failed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST(Files, WriteIntoReadOnlyFolderLeavesNothing) {
+  testing::WindowFixture fixture;
+  testing::TemporaryFolder folder;
+  const fs::path locked = folder.path() / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  const bool bound = !std::ofstream(locked / "probe");
+  if (!bound) {
+    fs::remove(locked / "probe");
+    fs::permissions(locked, fs::perms::owner_all);
+    GTEST_SKIP() << "folder permissions do not bind this user";
+  }
+  EXPECT_EQ(refusal([&] { fixture.window().write_file(locked / "report.html", "<html>report</html>"); }),
+            translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
+  EXPECT_TRUE(fs::is_empty(locked));
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
+TEST(Files, ImportFileReadsAtMostTwentyFiveMillionBytes) {
+  testing::TemporaryFolder folder;
+  const fs::path exact = folder.path() / "exact.csv";
+  testing::write_file(exact, "");
+  fs::resize_file(exact, 25'000'000);
+  const std::string bytes = qtui::read_import_file(exact);
+  EXPECT_EQ(bytes.size(), 25'000'000U);
+
+  const fs::path over = folder.path() / "over.csv";
+  testing::write_file(over, "");
+  fs::resize_file(over, 25'000'001);
+  EXPECT_EQ(refusal([&] { qtui::read_import_file(over); }), translate("Разделите экспорт Kaspi на файлы до 25 МБ."));
+
+  EXPECT_EQ(refusal([&] { qtui::read_import_file(folder.path() / "absent.csv"); }),
+            translate("Не удалось прочитать выбранный файл."));
+  testing::write_file(folder.path() / "empty.csv", "");
+  EXPECT_EQ(qtui::read_import_file(folder.path() / "empty.csv"), "");
+}
+
+TEST(Files, BackupCopyIsSavedWhereTheDialogSays) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path target = folder.path() / "Копия книги.sqlite3";
+  qtui::set_next_file_dialog_answer(qtui::from_path(target));
+  window.backup_database();
+  const std::string bytes = testing::read_file(target);
+  ASSERT_GT(bytes.size(), 16U);
+  EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3\0", 16));
+  EXPECT_EQ(testing::find<QLabel>(window, "message")->text(), qtui::tr("Резервная копия сохранена."));
+
+  // The copy is a book of its own with the operations and the rules cache table.
+  sqlite3* copy = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(target.c_str(), &copy, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  const auto count = [&](const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(copy, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+    const int rows = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return rows;
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM operations"), 4);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM tamerix_backup_rules WHERE id = 1"), 1);
+  sqlite3_close(copy);
+
+  // A cancelled dialog saves nothing and says nothing.
+  window.show_message("");
+  qtui::set_next_file_dialog_answer(QString());
+  window.backup_database();
+  EXPECT_TRUE(testing::find<QLabel>(window, "message")->isHidden());
+}
+
+TEST(Files, BackupDialogSuggestsTheNameAndItsSuffix) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.period_end = "2026-06-30";
+  testing::TemporaryFolder folder;
+  QString suggested;
+  QString title;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    suggested = name->text();
+    EXPECT_EQ(dialog->defaultSuffix(), QString::fromUtf8("sqlite3"));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->setDirectory(qtui::from_path(folder.path()));
+    name->setText(QString::fromUtf8("копия"));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  window.backup_database();
+  EXPECT_EQ(title, qtui::tr("Сохранить файл"));
+  EXPECT_EQ(suggested.toStdString(), translate("Тамерикс") + " — 2026-06-30.sqlite3");
+  EXPECT_TRUE(fs::exists(folder.path() / "копия.sqlite3"));
+}
+
+}  // namespace
+}  // namespace soleprop

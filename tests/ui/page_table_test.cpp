@@ -1,0 +1,155 @@
+#include "ui/page_table.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <memory>
+#include <numeric>
+
+#include "ui/main_window.h"
+#include "ui/widget_kit.h"
+#include "ui/window_fixture.h"
+
+namespace soleprop {
+namespace {
+
+using qtui::share_widths;
+
+struct ShareCase {
+  const char* name;
+  QList<int> minimum;
+  QList<int> preferred;
+  int wide;
+  int width;
+  std::vector<int> expected;
+};
+
+TEST(PageTable, WidthsAreSharedAndSumExactly) {
+  const ShareCase cases[] = {
+      // Everything fits: the spare width is shared equally, the last column takes the remainder.
+      {"fits", {50, 60, 40}, {100, 120, 70}, -1, 301, {103, 123, 75}},
+      // With a wide column, that column takes all the spare width.
+      {"wide", {50, 60, 40}, {100, 120, 70}, 1, 301, {100, 131, 70}},
+      // A wide column outside the columns counts as none.
+      {"wide outside", {50, 60}, {100, 120}, 5, 300, {140, 160}},
+      // Between the sums: the minimum plus a proportional share, each quotient rounded down.
+      {"between", {40, 40, 40}, {100, 200, 60}, -1, 200, {60, 93, 47}},
+      {"between odd", {34, 34, 34, 34}, {77, 91, 130, 45}, 2, 257, {59, 67, 90, 41}},
+      // Narrower than the minimums: equal widths.
+      {"narrow", {40, 40, 40}, {100, 200, 60}, -1, 100, {33, 33, 34}},
+      {"one pixel each", {40, 40, 40}, {100, 200, 60}, -1, 3, {1, 1, 1}},
+      {"too narrow", {40, 40, 40}, {100, 200, 60}, -1, 2, {}},
+      {"no columns", {}, {}, -1, 500, {}},
+  };
+  for (const ShareCase& c : cases) {
+    const std::vector<int> widths = share_widths(c.minimum, c.preferred, c.wide, c.width);
+    EXPECT_EQ(widths, c.expected) << c.name;
+    if (!widths.empty()) {
+      EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.name;
+    }
+  }
+  // Every width between the two sums adds up exactly.
+  const QList<int> minimum = {34, 51, 34, 97, 40};
+  const QList<int> preferred = {225, 400, 61, 130, 225};
+  for (int width = 256; width <= 1041; ++width) {
+    const std::vector<int> widths = share_widths(minimum, preferred, 1, width);
+    ASSERT_EQ(std::accumulate(widths.begin(), widths.end(), 0), width) << width;
+    for (int i = 0; i < 5; ++i) ASSERT_GE(widths[static_cast<std::size_t>(i)], minimum[i]) << width;
+  }
+}
+
+// A table inside a widget of a given width, shown and fitted.
+struct ShownTable {
+  QWidget holder;
+  qtui::PageTable* table;
+  ShownTable(qtui::Window& window, const std::vector<std::vector<std::string>>& rows, int wide, int width) {
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    table = qtui::make_table(window, {qtui::qstr("Дата"), qtui::qstr("Назначение"), qtui::qstr("Сумма")}, rows, wide);
+    layout->addWidget(table);
+    layout->addStretch(1);
+    holder.resize(width, 600);
+    holder.show();
+    testing::settle();
+    testing::settle();
+  }
+  int column_sum() const {
+    int sum = 0;
+    for (int c = 0; c < table->columnCount(); ++c) sum += table->columnWidth(c);
+    return sum;
+  }
+  int expected_height(int rows_height) const {
+    return table->horizontalHeader()->sizeHint().height() + rows_height + 2 * table->frameWidth() + 3;
+  }
+};
+
+TEST(PageTable, TableFillsItsWidthAndIsAsTallAsItsRows) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const std::vector<std::vector<std::string>> rows = {
+      {"2026-03-01", "Оплата по счёту № 14 от ТОО «Алтын» за поставку товаров по договору", "185 000 ₸"},
+      {"", "", ""},
+      {"2026-03-02", "Первая строка\nвторая строка", "1 ₸", "лишняя ячейка"},
+      {"2026-03-03"}};
+  for (const int width : {900, 420, 150}) {
+    SCOPED_TRACE(width);
+    ShownTable shown(window, rows, 1, width);
+    qtui::PageTable* table = shown.table;
+    EXPECT_EQ(shown.column_sum(), table->viewport()->width());
+    EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(table->columnCount(), 3);
+    EXPECT_EQ(table->item(3, 1), nullptr);
+    EXPECT_EQ(table->rowHeight(1), 28);
+    // Two lines are taller than one.
+    EXPECT_GT(table->rowHeight(2), 28);
+    EXPECT_EQ(table->height(), shown.expected_height(table->verticalHeader()->length()));
+  }
+  // In a narrow table the long description wraps onto more lines than in a wide one.
+  ShownTable wide(window, rows, 1, 900);
+  ShownTable narrow(window, rows, 1, 300);
+  EXPECT_GT(narrow.table->rowHeight(0), wide.table->rowHeight(0));
+  EXPECT_GT(narrow.table->height(), wide.table->height());
+}
+
+TEST(PageTable, EmptyTableIsOneDefaultRowTall) {
+  testing::WindowFixture fixture;
+  ShownTable shown(fixture.window(), {}, -1, 500);
+  EXPECT_EQ(shown.table->rowCount(), 0);
+  EXPECT_EQ(shown.table->height(), shown.expected_height(28));
+  EXPECT_EQ(shown.table->sizeHint(), QSize(240, shown.table->height()));
+  EXPECT_EQ(shown.table->minimumSizeHint(), QSize(32, shown.table->height()));
+}
+
+TEST(PageTable, ToolTipsShowTheCellTextLiterally) {
+  testing::WindowFixture fixture;
+  const std::string texts[] = {"<b>Оплата</b> & <img src='x'>", "Первая\n<i>вторая</i>", "A &amp; B", "Два  пробела\tи табуляция"};
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& text : texts) rows.push_back({"2026-03-01", text, "1 ₸"});
+  std::unique_ptr<qtui::PageTable> table(qtui::make_table(fixture.window(), {"a", "b", "c"}, rows, 1));
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QString tip = table->item(r, 1)->toolTip();
+    EXPECT_EQ(table->item(r, 1)->text(), qtui::qstr(texts[r]));
+    // Shown as rich text, the tip reads exactly the cell's text.
+    ASSERT_TRUE(Qt::mightBeRichText(tip)) << tip.toStdString();
+    QTextDocument document;
+    document.setHtml(tip);
+    EXPECT_EQ(document.toPlainText(), qtui::qstr(texts[r])) << tip.toStdString();
+  }
+}
+
+TEST(PageTable, ManyChangesInOneTurnCostOneFit) {
+  testing::WindowFixture fixture;
+  std::vector<std::vector<std::string>> rows(20, {"2026-03-01", "Назначение", "1 ₸"});
+  ShownTable shown(fixture.window(), rows, 1, 700);
+  const int before = shown.table->fit_count();
+  for (int r = 0; r < 20; ++r) shown.table->item(r, 1)->setText(QString::fromUtf8("Новое назначение платежа номер %1").arg(r));
+  EXPECT_EQ(shown.table->fit_count(), before);
+  testing::settle();
+  EXPECT_EQ(shown.table->fit_count(), before + 1);
+  EXPECT_EQ(shown.column_sum(), shown.table->viewport()->width());
+}
+
+}  // namespace
+}  // namespace soleprop

@@ -1,0 +1,250 @@
+#include "ui/report_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QPrinter>
+#include <QTextBrowser>
+#include <filesystem>
+#include <numeric>
+#include <stdexcept>
+
+#include "test_support.h"
+#include "ui/files.h"
+#include "ui/main_window.h"
+#include "ui/widget_kit.h"
+#include "ui/window_fixture.h"
+
+namespace soleprop {
+namespace {
+
+namespace fs = std::filesystem;
+
+PreviewTable table(int kind, std::vector<std::string> header, std::vector<std::vector<std::string>> rows = {}) {
+  PreviewTable t;
+  t.kind = kind;
+  t.header = std::move(header);
+  t.rows = std::move(rows);
+  return t;
+}
+
+// A form 910 preview (with a payment deadline) or a form 200 one (without).
+FormPreview form(bool with_payment) {
+  FormPreview p;
+  p.title = with_payment ? "910.00 <черновик>" : "200.00";
+  p.period = "2026, 1-е полугодие";
+  p.filing_due = "2026-08-15";
+  p.payment_due = with_payment ? "2026-08-25" : "";
+  p.total_label = "Налог к уплате";
+  p.total_value = "12 345";
+  p.requisites = table(0, {"Реквизит", "Значение"}, {{"ИИН", "880412400155"}, {"Наименование", "ИП <Сапарова> & Ко"}});
+  p.main_table = table(1, {"Код", "Показатель", "Сумма"}, {{"910.00.001", "Доход", "185000"}, {"910.00.002", "Вычет", "0"}});
+  p.main_table.title = "910.00 · Расчёт налога";
+  p.links = "<a href='https://cabinet.example/'>Кабинет</a>";
+  if (with_payment) {
+    p.sheets.push_back(table(4, {"Точка", "Город", "Ставка", "Доход", "Налог", "Итого"},
+                             {{"Магазин", "Алматы", "3.000000", "1", "2", "3"},
+                              {"Киоск", "Астана", "12.500000", "1", "2", "3"},
+                              {"Склад", "Шымкент", "10", "1", "2", "3"}}));
+  } else {
+    p.extra_table = table(1, {"Код", "Показатель", "Сумма"});
+    p.extra_table->title = "";
+    p.sheets.push_back(table(3, {"Месяц", "Январь", "Февраль", "Март"}, {{"Работники", "2", "2", "3"}}));
+  }
+  return p;
+}
+
+TEST(ReportPreview, LayoutsOfEveryTableKind) {
+  const auto widths = [](int kind, int columns, int left = 2) {
+    PreviewTable t = table(kind, std::vector<std::string>(static_cast<std::size_t>(columns), "h"));
+    t.left_columns = left;
+    return qtui::form_table_layout(t).widths;
+  };
+  EXPECT_EQ(widths(0, 2), QList<int>({37, 63}));
+  EXPECT_EQ(widths(1, 3), QList<int>({19, 59, 22}));
+  EXPECT_EQ(widths(2, 9), QList<int>({12, 25, 8, 8, 9, 8, 8, 8, 14}));
+  EXPECT_EQ(widths(2, 6), QList<int>({15, 36, 12, 12, 12, 13}));
+  EXPECT_EQ(widths(3, 4), QList<int>({61, 13, 13, 13}));
+  EXPECT_EQ(widths(4, 6), QList<int>({29, 15, 11, 16, 15, 14}));
+  EXPECT_EQ(widths(5, 7, 3), QList<int>({22, 17, 15, 11, 12, 11, 12}));
+  EXPECT_EQ(widths(5, 9, 2), QList<int>({28, 18, 7, 8, 8, 7, 8, 8, 8}));
+  for (int columns = 4; columns < 20; ++columns) {
+    for (const int left : {2, 3}) {
+      const QList<int> w = widths(5, columns, left);
+      EXPECT_EQ(std::accumulate(w.begin(), w.end(), 0), 100) << columns << " " << left;
+    }
+  }
+  PreviewTable kind5 = table(5, {"a", "b", "c", "d"});
+  kind5.left_columns = 1;
+  EXPECT_EQ(qtui::form_table_layout(kind5).left_columns, 1);
+  EXPECT_TRUE(qtui::form_table_layout(table(1, {"a", "b", "c"})).code_column);
+  EXPECT_FALSE(qtui::form_table_layout(table(4, {"a"})).code_column);
+  EXPECT_THROW(qtui::form_table_layout(table(6, {"a"})), std::logic_error);
+}
+
+TEST(ReportPreview, HeroAndColumnsOfBothForms) {
+  const QString form910 = qtui::form_preview_html(form(true));
+  EXPECT_TRUE(form910.startsWith(QStringLiteral("<html><body><table class='hero' width='100%'")));
+  EXPECT_TRUE(form910.contains(QStringLiteral("<td width='42%' valign='middle' bgcolor='#193e32'>")));
+  EXPECT_EQ(form910.count(QStringLiteral("<p class='hero-date'>")), 2);
+  EXPECT_TRUE(form910.contains(qtui::tr("Срок уплаты ИПН").toHtmlEscaped()));
+  EXPECT_TRUE(form910.contains(QStringLiteral("<td class='column' width='37%' valign='top'>")));
+  EXPECT_TRUE(form910.contains(QStringLiteral("<td class='column' width='61%' valign='top'>")));
+  EXPECT_TRUE(form910.contains(QStringLiteral("<h1>910.00 &lt;черновик&gt;</h1>")));
+  EXPECT_TRUE(form910.contains(QStringLiteral("<p class='hero-value'>12 345&nbsp;₸</p>")));
+  EXPECT_TRUE(form910.endsWith(
+      QStringLiteral("<p class='report-links'><a href='https://cabinet.example/'>Кабинет</a></p></body></html>")));
+  EXPECT_FALSE(form910.contains(QStringLiteral("#fbf2de")));
+
+  FormPreview with_notes = form(false);
+  with_notes.notes = {"Ставка не подтверждена <проверьте>", "Вторая"};
+  const QString form200 = qtui::form_preview_html(with_notes);
+  EXPECT_TRUE(form200.contains(QStringLiteral("<td width='51%' valign='middle' bgcolor='#193e32'>")));
+  EXPECT_TRUE(form200.contains(QStringLiteral("<td width='21%' valign='middle' bgcolor='#193e32'>")));
+  EXPECT_TRUE(form200.contains(QStringLiteral("<td width='28%' valign='middle' bgcolor='#255846'>")));
+  EXPECT_EQ(form200.count(QStringLiteral("<p class='hero-date'>")), 1);
+  EXPECT_TRUE(form200.contains(QStringLiteral("<td class='column' width='46%' valign='top'>")));
+  EXPECT_TRUE(form200.contains(QStringLiteral("<td class='column' width='52%' valign='top'>")));
+  EXPECT_TRUE(form200.contains(QStringLiteral("<p class='alert'>Ставка не подтверждена &lt;проверьте&gt;</p><p class='alert'>Вторая</p>")));
+  // The untitled table of the second form and the head count table.
+  EXPECT_TRUE(form200.contains(QStringLiteral("<h2>") + qtui::tr("Переходящая задолженность") + QStringLiteral("</h2>")));
+  EXPECT_TRUE(form200.contains(QStringLiteral("<h2>") + qtui::tr("Численность работников") + QStringLiteral("</h2>")));
+  EXPECT_TRUE(form200.contains(QStringLiteral(">") + qtui::tr("Показатель") + QStringLiteral("</th>")));
+}
+
+TEST(ReportPreview, CellsAreMutedHighlightedAndEscaped) {
+  const FormPreview p = form(true);
+  const QString main = qtui::form_table_html(p.main_table);
+  EXPECT_TRUE(main.startsWith(QStringLiteral(
+      "<h2><span class='section-code'>910.00</span>&nbsp;&nbsp;Расчёт налога</h2>"
+      "<table class='data-table' width='100%' cellspacing='0'><tr>"
+      "<th class='header' width='19%' align='left' valign='middle'>Код</th>")));
+  EXPECT_TRUE(main.contains(QStringLiteral("<th class='header-total' width='22%' align='right' valign='middle'>Сумма</th>")));
+  // The line code is always muted; an amount "0" is muted; the total column is emphasised.
+  EXPECT_TRUE(main.contains(QStringLiteral(
+      "<td class='cell' align='left' valign='middle' bgcolor='#ffffff'><span style='color:#536b60; font-weight:400'>910.00.001</span></td>")));
+  EXPECT_TRUE(main.contains(QStringLiteral(
+      "<td class='cell' align='right' valign='middle' bgcolor='#edf5ef'><span style='color:#224e3e; font-weight:600'>185000</span></td>")));
+  EXPECT_TRUE(main.contains(QStringLiteral(
+      "<td class='cell' align='right' valign='middle' bgcolor='#edf5ef'><span style='color:#536b60; font-weight:600'>0</span></td>")));
+  EXPECT_TRUE(main.contains(QStringLiteral("bgcolor='#f7faf8'><span style='color:#21362d; font-weight:400'>Вычет</span>")));
+
+  PreviewTable highlighted = p.main_table;
+  highlighted.highlighted_row = 1;
+  const QString marked = qtui::form_table_html(highlighted);
+  EXPECT_TRUE(marked.contains(QStringLiteral(
+      "bgcolor='#dceee3'><span style='color:#536b60; font-weight:600'>910.00.002</span>")));
+  EXPECT_TRUE(marked.contains(QStringLiteral("bgcolor='#dceee3'><span style='color:#224e3e; font-weight:600'>Вычет</span>")));
+
+  const QString places = qtui::form_table_html(p.sheets.front());
+  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400'>3</span>")));
+  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400'>12,5</span>")));
+  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400'>10</span>")));
+
+  const QString requisites = qtui::form_table_html(p.requisites);
+  EXPECT_TRUE(requisites.startsWith(QStringLiteral("<h2>") + qtui::tr("Реквизиты ИП") + QStringLiteral("</h2>")));
+  EXPECT_TRUE(requisites.contains(QStringLiteral("ИП &lt;Сапарова&gt; &amp; Ко")));
+
+  PreviewTable empty = table(2, {"Код", "Показатель", "Январь", "Февраль", "Март", "Итого"});
+  empty.title = "Без кода";
+  EXPECT_TRUE(qtui::form_table_html(empty).endsWith(
+      QStringLiteral("<tr><td class='cell' colspan='6' style='color:#536b60'>") +
+      qtui::tr("Нет данных за период").toHtmlEscaped() + QStringLiteral("</td></tr></table>")));
+  EXPECT_TRUE(qtui::form_table_html(empty).startsWith(QStringLiteral("<h2>Без кода</h2>")));
+  PreviewTable blank = table(1, {"Код", "Показатель", "Сумма"}, {{"", "", ""}});
+  blank.title = "t";
+  EXPECT_EQ(qtui::form_table_html(blank).count(QStringLiteral(">—</span>")), 3);
+}
+
+TEST(ReportPreview, StyleSheetOfThePreviewDocument) {
+  const QString sheet = qtui::preview_style_sheet();
+  EXPECT_EQ(sheet.size(), 1083);
+  EXPECT_TRUE(sheet.startsWith(QStringLiteral("\nbody { color:#21362d; font-size:14px; }\n")));
+  EXPECT_EQ(sheet.count(QLatin1Char('\n')), 19);
+}
+
+TEST(ReportPreview, ReportWithoutPreviewOpensAPlainBrowser) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  bool seen = false;
+  testing::answer_next_modal([&](QWidget* modal) {
+    seen = true;
+    EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("Расчётный листок"));
+    EXPECT_EQ(modal->size(), QSize(990, 720));
+    auto* browser = modal->findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->openLinks());
+    EXPECT_FALSE(browser->openExternalLinks());
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Листок")));
+    EXPECT_EQ(modal->findChild<qtui::FormPreviewView*>(), nullptr);
+    auto* close = testing::find<QPushButton>(*modal, "", "Закрыть");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->isDefault());
+    EXPECT_FALSE(close->property("primary").toBool());
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  window.preview_report("Расчётный листок", "<html><body><p>Листок <a href='https://example.kz/'>ссылка</a></p></body></html>",
+                        nullptr);
+  EXPECT_TRUE(seen);
+}
+
+TEST(ReportPreview, FormPreviewPrintsAndSavesTheCallersDocument) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path pdf = folder.path() / "Форма 910.pdf";
+  const fs::path saved = folder.path() / "Отчёт.html";
+  const FormPreview preview = form(true);
+  const std::string html = "<html><body><h1>Документ декларации</h1><p>Строка 910.00.001</p></body></html>";
+  bool printed_asked = false;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* view = modal->findChild<qtui::FormPreviewView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->accessibleName(), QString::fromUtf8("Форма 910.00"));
+    EXPECT_LE(modal->width(), 1480);
+    EXPECT_LE(modal->height(), 900);
+    EXPECT_TRUE(modal->windowFlags() & Qt::WindowMaximizeButtonHint);
+    auto* close = testing::find<QPushButton>(*modal, "", "Закрыть");
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->property("primary").toBool());
+
+    qtui::set_next_print_dialog_answer([&](QPrinter& printer) {
+      printed_asked = true;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(qtui::from_path(pdf));
+      return true;
+    });
+    testing::click(*modal, "", "Печать…");
+    qtui::set_next_file_dialog_answer(qtui::from_path(saved));
+    testing::click(*modal, "", "Сохранить HTML…");
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  window.preview_report("Форма 910.00", html, &preview);
+  EXPECT_TRUE(printed_asked);
+  const std::string bytes = testing::read_file(pdf);
+  ASSERT_GE(bytes.size(), 5U);
+  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+  EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
+  EXPECT_EQ(testing::read_file(saved), html);
+  EXPECT_EQ(testing::find<QLabel>(window, "message")->text(), qtui::tr("Отчёт сохранён."));
+}
+
+TEST(ReportPreview, CancelledPrintAndSaveDoNothing) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  qtui::set_next_print_dialog_answer([&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(qtui::from_path(folder.path() / "never.pdf"));
+    return false;
+  });
+  qtui::print_report_html(&window, "<p>x</p>");
+  qtui::set_next_file_dialog_answer(QString());
+  qtui::save_report_html(window, "<p>x</p>");
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+}  // namespace
+}  // namespace soleprop
