@@ -88,6 +88,19 @@ TEST_F(ImportEditors, SettlementRowsEditTheirSaleDateAndTheCommitChecksIt) {
   EXPECT_EQ(w.current_page(), 1);
 }
 
+TEST_F(ImportEditors, AFailingDoubleClickIsShownInTheWarningBox) {
+  qtui::Window& w = window();
+  open(file("bank.csv", testing::bank_csv(2)));
+  // The preview went away under the table: the editor cannot find its row.
+  w.view_state.erase("import_preview");
+  auto seen = std::make_shared<testing::BoxSeen>();
+  testing::answer_next_box(seen);
+  testing::double_click(table("importTable"), 0, 2);
+  settle();
+  EXPECT_TRUE(seen->shown);
+  EXPECT_EQ(seen->format, Qt::PlainText);
+}
+
 TEST_F(ImportEditors, StoredRowsAreNotEdited) {
   qtui::Window& w = window();
   const auto path = file("bank.csv", testing::bank_csv(2));

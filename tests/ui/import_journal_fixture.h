@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -77,6 +78,18 @@ inline std::string bank_csv(int rows, const std::string& purpose = "Оплата
             std::to_string(500 + i) + "\r\n";
   text += "Исходящий остаток на 31.03.2026;" + std::to_string(1000 + rows * 100) + ",00\r\n";
   return text;
+}
+
+// Runs the action inside a running event loop, as the program runs every handler:
+// a page deleted under a failing handler then goes only once control is back
+// in that loop, not in the warning box's own loop.
+inline void in_event_loop(const std::function<void()>& action) {
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    action();
+    loop.quit();
+  });
+  loop.exec();
 }
 
 // The open modal dialog's editor of field `key`.

@@ -34,7 +34,7 @@ class JournalPage : public testing::PagesFixture {
   void choose_filter(const char* value) {
     auto* combo = find<QComboBox>(*book.window().page, "operationFilter");
     ASSERT_NE(combo, nullptr);
-    combo->setCurrentIndex(combo->findData(value));
+    testing::in_event_loop([&] { combo->setCurrentIndex(combo->findData(value)); });
     settle();
   }
 
@@ -138,6 +138,27 @@ TEST_F(JournalPage, ReconcilesPosSalesWithTheBankCreditsThatSettleThem) {
   choose_filter("review");
   EXPECT_EQ(muted(0), "Операции 1–1 из 1");
   EXPECT_EQ(column(4), std::vector<std::string>{qtui::tr("Зачисление от POS").toStdString() + " · на проверке"});
+}
+
+TEST_F(JournalPage, AFailingRebuildAfterTheFilterChangeIsShownInTheWarningBox) {
+  add("expense", "2026-03-02", "2026-03-02", "bank", "Аренда");
+  qtui::Window& w = march();
+  // A snapshot without its reconciliation: the rebuild after the filter change fails inside the guard.
+  w.snapshot.erase("matches");
+  auto seen = std::make_shared<testing::BoxSeen>();
+  testing::answer_next_box(seen);
+  choose_filter("cash");
+  EXPECT_TRUE(seen->shown);
+  EXPECT_EQ(w.view_state["operation_filter"], "cash");
+
+  w.refresh();
+  settle();
+  w.snapshot.erase("operations");
+  seen = std::make_shared<testing::BoxSeen>();
+  testing::answer_next_box(seen);
+  choose_filter("all");
+  settle();
+  EXPECT_TRUE(seen->shown);
 }
 
 TEST(JournalRows, PeriodAndLookupRules) {
