@@ -86,11 +86,26 @@ TEST(Reliability, ACommitKilledAtAnyPointLeavesAllOrNoneOfTheFile) {
     });
   };
 
-  // One commit to the end: how long it takes once the child is ready, and what "all" is.
+  // Waits until the child's transaction has begun to write, which its journal
+  // beside the book shows, or until the child has ended (without reaping it).
+  const auto writing = [](const std::filesystem::path& folder, pid_t child) {
+    const auto journal = folder / "books.sqlite3-journal";
+    for (;;) {
+      if (std::filesystem::exists(journal)) return;
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  };
+
+  // One commit to the end: how long its transaction takes, and what "all" is.
   const auto measure = [&] {
     TemporaryFolder whole;
     { Database created(whole.path()); }
     const pid_t full = commit_in_child(whole.path());
+    writing(whole.path(), full);
     const auto started = Clock::now();
     EXPECT_EQ(wait_for(full), 0);
     const auto duration = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
@@ -104,9 +119,9 @@ TEST(Reliability, ACommitKilledAtAnyPointLeavesAllOrNoneOfTheFile) {
   const unsigned seed = device();
   std::mt19937 random(seed);
   constexpr int kills = 8;
-  // Kills spread over the commit, each at a random point of its slot; gives
-  // how many landed inside the commit's transaction, which a hot journal left
-  // beside the book shows.
+  // Kills spread over the commit's transaction from the moment it begins to
+  // write, each at a random point of its slot; gives how many landed inside
+  // it, which a hot journal left beside the book shows.
   const auto kill_round = [&](std::chrono::microseconds duration, int round) {
     int landed = 0;
     for (int i = 0; i < kills; ++i) {
@@ -116,6 +131,7 @@ TEST(Reliability, ACommitKilledAtAnyPointLeavesAllOrNoneOfTheFile) {
       const auto delay =
           std::chrono::microseconds(static_cast<std::int64_t>(duration.count() * 1.1 * within(random) / kills));
       const pid_t child = commit_in_child(folder.path());
+      writing(folder.path(), child);
       std::this_thread::sleep_for(delay);
       kill(child, SIGKILL);
       const int status = wait_for(child);
