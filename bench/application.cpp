@@ -11,6 +11,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -240,10 +241,13 @@ int snapshot_child(const std::filesystem::path& folder) {
   double repeat = 1e9;
   for (int run = 0; run < 3; ++run) {
     const auto start = clock_type::now();
+    const std::clock_t processor_start = std::clock();
     json snapshot = app.snapshot("2026-01-01", "2026-12-31");
     const double took = seconds_since(start);
     if (run == 0) {
-      std::printf("%s\n", bench::fixed(took, 6).c_str());
+      // The processor time beside the wall time: a busy machine inflates only the latter.
+      const double processor = static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
+      std::printf("%s\n%s\n", bench::fixed(took, 6).c_str(), bench::fixed(processor, 6).c_str());
       snapshot.erase("status");
       snapshot.erase("refreshing");
       std::fprintf(stderr, "  %zu in the snapshot, %zu reconciliation rows, %zu payroll rows, errors %s\n",
@@ -262,6 +266,7 @@ int snapshot_child(const std::filesystem::path& folder) {
 struct SnapshotFigures {
   double opening = 0;
   double first = 0;
+  double first_processor = 0;
   double repeat = 0;
   std::string digest;
 };
@@ -273,11 +278,11 @@ SnapshotFigures run_snapshot_child(const std::filesystem::path& folder, const ch
   child.waitForFinished(-1);
   const QByteArray output = child.readAllStandardOutput();
   const std::vector<double> numbers = numbers_in(output);
-  if (numbers.size() != 3) {
+  if (numbers.size() != 4) {
     std::printf("  the snapshot run failed\n");
     return {};
   }
-  return {numbers[0], numbers[1], numbers[2], digest_line(output)};
+  return {numbers[0], numbers[1], numbers[2], numbers[3], digest_line(output)};
 }
 
 // Runs this program again as the start-up alone and takes the time from
@@ -333,9 +338,10 @@ int main(int argc, char** argv) {
       const std::uintmax_t size = put_cache(folder, cache);
       const SnapshotFigures figures = run_snapshot_child(folder, argv[0]);
       snapshots[{operations, cache}] = figures;
-      std::printf("  %d operations, %s (%ju bytes): first %s s, repeat %s s, book opened in %s s; digest %s\n",
-                  operations, cache_name(cache), size, fixed(figures.first).c_str(), fixed(figures.repeat).c_str(),
-                  fixed(figures.opening).c_str(), figures.digest.c_str());
+      std::printf(
+          "  %d operations, %s (%ju bytes): first %s s (processor %s s), repeat %s s, book opened in %s s; digest %s\n",
+          operations, cache_name(cache), size, fixed(figures.first).c_str(), fixed(figures.first_processor).c_str(),
+          fixed(figures.repeat).c_str(), fixed(figures.opening).c_str(), figures.digest.c_str());
       std::fflush(stdout);
     }
     std::filesystem::remove_all(folder);
