@@ -12,12 +12,14 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
@@ -33,7 +35,11 @@
 #include "ui/import_page.h"
 #include "ui/main_window.h"
 #include "ui/operation_editor.h"
+#include "ui/pages/accrual_dialog.h"
+#include "ui/pages/benefit_periods_editor.h"
+#include "ui/pages/employee_card.h"
 #include "ui/pages/payroll_page.h"
+#include "ui/pages/payslip.h"
 #include "ui/widget_kit.h"
 
 namespace soleprop {
@@ -87,6 +93,32 @@ std::vector<DialogShot> dialog_shots() {
        [](qtui::Window& window) { qtui::show_error(&window, translate("Проверьте начало и конец периода.")); }},
       {"dialog-new-operation", 0, [](qtui::Window& window) { edit_operation(window, json::object()); }},
       {"dialog-choose-employee", 3, [](qtui::Window& window) { choose_employee(window); }},
+      {"dialog-employee-card", 3,
+       [](qtui::Window& window) { qtui::edit_employee(window, window.snapshot.at("employees").at(0)); }},
+      {"dialog-benefit-periods", 3,
+       [](qtui::Window& window) {
+         QPushButton button(&window);
+         auto periods = std::make_shared<json>(json{
+             {"periods",
+              {{{"kind", "pension_service"}, {"from", window.period_end.substr(0, 4) + "-01-01"}, {"to", ""}}}}});
+         qtui::edit_benefit_periods({&button, periods, true, false});
+       }},
+      {"dialog-benefit-period", 3,
+       [](qtui::Window& window) {
+         json periods = {{"periods",
+                          {{{"group", 2},
+                            {"from", window.period_end.substr(0, 4) + "-01-15"},
+                            {"to", ""},
+                            {"permanent", true},
+                            {"social", true}}}}};
+         qtui::benefit_period_dialog(&window, periods, 0, true, true);
+       }},
+      {"dialog-accrual", 3,
+       [](qtui::Window& window) {
+         qtui::edit_accrual(window, window.snapshot.at("employees").at(0), window.snapshot.at("payroll").at(0));
+       }},
+      {"dialog-payslip", 3,
+       [](qtui::Window& window) { qtui::show_payslip(window, window.snapshot.at("payroll").at(0)); }},
       {"dialog-field-grid", 0,
        [](qtui::Window& window) {
          window.edit("Операция",

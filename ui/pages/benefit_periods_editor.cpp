@@ -65,6 +65,7 @@ class PeriodDialog {
     const json period = index < 0 ? json::object() : periods.at("periods").at(static_cast<std::size_t>(index));
     dialog_.setWindowTitle(disability ? tr("Период инвалидности")
                                       : tr(index < 0 ? "Добавить период льготы" : "Изменить период льготы"));
+    dialog_.setMinimumWidth(460);
     auto* layout = new QVBoxLayout(&dialog_);
     form_ = new QFormLayout;
     layout->addLayout(form_);
@@ -181,6 +182,7 @@ class PeriodListDialog {
   explicit PeriodListDialog(const BenefitEditorContext& context)
       : context_(context), copy_(*context.periods), dialog_(context.button->window()) {
     dialog_.setWindowTitle(tr(context.disability ? "Инвалидность" : "Пенсионный статус"));
+    dialog_.setMinimumWidth(520);
     auto* layout = new QVBoxLayout(&dialog_);
     layout->addWidget(make_label(&dialog_, "Периоды по подтверждающим документам"));
     list_ = new QComboBox(&dialog_);
@@ -347,6 +349,7 @@ std::string benefit_period_summary(const json& period, bool disability) {
 void edit_annual_limits(QWidget* parent, json& disability) {
   QDialog dialog(parent);
   dialog.setWindowTitle(tr("Годовой вычет у этого работодателя"));
+  dialog.setMinimumWidth(460);
   auto* layout = new QVBoxLayout(&dialog);
   auto* form = new QFormLayout;
   layout->addLayout(form);
