@@ -130,6 +130,10 @@ void set_next_print_dialog_answer(std::function<bool(QPrinter&)> answer) { answe
 void clear_dialog_answers() { answers() = DialogAnswers{}; }
 
 std::string read_import_file(const std::filesystem::path& path) {
+  std::error_code error;
+  // A folder opens like a file here but has no bytes to read.
+  if (std::filesystem::is_directory(path, error))
+    throw std::runtime_error(translate("Не удалось прочитать выбранный файл."));
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error(translate("Не удалось прочитать выбранный файл."));
   file.seekg(0, std::ios::end);

@@ -149,6 +149,7 @@ TEST(Files, ImportFileReadsAtMostTwentyFiveMillionBytes) {
 
   EXPECT_EQ(refusal([&] { qtui::read_import_file(folder.path() / "absent.csv"); }),
             translate("Не удалось прочитать выбранный файл."));
+  EXPECT_EQ(refusal([&] { qtui::read_import_file(folder.path()); }), translate("Не удалось прочитать выбранный файл."));
   testing::write_file(folder.path() / "empty.csv", "");
   EXPECT_EQ(qtui::read_import_file(folder.path() / "empty.csv"), "");
 }

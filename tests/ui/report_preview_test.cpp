@@ -11,6 +11,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "core/text_functions.h"
 #include "test_support.h"
 #include "ui/files.h"
 #include "ui/main_window.h"
@@ -156,6 +157,28 @@ TEST(ReportPreview, CellsAreMutedHighlightedAndEscaped) {
   PreviewTable blank = table(1, {"Код", "Показатель", "Сумма"}, {{"", "", ""}});
   blank.title = "t";
   EXPECT_EQ(qtui::form_table_html(blank).count(QStringLiteral(">—</span>")), 3);
+}
+
+TEST(ReportPreview, DeclarationsOfTheBookRender) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  const std::string now = today();
+  const int year = std::stoi(now.substr(0, 4));
+  const int month = std::stoi(now.substr(5, 2));
+  const auto confirm = [](const std::string&) { return true; };
+  FormPreview form910;
+  fixture.app().declaration("910", year, month <= 6 ? 1 : 2, false, true, &form910, confirm);
+  const QString html910 = qtui::form_preview_html(form910);
+  EXPECT_TRUE(html910.contains(QStringLiteral("<td class='column' width='37%' valign='top'>")));
+  EXPECT_TRUE(html910.contains(QString::fromStdString(form910.title).toHtmlEscaped()));
+  FormPreview form200;
+  fixture.app().declaration("200", year, (month - 1) / 3 + 1, false, true, &form200, confirm);
+  const QString html200 = qtui::form_preview_html(form200);
+  EXPECT_TRUE(html200.contains(QStringLiteral("<td class='column' width='46%' valign='top'>")));
+  EXPECT_EQ(html200.count(QStringLiteral("<h2>")), 2 + (form200.extra_table ? 1 : 0) + static_cast<int>(form200.sheets.size()));
+  // The view lays out the whole form once on its scene.
+  qtui::FormPreviewView view(form200, nullptr);
+  EXPECT_GT(view.sceneRect().width(), 1460);
 }
 
 TEST(ReportPreview, StyleSheetOfThePreviewDocument) {
