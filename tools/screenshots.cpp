@@ -38,7 +38,11 @@
 #include "ui/pages/accrual_dialog.h"
 #include "ui/pages/benefit_periods_editor.h"
 #include "ui/pages/employee_card.h"
+#include "ui/pages/declaration_dialog.h"
+#include "ui/pages/owner_payments_dialog.h"
 #include "ui/pages/payroll_page.h"
+#include "ui/pages/point_dialogs.h"
+#include "ui/pages/rates_dialogs.h"
 #include "ui/pages/payslip.h"
 #include "ui/widget_kit.h"
 
@@ -145,6 +149,28 @@ std::vector<DialogShot> dialog_shots() {
                                                    [](const std::string&) { return false; });
          window.preview_report("Форма 910.00", std::move(html), &preview);
        }},
+      {"dialog-form-200-preview", 4,
+       [](qtui::Window& window) {
+         FormPreview preview;
+         const int year = std::stoi(window.period_end.substr(0, 4));
+         const int quarter = (std::stoi(window.period_end.substr(5, 2)) + 2) / 3;
+         std::string html = window.app.declaration("200", year, quarter, false, false, &preview, {});
+         window.preview_report("Форма 200.00", std::move(html), &preview);
+       }},
+      {"dialog-declaration-910", 4,
+       [](qtui::Window& window) { qtui::generate(window, "910", std::stoi(window.period_end.substr(0, 4)), 2); }},
+      {"dialog-owner-payments", 4,
+       [](qtui::Window& window) { qtui::edit_owner(window, window.snapshot["owner"].at(0)); }},
+      {"dialog-requisites", 5, [](qtui::Window& window) { qtui::profile_dialog(window); }},
+      {"dialog-sales-point", 5,
+       [](qtui::Window& window) {
+         qtui::point_dialog(window, window.period_end.substr(0, 4), "Магазин на Толе би");
+       }},
+      {"dialog-manual-rates", 5,
+       [](qtui::Window& window) { qtui::rates_dialog(window, window.period_end.substr(0, 4)); }},
+      {"dialog-reset-rates", 5,
+       [](qtui::Window& window) { qtui::reset_rates(window, window.period_end.substr(0, 4)); }},
+      {"dialog-rules-status", 5, [](qtui::Window& window) { qtui::show_rules_status(window); }},
   };
 }
 // ---------------------------------------------------------------------------
