@@ -38,10 +38,7 @@ std::string read_import_file(const std::filesystem::path& path);
 // The one seam of the file and print dialogs for tests: an answer set here is
 // taken by the next dialog of its kind instead of showing the dialog. Without
 // an answer, the real dialog runs.
-struct DialogAnswer {
-  // The chosen path; empty means the dialog was cancelled.
-  QString path;
-};
+
 // The next open or save dialog returns `path` (an empty text: cancelled).
 void set_next_file_dialog_answer(const QString& path);
 // The next print dialog does not show: `answer` gets the printer (to set its output) and
