@@ -52,8 +52,9 @@ QVBoxLayout* add_card(Window& window) {
 QHBoxLayout* add_card_header(Window& window, QVBoxLayout* card, std::string_view title) {
   auto* header = new QHBoxLayout();
   header->setSpacing(10);
-  header->addWidget(wrapped_label(window, title, "section"));
-  header->addStretch(1);
+  // The title takes the free width, so that it wraps only when the buttons leave it none.
+  header->addWidget(wrapped_label(window, title, "section"), 1);
+  header->addStretch(0);
   card->addLayout(header);
   return header;
 }
