@@ -98,7 +98,10 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
   auto* scroll_area = new QScrollArea;
   scroll_area->setWidgetResizable(true);
   layout->addWidget(scroll_area, 1);
+  // Every widget and layout has its owner before an editor is made, so an
+  // editor that fails leaves nothing behind.
   auto* area = new QWidget;
+  scroll_area->setWidget(area);
   auto* grid = new QGridLayout(area);
   grid->setSpacing(12);
 
@@ -109,6 +112,7 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
     const Field& field = fields[static_cast<std::size_t>(i)];
     auto* cell = new QVBoxLayout;
     cell->setSpacing(4);
+    grid->addLayout(cell, i % rows, i / rows);
     QWidget* editor = make_editor(area, field, getters[static_cast<std::size_t>(i)]);
     editor->setObjectName(qstr(field.key));
     if (field.kind != field_check) {
@@ -118,10 +122,8 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
       cell->addWidget(label);
     }
     cell->addWidget(editor);
-    grid->addLayout(cell, i % rows, i / rows);
   }
   grid->setRowStretch(rows, 1);
-  scroll_area->setWidget(area);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
   buttons->button(QDialogButtonBox::Save)->setText(qtui::tr("Сохранить"));

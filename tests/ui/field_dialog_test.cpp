@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -173,6 +174,18 @@ TEST(FieldDialog, CancelAndEscapeGiveNothingWithoutCallingBack) {
   qtui::Window& window = fixture.window();
   testing::answer_next_modal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
   EXPECT_FALSE(window.edit("Показатель", text_fields(2), [](const json&) { FAIL(); }).has_value());
+}
+
+
+// Stored periods that the checks refuse fail the dialog before it is shown; the
+// widgets made so far go with it (the leak checker would report them otherwise).
+TEST(FieldDialog, AnEditorThatCannotBeBuiltFailsTheDialogWithoutLeavingWidgets) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  std::vector<Field> fields = text_fields(3);
+  fields.push_back({"benefits", "Пенсия", "", qtui::field_employee_pension, {}, json{{"periods", "не список"}}});
+  EXPECT_THROW(window.edit("Показатель", fields, [](const json&) { FAIL(); }), std::exception);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
