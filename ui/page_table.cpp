@@ -164,7 +164,11 @@ void PageTable::resizeEvent(QResizeEvent* event) {
 void PageTable::measure() {
   min_widths_.clear();
   preferred_widths_.clear();
-  const QFontMetrics header_metrics(horizontalHeader()->font());
+  // The window's style sheet draws the header texts at weight 600; measure them
+  // as drawn, or the widest headers come out cut.
+  QFont header_font = horizontalHeader()->font();
+  header_font.setWeight(std::max(header_font.weight(), QFont::DemiBold));
+  const QFontMetrics header_metrics(header_font);
   const QFontMetrics cell_metrics(font());
   for (int c = 0; c < columnCount(); ++c) {
     const QTableWidgetItem* header = horizontalHeaderItem(c);
