@@ -109,7 +109,8 @@ std::string export_200(const json& profile, Quarter& q) {
     json& bases = q.base_sums;
     fill_codes(bases, 21);
     json& accrued = bases["_001"];
-    accrued["A"] = accrued["total"];
+    const json total = accrued["total"];  // a copy: adding "A" moves the members after it
+    accrued["A"] = total;
     for (const char* key : {"B", "C", "D", "E"}) accrued[key] = 0;
     bases["_002"] = 0;
     bases["_004"] = q.net_owed_at_end;

@@ -131,8 +131,12 @@ json compute_payroll(const json& employees, const json& accruals, const RulesPro
     row["date"] = last;
     row["accrual_start"] = first;
     row["accrual_end"] = last;
-    row["name"] = row["employee_name"] = name;
-    row["iin"] = row["employee_iin"] = json_text(card, "iin", std::string());
+    // Each member on its own: adding one moves the values of the others.
+    row["employee_name"] = name;
+    row["name"] = name;
+    const std::string iin = json_text(card, "iin", std::string());
+    row["employee_iin"] = iin;
+    row["iin"] = iin;
     row["point"] = json_text(card, "point", std::string());
     row["payment_date"] = json_text(accrual, "paid_date", std::string());
     row["foreign_worker"] = json_flag(card, "foreign_worker", false);

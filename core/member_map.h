@@ -1,0 +1,138 @@
+#pragma once
+// The members of a record's object: name and value pairs kept sorted by name in
+// one contiguous array, looked up by binary search. It takes the place of a tree
+// of nodes (std::map) in the record type, with the same order of members, the
+// same rules for a repeated name (the first one stays, as emplace keeps it) and
+// the same comparisons, so every record reads, compares and dumps as before;
+// a record of a dozen members is one allocation instead of a dozen.
+//
+// Unlike a tree, adding a member moves the members after it: a reference to a
+// member's value lasts only until the next member is added to or removed from
+// the same object.
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace soleprop {
+
+template <class Key, class T, class Compare = std::less<>, class IgnoredAllocator = void>
+class MemberMap : public std::vector<std::pair<Key, T>> {
+ public:
+  using Container = std::vector<std::pair<Key, T>>;
+  using key_type = Key;
+  using mapped_type = T;
+  using value_type = typename Container::value_type;
+  using size_type = typename Container::size_type;
+  using iterator = typename Container::iterator;
+  using const_iterator = typename Container::const_iterator;
+  using key_compare = Compare;
+
+  MemberMap() noexcept = default;
+  template <class It>
+  MemberMap(It first, It last) {
+    insert(first, last);
+  }
+  MemberMap(std::initializer_list<value_type> init) { insert(init.begin(), init.end()); }
+
+  template <class K>
+  iterator find(const K& key) {
+    const iterator at = lower(key);
+    return at != this->end() && !less_(key, at->first) ? at : this->end();
+  }
+  template <class K>
+  const_iterator find(const K& key) const {
+    const const_iterator at = lower(key);
+    return at != this->end() && !less_(key, at->first) ? at : this->end();
+  }
+  template <class K>
+  size_type count(const K& key) const {
+    return find(key) != this->end() ? 1 : 0;
+  }
+  template <class K>
+  bool contains(const K& key) const {
+    return find(key) != this->end();
+  }
+
+  template <class K>
+  T& at(const K& key) {
+    const iterator found = find(key);
+    if (found == this->end()) throw std::out_of_range("key not found");
+    return found->second;
+  }
+  template <class K>
+  const T& at(const K& key) const {
+    const const_iterator found = find(key);
+    if (found == this->end()) throw std::out_of_range("key not found");
+    return found->second;
+  }
+
+  template <class K>
+  T& operator[](K&& key) {
+    return emplace(std::forward<K>(key)).first->second;
+  }
+
+  // Adds the member unless its name is there already; the existing one stays.
+  template <class K, class... Args>
+  std::pair<iterator, bool> emplace(K&& key, Args&&... args) {
+    // Records are mostly built in the order of their names: such a member goes at the end.
+    if (this->empty() || less_(this->back().first, key)) {
+      Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                              std::forward_as_tuple(std::forward<Args>(args)...));
+      return {std::prev(this->end()), true};
+    }
+    const iterator at = lower(key);
+    if (at != this->end() && !less_(key, at->first)) return {at, false};
+    return {Container::emplace(at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                               std::forward_as_tuple(std::forward<Args>(args)...)),
+            true};
+  }
+  template <class K, class... Args>
+  iterator emplace_hint(const_iterator, K&& key, Args&&... args) {
+    return emplace(std::forward<K>(key), std::forward<Args>(args)...).first;
+  }
+  template <class K, class... Args>
+  std::pair<iterator, bool> try_emplace(K&& key, Args&&... args) {
+    return emplace(std::forward<K>(key), std::forward<Args>(args)...);
+  }
+
+  std::pair<iterator, bool> insert(value_type&& value) {
+    return emplace(std::move(value.first), std::move(value.second));
+  }
+  std::pair<iterator, bool> insert(const value_type& value) { return emplace(value.first, value.second); }
+  template <class It>
+  requires std::is_convertible_v<typename std::iterator_traits<It>::iterator_category, std::input_iterator_tag>
+  void insert(It first, It last) {
+    for (; first != last; ++first) emplace(first->first, first->second);
+  }
+
+  using Container::erase;
+  template <class K>
+  requires(!std::is_convertible_v<K, const_iterator>) size_type erase(const K& key) {
+    const iterator found = find(key);
+    if (found == this->end()) return 0;
+    Container::erase(found);
+    return 1;
+  }
+
+ private:
+  template <class K>
+  iterator lower(const K& key) {
+    return std::lower_bound(this->begin(), this->end(), key,
+                            [this](const value_type& member, const K& name) { return less_(member.first, name); });
+  }
+  template <class K>
+  const_iterator lower(const K& key) const {
+    return std::lower_bound(this->begin(), this->end(), key,
+                            [this](const value_type& member, const K& name) { return less_(member.first, name); });
+  }
+
+  [[no_unique_address]] Compare less_{};
+};
+
+}  // namespace soleprop

@@ -1,0 +1,67 @@
+#include "core/member_map.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "core/json.h"
+
+namespace soleprop {
+namespace {
+
+// The tree-of-nodes record the flat members stand in for.
+using tree_json = nlohmann::json;
+
+// Both records go through the same steps and must read, compare and dump alike.
+TEST(MemberMap, ReadsEditsAndDumpsAsTheTreeOfNodes) {
+  const char* const texts[] = {
+      R"({})",
+      R"({"z":1,"a":{"y":[1,2,{"q":null,"b":true}],"c":"x"},"m":-2,"é":"ü","B":1,"a0":0})",
+      R"({"k":1,"k":2,"b":{"k":3,"k":[4]}})",  // a repeated name keeps its last value
+      R"([{"settlement_needs_date":false,"settlement_date":"","account":"KZ"},{"x":{}}])",
+  };
+  for (const char* text : texts) {
+    json flat = json::parse(text);
+    tree_json tree = tree_json::parse(text);
+    EXPECT_EQ(flat.dump(), tree.dump()) << text;
+    json& object = flat.is_array() ? flat[0] : flat;
+    tree_json& tree_object = tree.is_array() ? tree[0] : tree;
+    for (const char* name : {"m", "aa", "", "zz", "A"}) {
+      object[name] = name;
+      tree_object[name] = name;
+    }
+    object.erase("z");
+    tree_object.erase("z");
+    object.emplace("aa", 5);  // emplace keeps the member that is there
+    tree_object.emplace("aa", 5);
+    object.erase(object.find("A"));
+    tree_object.erase(tree_object.find("A"));
+    object.update(json{{"b", 7}, {"0", 8}});
+    tree_object.update(tree_json{{"b", 7}, {"0", 8}});
+    EXPECT_EQ(flat.dump(2), tree.dump(2)) << text;
+    EXPECT_EQ(json::parse(flat.dump()), flat);
+    EXPECT_TRUE(object.contains("aa"));
+    EXPECT_FALSE(object.contains("z"));
+    EXPECT_EQ(object.count("m"), 1u);
+  }
+}
+
+TEST(MemberMap, BuiltFromListsAndMapsInAnyOrder) {
+  const json listed = {{"d", 1}, {"a", 2}, {"d", 3}, {"c", {{"y", 1}, {"x", 2}}}};
+  const tree_json tree_listed = {{"d", 1}, {"a", 2}, {"d", 3}, {"c", {{"y", 1}, {"x", 2}}}};
+  EXPECT_EQ(listed.dump(), tree_listed.dump());
+  const std::map<std::string, int> map = {{"b", 1}, {"a", 2}};
+  const json from_map = map;
+  EXPECT_EQ(from_map.dump(), R"({"a":2,"b":1})");
+  EXPECT_EQ(from_map.get<decltype(map)>(), map);
+  json copy = listed;
+  EXPECT_EQ(copy, listed);
+  copy["e"] = 0;
+  EXPECT_NE(copy, listed);
+  EXPECT_LT(listed, copy);
+  EXPECT_THROW(static_cast<void>(listed.at("zz")), json::out_of_range);
+}
+
+}  // namespace
+}  // namespace soleprop
