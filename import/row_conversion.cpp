@@ -482,7 +482,9 @@ json convert_rows(std::string_view file_bytes, std::string_view file_name, State
   for (std::size_t i = heading.row + 1; i < table.rows.size(); ++i) {
     const bool numbering = i == heading.row + 1 && numbers_the_columns(table.rows[i].cells);
     if (!table.rows[i].cells.empty() && !summary[i] && !numbering) conversion.convert_row(i, html);
-    table.rows[i].cells = {};  // a converted row's cells are not needed again
+    // A converted row's cells are not needed again: their memory goes back at once
+    // (assigning an empty list would keep the vector's buffer).
+    std::vector<std::u16string>().swap(table.rows[i].cells);
   }
   return conversion.finish(file_bytes, file_name);
 }
