@@ -1,0 +1,265 @@
+// The first read in a fresh process, as a user's import and the first snapshot
+// after start-up are, with the figures this machine measured before records
+// kept their members in one array each printed beside them: a Kaspi-like
+// statement of 10,000 and 100,000 rows as XLSX and as CSV (ten times the rows at
+// most twelve times the time and memory), the largest delimited statement the
+// import page accepts, and the snapshot of a year of
+// 100,000 operations in a book with a rules cache. Each figure is its own child
+// process (this program started again), pinned to the core it starts on; the
+// statements are written by bench_statement_import beside this program.
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/application.h"
+#include "core/text_functions.h"
+#include "import/statement_reader.h"
+#include "platform/crypto.h"
+#include "rates/builtin_rules.h"
+#include "rates/rules_cache.h"
+#include "rates/rules_validation.h"
+#include "storage/database.h"
+
+namespace soleprop {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+std::string fixed(double value, int digits) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+  return std::string(buffer, result.ptr);
+}
+
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// The high-water mark of this process's memory since it started, in KiB.
+long peak_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// The processor time of this process so far, user and system, in seconds.
+double processor_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void pin_to_current_core() {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(sched_getcpu(), 0), &one);
+  sched_setaffinity(0, sizeof(one), &one);
+}
+
+// Runs `program` with `arguments`, waits for it and gives what it printed; empty on failure.
+std::string run(const std::string& program, const std::vector<std::string>& arguments) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  std::string output;
+  char buffer[256];
+  for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    output.append(buffer, static_cast<std::size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
+}
+
+// The child's figures: "seconds processor_seconds peak_kib". The processor time
+// beside the elapsed time tells a loaded machine from a slow reading.
+struct Figures {
+  double seconds = 0;
+  double processor = 0;
+  double peak_mib = 0;
+};
+
+Figures figures_of(const std::string& output) {
+  Figures figures;
+  double peak = 0;
+  const char* at = output.data();
+  const char* end = at + output.size();
+  for (double* value : {&figures.seconds, &figures.processor, &peak}) {
+    while (at != end && *at == ' ') ++at;
+    at = std::from_chars(at, end, *value).ptr;
+  }
+  figures.peak_mib = peak / 1024.0;
+  return figures;
+}
+
+void print_child(double seconds, double processor) {
+  std::printf("%s %s %ld\n", fixed(seconds, 6).c_str(), fixed(processor, 6).c_str(), peak_kib());
+}
+
+int read_child(const char* path) {
+  pin_to_current_core();
+  const std::string bytes = read_bytes(path);
+  const auto start = clock_type::now();
+  const double processor = processor_seconds();
+  const json statement = read_statement(bytes, "statement", "bank", nullptr);
+  print_child(seconds_since(start), processor_seconds() - processor);
+  if (statement["rows"].empty()) return 1;
+  return 0;
+}
+
+int snapshot_child(const char* folder) {
+  pin_to_current_core();
+  const auto start = clock_type::now();
+  const double processor = processor_seconds();
+  Application app(folder);
+  const json snapshot = app.snapshot("2026-01-01", "2026-12-31");
+  print_child(seconds_since(start), processor_seconds() - processor);
+  if (snapshot["operations"].size() < 100000) return 1;
+  return 0;
+}
+
+// A book with the 100,000 operations of the CSV statement imported as a user
+// imports them, and the rules cache of a successful check with the built-in rates.
+void fill_book(const std::filesystem::path& folder, const std::string& statement) {
+  {
+    Database book(folder);
+    book.write_settings({{"profile", {{"rules_url", "https://127.0.0.1:9/rules.json"}, {"name", "ИП Бенчмарк"}}}});
+  }
+  {
+    Application app(folder);
+    const json preview = app.preview_import(statement, "statement.csv", "bank", nullptr);
+    json rows = json::array();
+    for (std::size_t i = 0; i < preview.at("rows").size(); ++i) rows.push_back(json::object());
+    app.write("commit", {{"key", preview.at("key")}, {"rows", std::move(rows)}});
+  }
+  json period = default_rules["periods"][0];
+  period["from"] = "2026-01-01";
+  period["to"] = "2026-12-31";
+  const json package = {
+      {"schema", 1}, {"version", "Пакет-2026.12"}, {"published_on", "2026-12-01"}, {"periods", json::array({period})}};
+  save_rules(folder / "rules-cache.json", {{"package", validate_package(package)},
+                                           {"status",
+                                            {{"checked_at", "2026-12-01T06:00:00+00:00"},
+                                             {"updated_keys", json::array()},
+                                             {"errors", json::array()},
+                                             {"message", "Установлен пакет Пакет-2026.12."}}}});
+}
+
+struct Case {
+  const char* label;
+  const char* format;
+  int rows;
+  // This machine, before the change, the same child: processor seconds and peak
+  // MiB (elapsed times on a shared machine swing too much to stand as a reference).
+  Figures before;
+  const char* goal;
+};
+
+}  // namespace
+}  // namespace soleprop
+
+int main(int argc, char** argv) {
+  using namespace soleprop;
+  try {
+    if (argc == 3 && std::string(argv[1]) == "--read") return read_child(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--snapshot") return snapshot_child(argv[2]);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string writer = (std::filesystem::path(self).parent_path() / "bench_statement_import").string();
+  const auto folder = std::filesystem::temp_directory_path() / ("tamerix-first-read-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+
+  const Case cases[] = {
+      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, {0.0, 0.210, 41.2}, ""},
+      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, {0.0, 4.682, 249.1}, "at most 0.6 s and 100 MiB"},
+      {"CSV, 10,000 rows", "csv-utf8", 10'000, {0.0, 0.181, 39.7}, ""},
+      {"CSV, 100,000 rows", "csv-utf8", 100'000, {0.0, 2.344, 235.3}, "at most 0.4 s"},
+      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, {0.0, 6.460, 729.2}, "at most 1.5 s and 300 MiB"},
+  };
+  std::printf("First read of a statement in a fresh process (before: the same reading before the change):\n");
+  std::printf("  %-22s %8s %8s %8s   %12s %10s   %s\n", "statement", "s", "cpu s", "MiB", "before cpu s", "before MiB",
+              "goal");
+  std::string statement_csv;
+  Figures small;  // the 10,000 rows of the format, for the ratio of the 100,000
+  for (const Case& one : cases) {
+    const auto path = folder / (std::string(one.format) + "-" + std::to_string(one.rows));
+    if (run(writer, {"--write", one.format, std::to_string(one.rows), path.string()}).empty() &&
+        !std::filesystem::exists(path)) {
+      std::printf("  %-22s not written (is bench_statement_import built?)\n", one.label);
+      continue;
+    }
+    const std::string output = run(self, {"--read", path.string()});
+    if (one.rows == 100'000 && std::string(one.format) == "csv-utf8") statement_csv = read_bytes(path);
+    std::filesystem::remove(path);
+    if (output.empty()) {
+      std::printf("  %-22s refused\n", one.label);
+      continue;
+    }
+    const Figures now = figures_of(output);
+    std::printf("  %-22s %8s %8s %8s   %12s %10s   %s\n", one.label, fixed(now.seconds, 3).c_str(),
+                fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(), fixed(one.before.processor, 3).c_str(),
+                fixed(one.before.peak_mib, 1).c_str(), one.goal);
+    if (one.rows == 10'000) small = now;
+    if (one.rows == 100'000 && small.processor > 0) {
+      std::printf("  %-22s x%s processor time, x%s memory of the 10,000 rows (goal: at most x12)\n", "",
+                  fixed(now.processor / small.processor, 1).c_str(), fixed(now.peak_mib / small.peak_mib, 1).c_str());
+    }
+    std::fflush(stdout);
+  }
+
+  if (!statement_csv.empty()) {
+    const auto book = folder / "book";
+    std::filesystem::create_directories(book);
+    fill_book(book, statement_csv);
+    const Figures before{0.0, 3.101, 305.1};
+    const std::string output = run(self, {"--snapshot", book.string()});
+    std::printf(
+        "Snapshot of the year of 100,000 imported operations, rules cache present, fresh process\n"
+        "(opening the book and the first snapshot):\n");
+    if (output.empty()) {
+      std::printf("  failed\n");
+    } else {
+      const Figures now = figures_of(output);
+      std::printf("  %s s (processor %s s), %s MiB peak; before: processor %s s, %s MiB; goal: at most 0.5 s\n",
+                  fixed(now.seconds, 3).c_str(), fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(),
+                  fixed(before.processor, 3).c_str(), fixed(before.peak_mib, 1).c_str());
+    }
+  }
+  std::filesystem::remove_all(folder);
+  return 0;
+}
