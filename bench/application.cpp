@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "figures.h"
+#include "bench_support.h"
+#include "window_steps.h"
 
 #include "core/operation_rules.h"
 #include "core/startup.h"
@@ -35,11 +37,12 @@
 namespace soleprop {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::numbers_in;
+using bench::seconds_since;
+using bench::startup_child;
+using bench::startup_seconds;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
 
 std::filesystem::path fresh_folder(const std::string& name) {
   const auto bytes = platform::random_bytes(6).value();
@@ -211,18 +214,6 @@ std::uintmax_t put_cache(const std::filesystem::path& folder, Cache cache) {
   return std::filesystem::file_size(file);
 }
 
-// What a child run of this program prints, one number a line.
-std::vector<double> numbers_in(const QByteArray& output) {
-  std::vector<double> numbers;
-  for (const QByteArray& line : output.split('\n')) {
-    const std::string text = line.trimmed().toStdString();
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
-  }
-  return numbers;
-}
-
 std::string digest_line(const QByteArray& output) {
   for (const QByteArray& line : output.split('\n')) {
     if (line.startsWith("digest ")) return line.mid(7).trimmed().toStdString();
@@ -283,37 +274,6 @@ SnapshotFigures run_snapshot_child(const std::filesystem::path& folder, const ch
     return {};
   }
   return {numbers[0], numbers[1], numbers[2], numbers[3], digest_line(output)};
-}
-
-// Runs this program again as the start-up alone and takes the time from
-// starting the process to the line it prints when the window is up.
-double startup_seconds(const std::filesystem::path& folder, const char* self) {
-  QProcess child;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("TAMERIX_BENCH_STARTUP"), QStringLiteral("1"));
-  child.setProcessEnvironment(environment);
-  const auto start = clock_type::now();
-  child.start(QString::fromLocal8Bit(self), {QStringLiteral("--data"), QString::fromStdString(folder.string())});
-  while (child.state() != QProcess::NotRunning && !child.canReadLine()) child.waitForReadyRead(10);
-  const double elapsed = seconds_since(start);
-  child.waitForFinished(10000);
-  return elapsed;
-}
-
-int startup_child(int argc, char** argv) {
-  QApplication application(argc, argv);
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (dynamic_cast<qtui::Window*>(widget) != nullptr && widget->isVisible()) {
-        std::printf("shown\n");
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-      }
-    }
-  });
-  watch.start(1);
-  return start(application);
 }
 
 }  // namespace

@@ -17,15 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/application.h"
-#include "core/json_readers.h"
 #include "core/json_readers.h"
 #include "core/text_functions.h"
 #include "import/xlsx_builder.h"
 #include "platform/crypto.h"
 #include "rates/builtin_rules.h"
-#include "rates/rules_cache.h"
-#include "rates/rules_validation.h"
 #include "storage/database.h"
 #include "ui/files.h"
 #include "ui/main_window.h"
@@ -109,14 +107,7 @@ void put_rules_cache(const std::filesystem::path& folder) {
                  {"local_rates", json::object()}};
   const json package = {
       {"schema", 1}, {"version", "Пакет-2026.12"}, {"published_on", "2026-12-01"}, {"periods", json::array({period})}};
-  save_rules(folder / "rules-cache.json",
-             {{"package", validate_package(package)},
-              {"public", json::object()},
-              {"status",
-               {{"checked_at", "2026-12-01T06:00:00+00:00"},
-                {"updated_keys", json::array()},
-                {"errors", json::array()},
-                {"message", "Установлен пакет Пакет-2026.12."}}}});
+  bench::install_package(folder, package);
 }
 
 // A fresh folder under the temporary folder, removed with the object.

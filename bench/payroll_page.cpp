@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "figures.h"
+#include "bench_support.h"
+#include "window_steps.h"
 #include "core/application.h"
 #include "core/text_functions.h"
 #include "platform/crypto.h"
 #include "rates/builtin_rules.h"
-#include "rates/rules_cache.h"
-#include "rates/rules_validation.h"
 #include "storage/database.h"
 #include "ui/main_window.h"
 #include "ui/widget_kit.h"
@@ -32,14 +32,15 @@
 namespace soleprop {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::button;
+using bench::clock_type;
+using bench::on_next_modal;
+using bench::seconds_since;
+using bench::settle;
+
 constexpr int employee_count = 50;
 constexpr int first_year = 2026;
 constexpr int last_year = 2034;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
 
 // The proprietor, two sales points, 50 employees (a few pensioners and one
 // disabled employee among them) and an accrual of every month of 2026-2034,
@@ -94,41 +95,7 @@ void fill_book(const std::filesystem::path& folder) {
     periods.push_back(std::move(period));
   }
   const json package = {{"schema", 1}, {"version", "Пакет-2026-2034"}, {"published_on", "2026-12-01"}, {"periods", periods}};
-  save_rules(folder / "rules-cache.json",
-             {{"package", validate_package(package)},
-              {"public", json::object()},
-              {"status",
-               {{"checked_at", "2026-12-01T06:00:00+00:00"},
-                {"updated_keys", json::array()},
-                {"errors", json::array()},
-                {"message", "Установлен пакет Пакет-2026-2034."}}}});
-}
-
-// Lets the page's scheduled fits and paints run.
-void settle(qtui::Window& window) {
-  QApplication::processEvents();
-  QApplication::processEvents();
-  window.repaint();
-}
-
-// Runs `act` on the next visible modal widget other than `current`.
-void on_next_modal(QWidget* current, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer();
-  QObject::connect(timer, &QTimer::timeout, [timer, current, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == current || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start(1);
-}
-
-QPushButton* button(QWidget* root, const char* text) {
-  for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-    if (candidate->text() == qtui::tr(text)) return candidate;
-  }
-  return nullptr;
+  bench::install_package(folder, package);
 }
 
 // The child: a fresh process that opens the book and the window on 2026.

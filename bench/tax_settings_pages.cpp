@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "figures.h"
+#include "bench_support.h"
+#include "window_steps.h"
 
 #include "core/application.h"
 #include "core/operation_rules.h"
 #include "core/text_functions.h"
 #include "platform/crypto.h"
 #include "rates/builtin_rules.h"
-#include "rates/rules_cache.h"
-#include "rates/rules_validation.h"
 #include "storage/database.h"
 #include "storage/row_keys.h"
 #include "tax/money_parsing.h"
@@ -34,11 +34,12 @@
 namespace soleprop {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::button;
+using bench::clock_type;
+using bench::on_next_modal;
+using bench::seconds_since;
+using bench::settle;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
 
 std::string figure(double value) { return bench::fixed(value); }
 
@@ -130,41 +131,7 @@ void fill_book(const std::filesystem::path& folder, int operations) {
                   {"published_on", "2026-12-01"},
                   {"periods", json::array({default_rules["periods"][0]})}};
   package["periods"][0]["sources"] = json::array({"https://adilet.zan.kz/rus/docs/V2600000001"});
-  save_rules(folder / "rules-cache.json",
-             {{"package", validate_package(package)},
-              {"public", json::object()},
-              {"status",
-               {{"checked_at", "2026-12-01T06:00:00+00:00"},
-                {"updated_keys", json::array({"mrp", "mzp"})},
-                {"errors", json::array()},
-                {"message", "Установлен пакет Пакет-2026.12."}}}});
-}
-
-// Turns the event loop until the table fits and paints of the page are done.
-void settle(qtui::Window& window) {
-  QApplication::processEvents();
-  QApplication::processEvents();
-  window.repaint();
-}
-
-// Runs `act` on the next visible modal widget other than `current`.
-void on_next_modal(QWidget* current, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer();
-  QObject::connect(timer, &QTimer::timeout, [timer, current, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == current || !modal->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start(1);
-}
-
-QPushButton* button(QWidget* root, const char* text) {
-  for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-    if (candidate->text() == qtui::tr(text)) return candidate;
-  }
-  return nullptr;
+  bench::install_package(folder, package, json::array({"mrp", "mzp"}));
 }
 
 // The child: a fresh process that opens the book and the window on the year.

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "figures.h"
+#include "bench_support.h"
+#include "window_steps.h"
 #include "kaspi_statement.h"
 
 #include "core/application.h"
@@ -24,19 +26,18 @@
 #include "core/text_functions.h"
 #include "platform/crypto.h"
 #include "rates/builtin_rules.h"
-#include "rates/rules_cache.h"
-#include "rates/rules_validation.h"
 #include "storage/database.h"
 #include "ui/main_window.h"
 
 namespace soleprop {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using bench::clock_type;
+using bench::numbers_in;
+using bench::seconds_since;
+using bench::startup_child;
+using bench::startup_seconds;
 
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
 
 std::filesystem::path fresh_folder(const std::string& name) {
   const auto bytes = platform::random_bytes(6).value();
@@ -61,14 +62,7 @@ void put_rules_cache(const std::filesystem::path& folder) {
   }
   const json package = {{"schema", 1}, {"version", "Пакет-2026.12"}, {"published_on", "2026-12-01"},
                         {"periods", periods}};
-  save_rules(folder / "rules-cache.json",
-             {{"package", validate_package(package)},
-              {"public", json::object()},
-              {"status",
-               {{"checked_at", "2026-12-01T06:00:00+00:00"},
-                {"updated_keys", json::array({"mrp", "mzp"})},
-                {"errors", json::array()},
-                {"message", "Установлен пакет Пакет-2026.12."}}}});
+  bench::install_package(folder, package, json::array({"mrp", "mzp"}));
 }
 
 // A year of the current account as Kaspi exports it, read and committed
@@ -97,18 +91,6 @@ void fill_book(const std::filesystem::path& folder, int operations) {
                             {"paid_date", month_range(format_month(2026, month)).second}});
     }
   }
-}
-
-// What a child run of this program prints, one number a line.
-std::vector<double> numbers_in(const QByteArray& output) {
-  std::vector<double> numbers;
-  for (const QByteArray& line : output.split('\n')) {
-    const std::string text = line.trimmed().toStdString();
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
-  }
-  return numbers;
 }
 
 const char* const page_names[] = {"overview", "import", "operations", "payroll", "taxes and forms", "settings"};
@@ -192,37 +174,6 @@ WindowFigures run_window_child(const std::filesystem::path& folder, const char* 
   }
   figures.ok = true;
   return figures;
-}
-
-// Runs this program again as the start-up alone and takes the time from
-// starting the process to the line it prints when the window is up.
-double startup_seconds(const std::filesystem::path& folder, const char* self) {
-  QProcess child;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("TAMERIX_BENCH_STARTUP"), QStringLiteral("1"));
-  child.setProcessEnvironment(environment);
-  const auto start = clock_type::now();
-  child.start(QString::fromLocal8Bit(self), {QStringLiteral("--data"), QString::fromStdString(folder.string())});
-  while (child.state() != QProcess::NotRunning && !child.canReadLine()) child.waitForReadyRead(10);
-  const double elapsed = seconds_since(start);
-  child.waitForFinished(10000);
-  return elapsed;
-}
-
-int startup_child(int argc, char** argv) {
-  QApplication application(argc, argv);
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      if (dynamic_cast<qtui::Window*>(widget) != nullptr && widget->isVisible()) {
-        std::printf("shown\n");
-        std::fflush(stdout);
-        QCoreApplication::exit(0);
-      }
-    }
-  });
-  watch.start(1);
-  return start(application);
 }
 
 }  // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// What the benchmarks share: timing, a rules cache as a successful check
+// leaves it, and the child runs that measure a fresh process.
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/json.h"
+#include "rates/rules_cache.h"
+#include "rates/rules_validation.h"
+
+namespace soleprop::bench {
+
+using clock_type = std::chrono::steady_clock;
+
+inline double seconds_since(clock_type::time_point start) {
+  return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// The data folder's rules cache after a check that installed `package`.
+inline void install_package(const std::filesystem::path& folder, const json& package,
+                            const json& updated_keys = json::array(), const json& public_values = json::object()) {
+  save_rules(folder / "rules-cache.json",
+             {{"package", validate_package(package)},
+              {"public", public_values},
+              {"status",
+               {{"checked_at", "2026-12-01T06:00:00+00:00"},
+                {"updated_keys", updated_keys},
+                {"errors", json::array()},
+                {"message", "Установлен пакет " + package.at("version").get<std::string>() + "."}}}});
+}
+
+// What a child run prints, one number a line.
+inline std::vector<double> numbers_in(const QByteArray& output) {
+  std::vector<double> numbers;
+  for (const QByteArray& line : output.split('\n')) {
+    const std::string text = line.trimmed().toStdString();
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
+  }
+  return numbers;
+}
+
+// Runs `self` again as the start-up alone (the environment variable
+// TAMERIX_BENCH_STARTUP set) and takes the time from starting the process to
+// the first line it prints, when its window is up.
+inline double startup_seconds(const std::filesystem::path& folder, const char* self) {
+  QProcess child;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TAMERIX_BENCH_STARTUP"), QStringLiteral("1"));
+  child.setProcessEnvironment(environment);
+  const auto start = clock_type::now();
+  child.start(QString::fromLocal8Bit(self), {QStringLiteral("--data"), QString::fromStdString(folder.string())});
+  while (child.state() != QProcess::NotRunning && !child.canReadLine()) child.waitForReadyRead(10);
+  const double elapsed = seconds_since(start);
+  child.waitForFinished(10000);
+  return elapsed;
+}
+
+}  // namespace soleprop::bench
