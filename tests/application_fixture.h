@@ -85,12 +85,26 @@ class LoopbackServer {
   std::thread thread_;
 };
 
-// Creates the book of a data folder with requisites that hold only the package address.
 // The message with which the application refuses a write command, or "<no exception>".
 inline std::string write_refusal(Application& app, std::string_view command, const json& payload) {
   return thrown_text<std::exception>([&] { app.write(command, payload); });
 }
 
+// The requisites a declaration needs (a proprietor in Шымкент) and the given sales points.
+inline void write_declaration_requisites(Database& book, const json& points) {
+  book.write_settings({{"profile",
+                        {{"rules_url", closed_rules_url},
+                         {"name", "ИП Тест"},
+                         {"legal_name", "Тестов Тест"},
+                         {"iin", "900101300123"},
+                         {"ugd", "5901"},
+                         {"city", "Шымкент"},
+                         {"street", "Байтурсынова"},
+                         {"house", "12"}}},
+                       {"points", points}});
+}
+
+// Creates the book of a data folder with requisites that hold only the package address.
 inline void prepare_book(const std::filesystem::path& folder, const std::string& rules_url = closed_rules_url) {
   Database book(folder);
   book.write_settings(json{{"profile", {{"rules_url", rules_url}}}});

@@ -17,16 +17,7 @@ class Declarations : public ::testing::Test {
  protected:
   void SetUp() override {
     const json point = {{"city", "Шымкент"}, {"street", "Байтурсынова"}, {"house", "12"}, {"ugd", "5901"}};
-    app.book.write_settings({{"profile",
-                              {{"rules_url", testing::closed_rules_url},
-                               {"name", "ИП Тест"},
-                               {"legal_name", "Тестов Тест"},
-                               {"iin", "900101300123"},
-                               {"ugd", "5901"},
-                               {"city", "Шымкент"},
-                               {"street", "Байтурсынова"},
-                               {"house", "12"}}},
-                             {"points", {{"Рынок", point}, {"Склад", point}}}});
+    testing::write_declaration_requisites(app.book, {{"Рынок", point}, {"Склад", point}});
   }
   std::int64_t add(json payload) { return app.write("operation", payload).at("id"); }
   std::string refusal(std::string_view form, int period, bool export_json,

@@ -139,16 +139,7 @@ TEST(RecordBytes, BookSnapshotAndDocumentsAfterImports) {
   testing::BookFolder folder;
   Application app(folder.path());
   const json point = {{"city", "Шымкент"}, {"street", "Байтурсынова"}, {"house", "12"}, {"ugd", "5901"}};
-  app.book.write_settings({{"profile",
-                            {{"rules_url", testing::closed_rules_url},
-                             {"name", "ИП Тест"},
-                             {"legal_name", "Тестов Тест"},
-                             {"iin", "900101300123"},
-                             {"ugd", "5901"},
-                             {"city", "Шымкент"},
-                             {"street", "Байтурсынова"},
-                             {"house", "12"}}},
-                           {"points", {{"Магазин 1", point}}}});
+  testing::write_declaration_requisites(app.book, {{"Магазин 1", point}});
   const auto import = [&](const std::string& bytes, const char* name, const char* source) {
     const json preview = app.preview_import(bytes, name, source, nullptr);
     json rows = json::array();

@@ -37,16 +37,7 @@ class DeclarationDialog : public ::testing::Test {
  protected:
   DeclarationDialog() {
     const json point = {{"city", "Шымкент"}, {"street", "Абая"}, {"house", "1"}, {"ugd", "5901"}};
-    fixture.app().book.write_settings({{"profile",
-                                        {{"rules_url", testing::closed_rules_url},
-                                         {"name", "ИП Тест"},
-                                         {"legal_name", "Тестов Тест"},
-                                         {"iin", "900101300123"},
-                                         {"ugd", "5901"},
-                                         {"city", "Шымкент"},
-                                         {"street", "Байтурсынова"},
-                                         {"house", "12"}}},
-                                       {"points", {{"Рынок", point}, {"Склад", point}}}});
+    testing::write_declaration_requisites(fixture.app().book, {{"Рынок", point}, {"Склад", point}});
     fixture.app().write("operation", {{"kind", "income"}, {"amount", "1000"}, {"date", "2026-02-10"}, {"point", "Рынок"}});
     fixture.app().write("operation", {{"kind", "income"}, {"amount", "2000"}, {"date", "2026-02-11"}, {"point", "Склад"}});
     fixture.show(4, "2026-01-01", "2026-06-30");
