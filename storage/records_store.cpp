@@ -28,7 +28,7 @@ json Database::list(std::string_view table) const {
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
     while (query.step()) {
-      json record = read_payload(query.column_text(1));
+      json record = read_payload(query.column_text(1), 1);
       record["id"] = query.column_int64(0);
       records.push_back(std::move(record));
     }
@@ -44,7 +44,8 @@ json Database::list(std::string_view table) const {
     // is one operation and is listed once.
     if (!records.empty() && id == previous_id) continue;
     previous_id = id;
-    json record = read_payload(query.column_text(1));
+    // The members added below: id, source and the two of a duplicated bank copy.
+    json record = read_payload(query.column_text(1), 4);
     const std::string source = query.column_text(2);
     record["id"] = id;
     record["source"] = source;
