@@ -33,7 +33,7 @@ namespace {
 constexpr std::size_t granule = 16;
 constexpr std::size_t largest_carved = 1024;
 constexpr std::size_t size_classes = largest_carved / granule;
-constexpr std::size_t large_block = std::size_t{1} << 20;
+constexpr std::size_t large_block = std::size_t{2} << 20;
 // Blocks a thread takes from the shared lists at once, and keeps at most twice over.
 constexpr std::size_t batch = 32;
 
