@@ -15,7 +15,7 @@
 #endif
 #endif
 
-#if defined(TAMERIX_ADDRESS_CHECKS)
+#if TAMERIX_ADDRESS_CHECKS
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
 #define TAMERIX_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)

@@ -11,11 +11,13 @@ namespace {
 // trap for each of them instead of one for every small page.
 constexpr std::size_t large_page = std::size_t{2} << 20;
 
+std::size_t whole_large_pages(std::size_t bytes) { return (bytes + large_page - 1) & ~(large_page - 1); }
+
 }  // namespace
 
 void* take_present_pages(std::size_t bytes) noexcept {
   if (bytes == 0 || bytes > SIZE_MAX - large_page) return nullptr;
-  const std::size_t size = (bytes + large_page - 1) & ~(large_page - 1);
+  const std::size_t size = whole_large_pages(bytes);
   // Room to put the block on a large-page boundary; what lies outside it goes back.
   void* mapped = mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
@@ -29,6 +31,10 @@ void* take_present_pages(std::size_t bytes) noexcept {
   madvise(block, size, MADV_HUGEPAGE);
   madvise(block, size, MADV_POPULATE_WRITE);
   return block;
+}
+
+void give_back_pages(void* block, std::size_t bytes) noexcept {
+  if (block != nullptr && bytes != 0) munmap(block, whole_large_pages(bytes));
 }
 
 }  // namespace soleprop::platform
