@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,13 +47,55 @@ using Getter = std::function<json()>;
 
 bool starts_checked(const std::string& value) { return value == "true" || value == "on" || value == "1"; }
 
-// The editor of one field inside `area`, with its value getter.
-QWidget* make_editor(QWidget* area, const Field& field, Getter& getter) {
+// A click on the label of a check box toggles the box, as a click on its own text does.
+class ToggleOnClick : public QObject {
+ public:
+  ToggleOnClick(QCheckBox* box, QObject* owner) : QObject(owner), box_(box) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease && box_->isEnabled()) {
+      box_->toggle();
+      box_->setFocus(Qt::MouseFocusReason);
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QCheckBox* box_;
+};
+
+// A check box whose text is wider than its column: the text goes to a label
+// beside the box that wraps within the column and toggles the box when clicked.
+QWidget* wrapped_check_box(QWidget* area, QCheckBox* box) {
+  auto* holder = new QWidget(area);
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  const QString text = box->text();
+  box->setParent(holder);
+  box->setText(QString());
+  box->setAccessibleName(text);
+  auto* label = new QLabel(text, holder);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setBuddy(box);
+  label->installEventFilter(new ToggleOnClick(box, label));
+  row->addWidget(box, 0, Qt::AlignTop);
+  row->addWidget(label, 1);
+  return holder;
+}
+
+// The editor of one field inside `area`, named for the field's key, with its
+// value getter; what goes into the dialog's cell is returned (the editor or
+// the editor with its label).
+QWidget* make_editor(QWidget* area, const Field& field, int column_width, Getter& getter) {
   switch (field.kind) {
     case field_check: {
       auto* box = new QCheckBox(tr(field.label), area);
+      box->setObjectName(qstr(field.key));
       box->setChecked(starts_checked(field.value));
       getter = [box] { return json(box->isChecked()); };
+      if (box->sizeHint().width() > column_width) return wrapped_check_box(area, box);
       return box;
     }
     case field_choice: {
@@ -107,15 +151,19 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
 
   const int count = static_cast<int>(fields.size());
   const int rows = field_rows(count);
+  // The room of one column: the dialog's width less its margins, the scroll
+  // bar and the spacing between the columns.
+  const int columns = field_columns(count);
+  const int column_width = (field_dialog_width(count) - 64 - (columns - 1) * grid->spacing()) / columns;
   std::vector<Getter> getters(fields.size());
   for (int i = 0; i < count; ++i) {
     const Field& field = fields[static_cast<std::size_t>(i)];
     auto* cell = new QVBoxLayout;
     cell->setSpacing(4);
     grid->addLayout(cell, i % rows, i / rows);
-    QWidget* editor = make_editor(area, field, getters[static_cast<std::size_t>(i)]);
-    editor->setObjectName(qstr(field.key));
+    QWidget* editor = make_editor(area, field, column_width, getters[static_cast<std::size_t>(i)]);
     if (field.kind != field_check) {
+      editor->setObjectName(qstr(field.key));
       QLabel* label = make_label(this, field.label, {}, true);
       label->setBuddy(editor);
       editor->setAccessibleName(qtui::tr(field.label));

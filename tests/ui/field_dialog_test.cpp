@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 #include <stdexcept>
 
@@ -128,6 +129,38 @@ TEST(FieldDialog, EditorsStartFromTheirValuesAndReturnThem) {
                            {"note", "две\nстроки"},
                            {"fixed", "только чтение"},
                            {"text", "Текст"}}));
+}
+
+// A check box whose text is wider than its column wraps the text in a label
+// beside it: nothing runs past the dialog, and a click on the text toggles it.
+TEST(FieldDialog, ALongCheckBoxTextWrapsWithinItsColumn) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  std::vector<Field> fields = text_fields(7);
+  const std::string long_text =
+      "Освобождение от обязательных пенсионных взносов работодателя за работника с инвалидностью";
+  fields.push_back({"long", long_text, "", 1, {}, {}});
+  fields.push_back({"short", "Показатель", "", 1, {}, {}});
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* box = modal->findChild<QCheckBox*>("long");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().isEmpty());
+    EXPECT_EQ(box->accessibleName(), QString::fromStdString(long_text));
+    QLabel* label = nullptr;
+    for (QLabel* candidate : modal->findChildren<QLabel*>())
+      if (candidate->buddy() == box) label = candidate;
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_LE(label->mapTo(modal, QPoint(label->width(), 0)).x(), modal->width());
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(modal->findChild<QCheckBox*>("short")->text(), qtui::tr("Показатель"));
+    dialog_button(modal, QDialogButtonBox::Save)->click();
+  });
+  const auto result = window.edit("Показатель", fields, {});
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->at("long"), true);
+  EXPECT_EQ(result->at("short"), false);
 }
 
 TEST(FieldDialog, RefusalKeepsTheEntryUntilItIsCorrected) {
