@@ -154,10 +154,14 @@ Application::Numbers Application::calculated(const json& settings, const Install
   bool cost_of_sales = false;
   for (const json& operation : numbers.operations) {
     pending_bank_copy = pending_bank_copy || touches_period(operation, year_start, to);
+    // Most operations are neither: their dates are not read.
+    const bool stock = !json_flag(operation, "affects_profit", true);
+    const bool cost = json_text_ref(operation, "kind") == "cost";
+    if (!stock && !cost) continue;
     if (json_flag(operation, "bank_repeat", false)) continue;
     if (!date_between(json_text_ref(operation, "date"), from, to)) continue;
-    if (!json_flag(operation, "affects_profit", true)) stock_purchase = true;
-    if (json_text_ref(operation, "kind") == "cost") cost_of_sales = true;
+    stock_purchase = stock_purchase || stock;
+    cost_of_sales = cost_of_sales || cost;
   }
   if (pending_bank_copy) {
     const std::string pending = translate(

@@ -37,12 +37,14 @@ class AccountTotals {
     }
   }
 
-  void add_operation(const json& operation) {
+  // `movement` is the operation's member of that name, read once for the order as well.
+  void add_operation(const json& operation, const json& movement) {
     if (json_flag(operation, "bank_repeat", false)) return;
     const std::string& account = json_text_ref(operation, "account");
     const std::size_t index = account == accounts_[0] ? 0 : 1;
     if (account != accounts_[index]) return;
-    const std::string& date = json_text_ref(operation, "movement");
+    static const std::string undated;
+    const std::string& date = movement.is_string() ? movement.get_ref<const std::string&>() : undated;
     const std::int64_t amount = json_integer(operation, "amount", 0);
     add(index, date, amount);
     // A transfer recorded on one account moves the same money the other way on the other.
@@ -97,9 +99,8 @@ class NewestFirst {
  public:
   explicit NewestFirst(std::size_t count) { keys_.reserve(count); }
 
-  void add(const json& operation, std::size_t place) {
+  void add(const json& operation, const json& movement, std::size_t place) {
     static const std::string undated;
-    const json& movement = json_member(operation, "movement");
     const bool dated = movement.is_string();
     const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
     keys_.push_back({dated, leading_bytes(text), &text, json_integer(operation, "id", 0), place});
@@ -168,8 +169,10 @@ json Application::snapshot(std::string from, std::string to) {
   AccountTotals totals(settings, from, to);
   NewestFirst order(numbers.operations.size());
   for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
-    totals.add_operation(numbers.operations[i]);
-    order.add(numbers.operations[i], i);
+    const json& operation = numbers.operations[i];
+    const json& movement = json_member(operation, "movement");
+    totals.add_operation(operation, movement);
+    order.add(operation, movement, i);
   }
   order.sort(numbers.operations);
 
