@@ -13,7 +13,8 @@
 namespace soleprop {
 namespace {
 
-// The signed amount of a taxable income or refund of the month; nothing for other operations.
+// The signed amount of a taxable income or refund of the month; nothing for
+// other operations (the calculation of a period passes only incomes and refunds).
 bool month_income(const json& operation, const std::string& month, std::int64_t& amount) {
   if (!json_flag(operation, "taxable", true)) return false;
   if (!json_text_ref(operation, "date").starts_with(month)) return false;
