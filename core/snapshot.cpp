@@ -94,16 +94,17 @@ std::pair<std::uint64_t, std::uint64_t> leading_bytes(const std::string& text) {
 }
 
 // The order newest first by movement date, then by id, with the operations
-// without a movement last: each operation is added by its place in the list.
+// without a movement last: each operation is added by its place in the list,
+// which is the book's order by id, so that a later place is a larger id.
 class NewestFirst {
  public:
   explicit NewestFirst(std::size_t count) { keys_.reserve(count); }
 
-  void add(const json& operation, const json& movement, std::size_t place) {
+  void add(const json& movement, std::size_t place) {
     static const std::string undated;
     const bool dated = movement.is_string();
     const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
-    keys_.push_back({dated, leading_bytes(text), &text, json_integer(operation, "id", 0), place});
+    keys_.push_back({dated, leading_bytes(text), &text, place});
   }
 
   // Puts the operations in this order; they must not have changed since they were added.
@@ -114,7 +115,7 @@ class NewestFirst {
       // Equal leading bytes: the texts are equal unless one is longer or both go on.
       const std::size_t size = a.movement->size();
       if ((size != b.movement->size() || size > 16) && *a.movement != *b.movement) return *a.movement > *b.movement;
-      return a.id > b.id;
+      return a.place > b.place;
     };
     // The book lists by id, mostly in date order already: newest first is then its reverse.
     std::reverse(keys_.begin(), keys_.end());
@@ -130,7 +131,6 @@ class NewestFirst {
     bool dated;
     std::pair<std::uint64_t, std::uint64_t> leading;  // of the movement, for a quick comparison
     const std::string* movement;                      // into the operation, which stays in place until sorted
-    std::int64_t id;
     std::size_t place;
   };
   std::vector<Key> keys_;
@@ -172,7 +172,7 @@ json Application::snapshot(std::string from, std::string to) {
     const json& operation = numbers.operations[i];
     const json& movement = json_member(operation, "movement");
     totals.add_operation(operation, movement);
-    order.add(operation, movement, i);
+    order.add(movement, i);
   }
   order.sort(numbers.operations);
 
