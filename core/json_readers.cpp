@@ -11,28 +11,10 @@
 namespace soleprop {
 namespace {
 
-// A member name for the search of an object's members. Names are short, and
-// comparing them in place is quicker than a call to memcmp at every step of
-// the search; the order is the one of std::string, byte by byte unsigned.
-struct MemberName {
-  std::string_view text;
-};
-
-int compare_names(std::string_view a, std::string_view b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-[[maybe_unused]] bool operator<(const std::string& a, MemberName b) { return compare_names(a, b.text) < 0; }
-[[maybe_unused]] bool operator<(MemberName a, const std::string& b) { return compare_names(a.text, b) < 0; }
-
 const json* find_member(const json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   const json::object_t& members = object.get_ref<const json::object_t&>();
-  const auto it = members.find(MemberName{key});
+  const auto it = members.find(key);
   if (it == members.end()) return nullptr;
   return &it->second;
 }

@@ -4,7 +4,10 @@
 // of nodes (std::map) in the record type, with the same order of members, the
 // same rules for a repeated name (the first one stays, as emplace keeps it) and
 // the same comparisons, so every record reads, compares and dumps as before;
-// a record of a dozen members is one allocation instead of a dozen.
+// a record of a dozen members is one allocation instead of a dozen. Each member
+// keeps its name as a MemberName (eight bytes; see member_name.h), whatever key
+// type the record type asks for: the key type stays the std::string that every
+// look-up, iteration and dump reads.
 //
 // Unlike a tree, adding a member moves the members after it: a reference to a
 // member's value lasts only until the next member is added to or removed from
@@ -19,12 +22,49 @@
 #include <utility>
 #include <vector>
 
+#include "core/member_name.h"
+#include "core/record_allocator.h"
+
 namespace soleprop {
 
+namespace member_order {
+
+// Names compare as their bytes do, unsigned, as std::string orders them. They are
+// short: comparing them in place is quicker than a call to memcmp at every step
+// of a search.
+inline std::string_view text_of(const MemberName& name) noexcept { return name.view(); }
+inline std::string_view text_of(std::string_view text) noexcept { return text; }
+inline std::string_view text_of(const std::string& text) noexcept { return text; }
+inline std::string_view text_of(const char* text) noexcept { return text; }
+
+struct Less {
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const noexcept {
+    return before(text_of(a), text_of(b));
+  }
+  bool operator()(const MemberName& a, const MemberName& b) const noexcept {
+    const std::string* shared_a = a.shared_text();
+    const std::string* shared_b = b.shared_text();
+    if (shared_a != nullptr && shared_b != nullptr) return shared_a < shared_b;
+    return before(a.view(), b.view());
+  }
+  static bool before(std::string_view a, std::string_view b) noexcept {
+    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < common; ++i) {
+      if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    }
+    return a.size() < b.size();
+  }
+};
+
+}  // namespace member_order
+
 template <class Key, class T, class Compare = std::less<>, class IgnoredAllocator = void>
-class MemberMap : public std::vector<std::pair<Key, T>> {
+class MemberMap : public std::vector<std::pair<MemberName, T>, RecordAllocator<std::pair<MemberName, T>>> {
+  static_assert(std::is_same_v<Key, std::string>, "members are named by text");
+
  public:
-  using Container = std::vector<std::pair<Key, T>>;
+  using Container = std::vector<std::pair<MemberName, T>, RecordAllocator<std::pair<MemberName, T>>>;
   using key_type = Key;
   using mapped_type = T;
   using value_type = typename Container::value_type;
@@ -42,13 +82,20 @@ class MemberMap : public std::vector<std::pair<Key, T>> {
 
   template <class K>
   iterator find(const K& key) {
-    const iterator at = lower(key);
-    return at != this->end() && !less_(key, at->first) ? at : this->end();
+    const const_iterator found = std::as_const(*this).find(key);
+    return this->begin() + (found - this->cbegin());
   }
   template <class K>
   const_iterator find(const K& key) const {
-    const const_iterator at = lower(key);
-    return at != this->end() && !less_(key, at->first) ? at : this->end();
+    if constexpr (std::is_same_v<K, MemberName>) {
+      return find_name(key);
+    } else {
+      // A name of the program's table is found by the place of its shared text.
+      const std::string_view text = member_order::text_of(key);
+      if (const std::string* shared = shared_member_name(text)) return find_shared(shared);
+      const const_iterator at = lower(text);
+      return at != this->end() && !less_(text, at->first) ? at : this->end();
+    }
   }
   template <class K>
   size_type count(const K& key) const {
@@ -121,6 +168,20 @@ class MemberMap : public std::vector<std::pair<Key, T>> {
   }
 
  private:
+  const_iterator find_shared(const std::string* shared) const {
+    const const_iterator at =
+        std::lower_bound(this->begin(), this->end(), shared, [](const value_type& member, const std::string* name) {
+          const std::string* member_shared = member.first.shared_text();
+          return member_shared != nullptr ? member_shared < name : member_order::Less::before(member.first.view(), *name);
+        });
+    return at != this->end() && at->first.shared_text() == shared ? at : this->end();
+  }
+  const_iterator find_name(const MemberName& name) const {
+    if (const std::string* shared = name.shared_text()) return find_shared(shared);
+    const const_iterator at = lower(name);
+    return at != this->end() && !less_(name, at->first) ? at : this->end();
+  }
+
   template <class K>
   iterator lower(const K& key) {
     return std::lower_bound(this->begin(), this->end(), key,
@@ -132,7 +193,7 @@ class MemberMap : public std::vector<std::pair<Key, T>> {
                             [this](const value_type& member, const K& name) { return less_(member.first, name); });
   }
 
-  [[no_unique_address]] Compare less_{};
+  [[no_unique_address]] member_order::Less less_{};
 };
 
 }  // namespace soleprop

@@ -2,14 +2,18 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace soleprop {
 namespace {
 
 // Deeper nesting than any record of the book goes to the full parser.
 constexpr int max_depth = 64;
+// Members gathered at once before the gathering stack grows: a record of the book and its nested objects.
+constexpr std::size_t gathered_room = 48;
 
 // The length of the well-formed UTF-8 sequence that starts at `at` with a
 // byte of 0x80 or above (no overlong forms, no surrogates, nothing above
@@ -52,7 +56,10 @@ char escaped(char letter) {
 // reader; the full parser then reads the text from its start.
 class QuickReader {
  public:
-  explicit QuickReader(std::string_view text) : at_(text.data()), end_(text.data() + text.size()) {}
+  QuickReader(std::string_view text, std::size_t spare_members)
+      : at_(text.data()), end_(text.data() + text.size()), spare_members_(spare_members) {
+    gathered_.reserve(gathered_room);
+  }
 
   bool read(json& value) {
     skip_blanks();
@@ -92,24 +99,44 @@ class QuickReader {
     }
   }
 
+  // The members are gathered on a stack shared by every level of nesting and go
+  // into the object at its end, so that the object is allocated once, at its size.
   bool read_object(json& value, int depth) {
-    value = json::object();
-    json::object_t& members = value.get_ref<json::object_t&>();
+    const std::size_t first = gathered_.size();
     bool closed = open('}');
     while (!closed) {
       if (!next_is('"')) return false;
-      std::string name;
-      if (!read_string(name)) return false;
+      std::optional<MemberName> name = read_name();
+      if (!name) return false;
       skip_blanks();
       if (!next_is(':')) return false;
       ++at_;
       skip_blanks();
+      json member;
+      if (!read_value(member, depth) || !step_after_element('}', closed)) return false;
+      gathered_.emplace_back(std::move(*name), std::move(member));
+    }
+    value = json::object();
+    json::object_t& members = value.get_ref<json::object_t&>();
+    members.reserve(gathered_.size() - first + (depth == 1 ? spare_members_ : 0));
+    for (std::size_t i = first; i < gathered_.size(); ++i) {
       // The book writes names in order, so each goes at the end; a repeated
       // name keeps its last value, as with the full parser.
-      json& member = members.emplace_hint(members.end(), std::move(name), nullptr)->second;
-      if (!read_value(member, depth) || !step_after_element('}', closed)) return false;
+      auto& [name, member] = gathered_[i];
+      const auto [place, added] = members.emplace(std::move(name), std::move(member));
+      if (!added) place->second = std::move(member);
     }
+    gathered_.resize(first);
     return true;
+  }
+
+  // A member name: taken from the text as it stands unless it has escapes.
+  std::optional<MemberName> read_name() {
+    std::string text;
+    std::optional<std::string_view> plain;
+    if (!read_string(text, &plain)) return std::nullopt;
+    if (plain) return MemberName(*plain);
+    return MemberName(std::move(text));
   }
 
   bool read_array(json& value, int depth) {
@@ -143,18 +170,26 @@ class QuickReader {
     return true;
   }
 
-  // A string without \u escapes, its bytes well-formed UTF-8 without control characters.
-  bool read_string(std::string& text) {
+  // A string without \u escapes, its bytes well-formed UTF-8 without control
+  // characters. Given `plain`, a string without escapes is not copied: `plain`
+  // then views it in the text and `text` stays empty.
+  bool read_string(std::string& text, std::optional<std::string_view>* plain = nullptr) {
     ++at_;
     const char* run = at_;
+    bool escapes = false;
     while (at_ != end_) {
       const auto c = static_cast<unsigned char>(*at_);
       if (c == '"') {
-        text.append(run, at_);
+        if (plain != nullptr && !escapes) {
+          *plain = std::string_view(run, static_cast<std::size_t>(at_ - run));
+        } else {
+          text.append(run, at_);
+        }
         ++at_;
         return true;
       }
       if (c == '\\') {
+        escapes = true;
         text.append(run, at_);
         if (++at_ == end_) return false;
         const char replaced = escaped(*at_);
@@ -205,13 +240,15 @@ class QuickReader {
 
   const char* at_;
   const char* end_;
+  const std::size_t spare_members_;
+  std::vector<json::object_t::value_type> gathered_;
 };
 
 }  // namespace
 
-json read_payload(std::string_view text) {
+json read_payload(std::string_view text, std::size_t spare_members) {
   json value;
-  if (QuickReader(text).read(value)) return value;
+  if (QuickReader(text, spare_members).read(value)) return value;
   return json::parse(text.begin(), text.end());
 }
 

@@ -3,12 +3,15 @@
 // JSON; those are read on a quick path of our own, and whatever that path does
 // not take (numbers with a fraction or exponent, \u escapes, damaged text) goes
 // to the full parser, so the value or the parse error is the same either way.
+#include <cstddef>
 #include <string_view>
 
 #include "core/json.h"
 
 namespace soleprop {
 
-json read_payload(std::string_view text);
+// `spare_members`: room kept in a top-level object for members the caller is
+// about to add, so that adding them moves nothing.
+json read_payload(std::string_view text, std::size_t spare_members = 0);
 
 }  // namespace soleprop

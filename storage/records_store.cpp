@@ -83,7 +83,7 @@ json Database::list(std::string_view table) const {
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
     while (query.step()) {
-      json record = read_payload(query.column_view(1));
+      json record = read_payload(query.column_view(1), 1);
       record["id"] = query.column_int64(0);
       records.push_back(std::move(record));
     }
@@ -96,7 +96,8 @@ json Database::list(std::string_view table) const {
   auto duplicate = duplicates.begin();
   while (query.step()) {
     const std::int64_t id = query.column_int64(0);
-    json record = read_payload(query.column_view(1));
+    // The members added below: id, source and the two of a duplicated bank copy.
+    json record = read_payload(query.column_view(1), 4);
     const std::string_view source = query.column_view(2);
     record["id"] = id;
     record["source"] = source;

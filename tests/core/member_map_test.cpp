@@ -63,5 +63,43 @@ TEST(MemberMap, BuiltFromListsAndMapsInAnyOrder) {
   EXPECT_THROW(static_cast<void>(listed.at("zz")), json::out_of_range);
 }
 
+// Names of the program's table and names kept as their own text mix in one
+// record: the order, look-ups and copies are those of plain texts.
+TEST(MemberMap, SharedAndOwnedNamesOrderAndFindAlike) {
+  ASSERT_NE(shared_member_name("amount"), nullptr);
+  ASSERT_NE(shared_member_name("settlement_needs_date"), nullptr);
+  ASSERT_EQ(shared_member_name("amount_"), nullptr);
+  ASSERT_EQ(shared_member_name("Дата"), nullptr);
+  const char* const names[] = {"amount", "amount_", "amoun", "settlement_needs_date", "settlement_needs_dat", "Дата",
+                               "", "account", "b", "z\"q", "settlement_date"};
+  json flat = json::object();
+  tree_json tree = tree_json::object();
+  for (const char* name : names) {
+    flat[name] = name;
+    tree[name] = name;
+  }
+  EXPECT_EQ(flat.dump(), tree.dump());
+  for (const char* name : names) {
+    EXPECT_EQ(flat.at(name), name) << name;
+    EXPECT_EQ(flat.find(std::string(name)).key(), name);
+    EXPECT_TRUE(flat.contains(std::string_view(name)));
+  }
+  EXPECT_FALSE(flat.contains("settlement"));
+  EXPECT_FALSE(flat.contains("amount\x01"));
+  const json copy = flat;
+  EXPECT_EQ(copy, flat);
+  json::object_t::value_type first = *flat.get_ref<const json::object_t&>().begin();
+  EXPECT_EQ(first.first, "");
+  MemberName owned("Дата");
+  MemberName shared("amount");
+  EXPECT_EQ(owned.shared_text(), nullptr);
+  EXPECT_EQ(shared.shared_text(), shared_member_name("amount"));
+  MemberName moved = std::move(owned);
+  EXPECT_EQ(moved, "Дата");
+  owned = moved;
+  EXPECT_EQ(owned, moved);
+  EXPECT_LT(shared, moved);
+}
+
 }  // namespace
 }  // namespace soleprop
