@@ -221,11 +221,7 @@ std::int64_t amount_of(const json& member, std::int64_t fallback) {
   fail("Для расчёта требуется целое значение.");
 }
 
-std::int64_t signed_amount(const json& operation, std::string_view kind) {
-  return signed_amount_of(operation, string_member(operation, "kind") == kind);
-}
-
-std::int64_t signed_amount_of(const json& operation, bool negative) {
+std::int64_t signed_amount(const json& operation, bool negative) {
   const std::int64_t value = safe_abs(amount(operation, "amount", 0));
   return negative ? -value : value;
 }

@@ -21,10 +21,8 @@ std::string fixed_text(std::uint64_t value, int n);
 std::int64_t amount(const json& record, std::string_view key, std::int64_t fallback);
 // The same reading of a member already found (null: the fallback).
 std::int64_t amount_of(const json& member, std::int64_t fallback);
-// The size of the operation's "amount", negative when its "kind" is `kind`.
-std::int64_t signed_amount(const json& operation, std::string_view kind);
-// The same for a caller that has compared the kind already.
-std::int64_t signed_amount_of(const json& operation, bool negative);
+// The size of the operation's "amount", negative when asked (a refund).
+std::int64_t signed_amount(const json& operation, bool negative);
 const json& member_or_null(const json& record, std::string_view key);
 // The member's text without a copy, or the empty text.
 const std::string& string_member(const json& record, std::string_view key);

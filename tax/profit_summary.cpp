@@ -35,12 +35,12 @@ json profit_summary(const json& operations, const json& payroll_rows, const json
     const std::string& kind = string_member(operation, "kind");
     if (is_sale_kind(kind)) {
       const std::int32_t day = day_number(string_member(operation, "date"));
-      if (first <= day && day <= last) income = add_amounts(income, signed_amount_of(operation, kind == "refund"));
+      if (first <= day && day <= last) income = add_amounts(income, signed_amount(operation, kind == "refund"));
     } else if (is_expense_kind(kind) && member_or_null(operation, "affects_profit") != json(false)) {
       static const std::string fee = "fee";
       const bool fee_refund = kind == "fee_refund";
       auto& part = by_kind[fee_refund ? fee : kind];
-      part = add_amounts(part, prorate(signed_amount_of(operation, fee_refund), accrual_period(operation), first, last));
+      part = add_amounts(part, prorate(signed_amount(operation, fee_refund), accrual_period(operation), first, last));
     }
   }
   std::int64_t expenses = 0;

@@ -132,7 +132,7 @@ MatchedSales match_refunds(const json& operations) {
     if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
     const std::int32_t day = day_number(string_member(operation, "date"));
     const bool refund = kind == "refund";
-    const std::int64_t value = signed_amount_of(operation, refund);
+    const std::int64_t value = signed_amount(operation, refund);
     auto& net = matched.nets[half_year_start(day)];
     net = add_amounts(net, value);
     if (refund) refunds.push_back(matched.sales.size());
