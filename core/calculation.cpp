@@ -33,10 +33,10 @@ json period_payroll_errors(const json& payroll, const std::string& from, const s
   return json(errors);
 }
 
-// The working operations of each month of the period, moved out of the list
-// for the month's own calculation and back into their places when done: a
-// proprietor's month reads only the operations dated in it, and a large book
-// is read once instead of once a month.
+// The incomes and refunds of each month of the period, moved out of the
+// working operations for the month's own calculation and back into their
+// places when done: a proprietor's month reads only the incomes and refunds
+// dated in it, and a large book is read once instead of once a month.
 class MonthOperations {
  public:
   MonthOperations(json& operations, const std::set<std::string>& months) : operations_(operations) {
@@ -44,6 +44,8 @@ class MonthOperations {
     std::string last_month;
     Bucket* last_bucket = nullptr;  // null when the last month is none of the period
     for (std::size_t i = 0; i < operations_.size(); ++i) {
+      const std::string& kind = json_text_ref(operations_[i], "kind");
+      if (kind != "income" && kind != "refund") continue;
       const json& date = json_member(operations_[i], "date");
       if (!date.is_string() || date.get_ref<const std::string&>().size() < 7) continue;
       const std::string_view month = std::string_view(date.get_ref<const std::string&>()).substr(0, 7);
@@ -154,10 +156,14 @@ Application::Numbers Application::calculated(const json& settings, const Install
   bool cost_of_sales = false;
   for (const json& operation : numbers.operations) {
     pending_bank_copy = pending_bank_copy || touches_period(operation, year_start, to);
+    // Most operations are neither: their dates are not read.
+    const bool stock = !json_flag(operation, "affects_profit", true);
+    const bool cost = json_text_ref(operation, "kind") == "cost";
+    if (!stock && !cost) continue;
     if (json_flag(operation, "bank_repeat", false)) continue;
     if (!date_between(json_text_ref(operation, "date"), from, to)) continue;
-    if (!json_flag(operation, "affects_profit", true)) stock_purchase = true;
-    if (json_text_ref(operation, "kind") == "cost") cost_of_sales = true;
+    stock_purchase = stock_purchase || stock;
+    cost_of_sales = cost_of_sales || cost;
   }
   if (pending_bank_copy) {
     const std::string pending = translate(

@@ -37,12 +37,14 @@ class AccountTotals {
     }
   }
 
-  void add_operation(const json& operation) {
+  // `movement` is the operation's member of that name, read once for the order as well.
+  void add_operation(const json& operation, const json& movement) {
     if (json_flag(operation, "bank_repeat", false)) return;
     const std::string& account = json_text_ref(operation, "account");
     const std::size_t index = account == accounts_[0] ? 0 : 1;
     if (account != accounts_[index]) return;
-    const std::string& date = json_text_ref(operation, "movement");
+    static const std::string undated;
+    const std::string& date = movement.is_string() ? movement.get_ref<const std::string&>() : undated;
     const std::int64_t amount = json_integer(operation, "amount", 0);
     add(index, date, amount);
     // A transfer recorded on one account moves the same money the other way on the other.
@@ -92,17 +94,17 @@ std::pair<std::uint64_t, std::uint64_t> leading_bytes(const std::string& text) {
 }
 
 // The order newest first by movement date, then by id, with the operations
-// without a movement last: each operation is added by its place in the list.
+// without a movement last: each operation is added by its place in the list,
+// which is the book's order by id, so that a later place is a larger id.
 class NewestFirst {
  public:
   explicit NewestFirst(std::size_t count) { keys_.reserve(count); }
 
-  void add(const json& operation, std::size_t place) {
+  void add(const json& movement, std::size_t place) {
     static const std::string undated;
-    const json& movement = json_member(operation, "movement");
     const bool dated = movement.is_string();
     const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
-    keys_.push_back({dated, leading_bytes(text), &text, json_integer(operation, "id", 0), place});
+    keys_.push_back({dated, leading_bytes(text), &text, place});
   }
 
   // Puts the operations in this order; they must not have changed since they were added.
@@ -113,7 +115,7 @@ class NewestFirst {
       // Equal leading bytes: the texts are equal unless one is longer or both go on.
       const std::size_t size = a.movement->size();
       if ((size != b.movement->size() || size > 16) && *a.movement != *b.movement) return *a.movement > *b.movement;
-      return a.id > b.id;
+      return a.place > b.place;
     };
     // The book lists by id, mostly in date order already: newest first is then its reverse.
     std::reverse(keys_.begin(), keys_.end());
@@ -129,7 +131,6 @@ class NewestFirst {
     bool dated;
     std::pair<std::uint64_t, std::uint64_t> leading;  // of the movement, for a quick comparison
     const std::string* movement;                      // into the operation, which stays in place until sorted
-    std::int64_t id;
     std::size_t place;
   };
   std::vector<Key> keys_;
@@ -168,8 +169,10 @@ json Application::snapshot(std::string from, std::string to) {
   AccountTotals totals(settings, from, to);
   NewestFirst order(numbers.operations.size());
   for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
-    totals.add_operation(numbers.operations[i]);
-    order.add(numbers.operations[i], i);
+    const json& operation = numbers.operations[i];
+    const json& movement = json_member(operation, "movement");
+    totals.add_operation(operation, movement);
+    order.add(movement, i);
   }
   order.sort(numbers.operations);
 

@@ -1,6 +1,11 @@
 // Operations and employees: one row per record, the record as compact JSON.
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/json_readers.h"
 #include "storage/database.h"
@@ -15,10 +20,60 @@ bool is_operations(std::string_view table) { return table == "operations"; }
 
 // A manual cost entered with a positive amount on an account is money out.
 void sign_manual_cost(json& record, std::string_view source) {
-  if (source != "manual" || json_text(record, "kind", "") != "cost") return;
+  if (source != "manual" || json_text_ref(record, "kind") != "cost") return;
   const std::int64_t amount = json_integer(record, "amount", 0);
-  const std::string account = json_text(record, "account", "");
+  const std::string& account = json_text_ref(record, "account");
   if (amount >= 1 && (account == "cash" || account == "bank")) record["amount"] = -amount;
+}
+
+// The bank duplicate group of an operation: the first operation of its key
+// and the copy chosen for it (0 while none is).
+struct DuplicateGroup {
+  std::int64_t operation;
+  std::int64_t first_id;
+  std::int64_t chosen;
+};
+
+// The rows of the view tamerix_bank_duplicates, one for each operation, in
+// the order of the operations. They are made from one scan of the keys in
+// their order: the grouping of the view costs more than reading the
+// operations themselves in a large book. A key under two or more operations
+// is a group whose first operation is the smallest. An operation under two
+// duplicated keys is one operation: the group with the smaller first
+// operation, then the smaller choice, counts.
+std::vector<DuplicateGroup> duplicate_groups(sqlite3* connection) {
+  std::map<std::string, std::int64_t, std::less<>> choices;
+  {
+    Query chosen(connection, "SELECT key,operation FROM tamerix_bank_choices");
+    while (chosen.step()) choices.emplace(chosen.column_text(0), chosen.column_int64(1));
+  }
+  std::vector<DuplicateGroup> groups;
+  std::string key;                      // of the run of equal keys being read
+  std::vector<std::int64_t> operations;  // of that run, smallest first
+  const auto close_run = [&] {
+    if (operations.size() < 2) return;
+    const auto choice = choices.find(key);
+    const std::int64_t chosen = choice == choices.end() ? 0 : choice->second;
+    for (const std::int64_t operation : operations) groups.push_back({operation, operations.front(), chosen});
+  };
+  Query keys(connection, "SELECT key,operation FROM tamerix_bank_keys ORDER BY key,operation");
+  while (keys.step()) {
+    const std::string_view next = keys.column_view(0);
+    if (operations.empty() || next != key) {
+      close_run();
+      key.assign(next);
+      operations.clear();
+    }
+    operations.push_back(keys.column_int64(1));
+  }
+  close_run();
+  const auto order = [](const DuplicateGroup& a, const DuplicateGroup& b) {
+    return std::tie(a.operation, a.first_id, a.chosen) < std::tie(b.operation, b.first_id, b.chosen);
+  };
+  std::sort(groups.begin(), groups.end(), order);
+  const auto same_operation = [](const DuplicateGroup& a, const DuplicateGroup& b) { return a.operation == b.operation; };
+  groups.erase(std::unique(groups.begin(), groups.end(), same_operation), groups.end());
+  return groups;
 }
 
 }  // namespace
@@ -28,36 +83,34 @@ json Database::list(std::string_view table) const {
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
     while (query.step()) {
-      json record = read_payload(query.column_text(1), 1);
+      json record = read_payload(query.column_view(1), 1);
       record["id"] = query.column_int64(0);
       records.push_back(std::move(record));
     }
     return records;
   }
-  Query query(connection_,
-              "SELECT o.id,o.payload,o.source,d.first_id,d.chosen FROM operations o "
-              "LEFT JOIN tamerix_bank_duplicates d ON d.operation=o.id ORDER BY o.id");
-  std::int64_t previous_id = 0;
+  // One reading of the book for the groups and the operations.
+  ReadTransaction reading(connection_);
+  const std::vector<DuplicateGroup> duplicates = duplicate_groups(connection_);
+  Query query(connection_, "SELECT id,payload,source FROM operations ORDER BY id");
+  auto duplicate = duplicates.begin();
   while (query.step()) {
     const std::int64_t id = query.column_int64(0);
-    // An operation under two duplicated bank keys comes back once per key; it
-    // is one operation and is listed once.
-    if (!records.empty() && id == previous_id) continue;
-    previous_id = id;
     // The members added below: id, source and the two of a duplicated bank copy.
-    json record = read_payload(query.column_text(1), 4);
-    const std::string source = query.column_text(2);
+    json record = read_payload(query.column_view(1), 4);
+    const std::string_view source = query.column_view(2);
     record["id"] = id;
     record["source"] = source;
     sign_manual_cost(record, source);
-    const std::int64_t first_id = query.column_int64(3);
-    if (first_id != 0) {
-      const std::int64_t chosen = query.column_int64(4);
+    while (duplicate != duplicates.end() && duplicate->operation < id) ++duplicate;
+    if (duplicate != duplicates.end() && duplicate->operation == id && duplicate->first_id != 0) {
+      const std::int64_t chosen = duplicate->chosen;
       record["bank_choice_needed"] = chosen == 0;
-      record["bank_repeat"] = id != (chosen != 0 ? chosen : first_id);
+      record["bank_repeat"] = id != (chosen != 0 ? chosen : duplicate->first_id);
     }
     records.push_back(std::move(record));
   }
+  reading.end();
   return records;
 }
 

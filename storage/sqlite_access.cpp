@@ -77,10 +77,12 @@ bool Query::step() {
 
 void Query::reset() { sqlite3_reset(statement_); }
 
-std::string Query::column_text(int column) const {
+std::string Query::column_text(int column) const { return std::string(column_view(column)); }
+
+std::string_view Query::column_view(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
   if (text == nullptr) return {};
-  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
+  return {text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
 }
 
 std::string Query::column_blob(int column) const {

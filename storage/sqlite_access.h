@@ -46,6 +46,8 @@ class Query {
   void reset();
 
   std::string column_text(int column) const;
+  // The text without a copy; it lasts until the next step or reset.
+  std::string_view column_view(int column) const;
   std::string column_blob(int column) const;
   std::int64_t column_int64(int column) const;
   bool column_is_null(int column) const;

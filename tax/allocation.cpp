@@ -34,12 +34,14 @@ std::pair<std::int64_t, std::int64_t> floor_tenge(std::int64_t tiyn) {
 }  // namespace
 
 AccrualPeriod accrual_period(const json& record) {
-  const std::string date = string_member(record, "date");
-  std::string start = string_member(record, "accrual_start");
-  std::string end = string_member(record, "accrual_end");
-  if (start.empty()) start = date;
-  if (end.empty()) end = date;
-  const AccrualPeriod period{day_number(start), day_number(end)};
+  const std::string& date = string_member(record, "date");
+  const std::string& start = string_member(record, "accrual_start");
+  const std::string& end = string_member(record, "accrual_end");
+  const std::string& first = start.empty() ? date : start;
+  const std::string& last = end.empty() ? date : end;
+  // Most records accrue on their own date alone: it is read once.
+  const std::int32_t first_day = day_number(first);
+  const AccrualPeriod period{first_day, &last == &first ? first_day : day_number(last)};
   if (period.end < period.start) fail("Дата окончания раньше даты начала.");
   return period;
 }

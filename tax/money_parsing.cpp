@@ -193,9 +193,10 @@ std::string fixed_text(std::uint64_t value, int n) {
 
 const json& member_or_null(const json& record, std::string_view key) { return json_member(record, key); }
 
-std::string string_member(const json& record, std::string_view key) {
+const std::string& string_member(const json& record, std::string_view key) {
+  static const std::string empty;
   const json& member = member_or_null(record, key);
-  return member.is_string() ? member.get<std::string>() : std::string();
+  return member.is_string() ? member.get_ref<const std::string&>() : empty;
 }
 
 std::int64_t amount(const json& record, std::string_view key, std::int64_t fallback) {
@@ -220,9 +221,9 @@ std::int64_t amount_of(const json& member, std::int64_t fallback) {
   fail("Для расчёта требуется целое значение.");
 }
 
-std::int64_t signed_amount(const json& operation, std::string_view kind) {
+std::int64_t signed_amount(const json& operation, bool negative) {
   const std::int64_t value = safe_abs(amount(operation, "amount", 0));
-  return string_member(operation, "kind") == kind ? -value : value;
+  return negative ? -value : value;
 }
 
 std::int32_t day_number(std::string_view text) {

@@ -21,9 +21,11 @@ std::string fixed_text(std::uint64_t value, int n);
 std::int64_t amount(const json& record, std::string_view key, std::int64_t fallback);
 // The same reading of a member already found (null: the fallback).
 std::int64_t amount_of(const json& member, std::int64_t fallback);
-std::int64_t signed_amount(const json& operation, std::string_view kind);
+// The size of the operation's "amount", negative when asked (a refund).
+std::int64_t signed_amount(const json& operation, bool negative);
 const json& member_or_null(const json& record, std::string_view key);
-std::string string_member(const json& record, std::string_view key);
+// The member's text without a copy, or the empty text.
+const std::string& string_member(const json& record, std::string_view key);
 
 std::int32_t day_number(std::string_view text);
 std::int32_t days_from_civil(int year, int month, int day);

@@ -13,21 +13,17 @@
 namespace soleprop {
 namespace {
 
-// The signed amount of a taxable income or refund of the month; nothing for other operations.
+// The signed amount of a taxable income or refund of the month; nothing for
+// other operations (the calculation of a period passes only incomes and refunds).
 bool month_income(const json& operation, const std::string& month, std::int64_t& amount) {
   if (!json_flag(operation, "taxable", true)) return false;
-  if (json_text(operation, "date", std::string()).rfind(month, 0) != 0) return false;
-  const std::string kind = json_text(operation, "kind", std::string());
+  if (!json_text_ref(operation, "date").starts_with(month)) return false;
+  const std::string& kind = json_text_ref(operation, "kind");
+  const bool income = kind == "income";
+  if (!income && kind != "refund") return false;
   const std::int64_t value = json_integer(operation, "amount", 0);
-  if (kind == "income") {
-    amount = value;
-    return true;
-  }
-  if (kind == "refund") {
-    amount = -checked_abs(value);
-    return true;
-  }
-  return false;
+  amount = income ? value : -checked_abs(value);
+  return true;
 }
 
 bool has_periods(const json& profile, const char* member) {

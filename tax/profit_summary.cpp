@@ -32,13 +32,15 @@ json profit_summary(const json& operations, const json& payroll_rows, const json
   std::int64_t income = 0;
   std::map<std::string, std::int64_t> by_kind;
   for (const auto& operation : operations) {
-    const std::string kind = string_member(operation, "kind");
+    const std::string& kind = string_member(operation, "kind");
     if (is_sale_kind(kind)) {
       const std::int32_t day = day_number(string_member(operation, "date"));
-      if (first <= day && day <= last) income = add_amounts(income, signed_amount(operation, "refund"));
+      if (first <= day && day <= last) income = add_amounts(income, signed_amount(operation, kind == "refund"));
     } else if (is_expense_kind(kind) && member_or_null(operation, "affects_profit") != json(false)) {
-      auto& part = by_kind[kind == "fee_refund" ? "fee" : kind];
-      part = add_amounts(part, prorate(signed_amount(operation, "fee_refund"), accrual_period(operation), first, last));
+      static const std::string fee = "fee";
+      const bool fee_refund = kind == "fee_refund";
+      auto& part = by_kind[fee_refund ? fee : kind];
+      part = add_amounts(part, prorate(signed_amount(operation, fee_refund), accrual_period(operation), first, last));
     }
   }
   std::int64_t expenses = 0;

@@ -83,6 +83,16 @@ class SaleRates {
       : rules_(rules), point_rates_(point_rates) {}
 
   std::uint64_t rate(const std::string& point, std::int32_t day) {
+    // Sales come in runs of one point and day, and each gets the same answer.
+    if (last_point_ != nullptr && day == last_day_ && *last_point_ == point) return last_rate_;
+    last_rate_ = resolve(point, day);
+    last_point_ = &point;
+    last_day_ = day;
+    return last_rate_;
+  }
+
+ private:
+  std::uint64_t resolve(const std::string& point, std::int32_t day) {
     const std::string& date = date_of(day);
     const json answer = point_rates_ ? point_rates_(point, date) : json();
     if (!answer.is_null() && !(answer.is_string() && answer.get_ref<const std::string&>().empty())) {
@@ -95,7 +105,6 @@ class SaleRates {
     return general;
   }
 
- private:
   const std::string& date_of(std::int32_t day) {
     auto it = dates_.find(day);
     if (it == dates_.end()) it = dates_.emplace(day, date_text(day)).first;
@@ -106,6 +115,9 @@ class SaleRates {
   const PointRateProvider& point_rates_;
   std::map<std::int32_t, std::uint64_t> general_;
   std::map<std::int32_t, std::string> dates_;
+  const std::string* last_point_ = nullptr;  // into the caller's operations, which outlive the rates
+  std::int32_t last_day_ = 0;
+  std::uint64_t last_rate_ = 0;
 };
 
 }  // namespace
@@ -116,13 +128,14 @@ MatchedSales match_refunds(const json& operations) {
   MatchedSales matched;
   std::vector<std::size_t> refunds;
   for (const auto& operation : operations) {
-    const std::string kind = string_member(operation, "kind");
+    const std::string& kind = string_member(operation, "kind");
     if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
     const std::int32_t day = day_number(string_member(operation, "date"));
-    const std::int64_t value = signed_amount(operation, "refund");
+    const bool refund = kind == "refund";
+    const std::int64_t value = signed_amount(operation, refund);
     auto& net = matched.nets[half_year_start(day)];
     net = add_amounts(net, value);
-    if (kind == "refund") refunds.push_back(matched.sales.size());
+    if (refund) refunds.push_back(matched.sales.size());
     matched.sales.push_back({day, &operation, value});
   }
   std::stable_sort(refunds.begin(), refunds.end(),
@@ -195,12 +208,20 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
 
   SaleRates rates(rules, point_rates);
   std::map<std::pair<std::string, std::uint64_t>, std::int64_t> totals;
+  const std::string* last_point = nullptr;
+  std::uint64_t last_rate = 0;
+  std::int64_t* last_total = nullptr;
   for (const SaleEntry& sale : sales) {
     if (sale.day < from || sale.day > to) continue;
-    std::string point = string_member(*sale.operation, "point");
+    const std::string& point = string_member(*sale.operation, "point");
     const std::uint64_t rate = rates.rate(point, sale.day);
-    auto& total = totals[{std::move(point), rate}];
-    total = add_amounts(total, sale.amount);
+    // Sales come in runs of one point and rate: the total of the last one serves the next sale of its run.
+    if (last_total == nullptr || *last_point != point || last_rate != rate) {
+      last_total = &totals[{point, rate}];
+      last_point = &point;
+      last_rate = rate;
+    }
+    *last_total = add_amounts(*last_total, sale.amount);
   }
 
   std::int64_t eligible = 0;

@@ -114,6 +114,44 @@ TEST(RecordsStore, AnOperationInTwoDuplicateGroupsIsListedOnce) {
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[1]["id"], 2);
   EXPECT_EQ(listed[2]["id"], 3);
+  // The second operation counts under the group of the first one, where it is a repeat.
+  EXPECT_EQ(listed[0]["bank_repeat"], false);
+  EXPECT_EQ(listed[1]["bank_repeat"], true);
+  EXPECT_EQ(listed[2]["bank_repeat"], true);
+  EXPECT_EQ(listed[2]["bank_choice_needed"], true);
+}
+
+TEST(RecordsStore, TheListedBankFlagsAreTheOnesOfTheDuplicatesView) {
+  BookFolder book;
+  for (int i = 0; i < 7; ++i) book.book->save("operations", {{"amount", 10}}, 0, false);
+  // Groups of three and two with and without a choice, a single key with a
+  // stale choice, and an operation under two groups.
+  book.raw().exec(
+      "INSERT INTO tamerix_bank_keys VALUES('a',4),('a',1),('a',2),('b',3),('c',6),('c',5),('d',7),('d',6);"
+      "INSERT INTO tamerix_bank_choices VALUES('c',6),('b',3)");
+  Rows expected;
+  for (const auto& row : book.raw().rows("SELECT o.id,(SELECT first_id||' '||ifnull(chosen,0) FROM "
+                                         "tamerix_bank_duplicates d WHERE d.operation=o.id ORDER BY first_id,chosen "
+                                         "LIMIT 1) FROM operations o ORDER BY o.id")) {
+    if (row[1] == "NULL") {
+      expected.push_back({row[0], "alone"});
+      continue;
+    }
+    const std::int64_t id = std::stoll(row[0]);
+    const std::int64_t first = std::stoll(row[1].substr(0, row[1].find(' ')));
+    const std::int64_t chosen = std::stoll(row[1].substr(row[1].find(' ') + 1));
+    expected.push_back({row[0], std::string(chosen == 0 ? "needed " : "chosen ") +
+                                    (id != (chosen != 0 ? chosen : first) ? "repeat" : "kept")});
+  }
+  Rows listed;
+  for (const json& record : book.book->list("operations")) {
+    listed.push_back({std::to_string(record["id"].get<std::int64_t>()),
+                      !record.contains("bank_repeat") ? "alone"
+                      : std::string(record["bank_choice_needed"] ? "needed " : "chosen ") +
+                            (record["bank_repeat"] ? "repeat" : "kept")});
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(listed[5], (std::vector<std::string>{"6", "chosen kept"}));
 }
 
 TEST(RecordsStore, ADamagedPayloadFailsTheListWithTheParsersMessage) {

@@ -85,8 +85,9 @@ TEST(AmountReaders, WholeValuesOnly) {
         << key;
   }
   EXPECT_THROW(amount(record, "big", 0), std::overflow_error);
-  EXPECT_EQ(signed_amount(json{{"amount", 500}, {"kind", "refund"}}, "refund"), -500);
-  EXPECT_EQ(signed_amount(json{{"amount", -500}, {"kind", "income"}}, "refund"), 500);
+  EXPECT_EQ(signed_amount(json{{"amount", 500}}, true), -500);
+  EXPECT_EQ(signed_amount(json{{"amount", -500}}, true), -500);
+  EXPECT_EQ(signed_amount(json{{"amount", -500}}, false), 500);
   EXPECT_EQ(string_member(json{{"a", 1}}, "a"), "");
   EXPECT_TRUE(member_or_null(json(1), "a").is_null());
 }
