@@ -1,7 +1,6 @@
 #include "import/delimited_text.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/text_case.h"
 
@@ -16,42 +15,48 @@ bool blank_after_quote(char16_t c) {
 
 }  // namespace
 
-std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter) {
-  return read_delimited_text(text, delimiter, std::numeric_limits<std::size_t>::max());
-}
-
 std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
                                                   std::size_t kept_rows) {
   StatementTable table;
   table.name = u"Текстовый файл";
-  std::u16string cell;
+  TableRows& rows = table.rows;
+  // A cell's text goes straight into the table's text, from where it began.
+  std::size_t cell_start = 0;
+  bool cell_written = false;
   std::size_t cell_units = 0;  // of the cell, also once rows are no longer kept
-  std::vector<std::u16string> cells;
+  std::vector<CellSpan> cells;
   std::uint64_t line = 1;
   bool in_quotes = false;
   bool after_quote = false;
   bool keeping = kept_rows != 0;
 
   const auto add = [&](std::u16string_view units) {
-    if (keeping) cell.append(units);
+    if (keeping && !units.empty()) {
+      std::u16string& written = rows.text();
+      if (!cell_written) {
+        cell_start = written.size();
+        cell_written = true;
+      }
+      written.append(units);
+    }
     cell_units += units.size();
   };
-  // A cell is copied out at its exact size and its buffer kept for the next one.
-  std::size_t row_width = 0;
   const auto end_cell = [&] {
-    if (cells.size() < most_cells && keeping) {
-      if (cells.empty()) cells.reserve(row_width);
-      cells.emplace_back(cell);
+    if (keeping) {
+      if (cells.size() < most_cells) {
+        cells.push_back(cell_written ? rows.cell_from(cell_start) : CellSpan{});
+      } else if (cell_written) {
+        rows.text().resize(cell_start);
+      }
     }
-    cell.clear();
+    cell_written = false;
     cell_units = 0;
     after_quote = false;
   };
   const auto end_row = [&] {
-    row_width = cells.size();
-    if (keeping) table.rows.push_back(TableRow{line, std::move(cells)});
-    keeping = table.rows.size() < kept_rows;
-    cells = {};
+    if (keeping) rows.add_row(line, cells);
+    keeping = rows.size() < kept_rows;
+    cells.clear();
   };
 
   // Text is taken a run at a time: everything up to the next quote inside

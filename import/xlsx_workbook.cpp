@@ -85,20 +85,21 @@ void read_relationship_element(const platform::XmlReader& reader, RelationshipMa
 }
 
 void finish_cell(SheetReadState& state) {
-  std::u16string text;
+  TableRows& rows = state.table.rows;
+  CellSpan cell;
   if (state.cell_type == u"s" && !state.value_text.empty()) {
     const std::uint64_t index = leading_number(state.value_text);
     if (index >= state.shared_strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
-    text = state.shared_strings[index];
+    cell = rows.add_text(state.shared_strings[index]);
   } else if (state.cell_type == u"inlineStr") {
-    text = std::move(state.inline_text);
+    cell = rows.add_text(state.inline_text);
   } else if (state.formula && state.value_text.empty()) {
-    text = u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ";
+    cell = rows.add_text(u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ");
   } else {
-    text = std::move(state.value_text);
+    cell = rows.add_text(state.value_text);
   }
   if (state.cells.size() < state.column + 1) state.cells.resize(state.column + 1);
-  state.cells[state.column] = std::move(text);
+  state.cells[state.column] = cell;
 }
 
 void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadState& state) {
@@ -113,8 +114,6 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
       const auto number = reader.attribute_value(u"r");
       state.row = number.empty() ? state.table.rows.size() + 1 : leading_number(number);
       state.cells.clear();
-      // Rows of a sheet are mostly alike: room for as many cells as the last one had.
-      if (!state.table.rows.empty()) state.cells.reserve(state.table.rows.back().cells.size());
       state.in_row = true;
     } else if (name == u"c") {
       if (!state.in_row) return;
@@ -139,7 +138,7 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
     if (state.in_cell && state.column < column_limit) finish_cell(state);
     state.in_cell = false;
   } else if (name == u"row" && state.in_row) {
-    state.table.rows.push_back({state.row, std::move(state.cells)});
+    state.table.rows.add_row(state.row, state.cells);
     state.cells.clear();
     state.in_row = false;
   }
@@ -163,20 +162,21 @@ RelationshipMap read_relationships_xml(std::string_view part) {
   return map;
 }
 
-std::vector<std::u16string> read_shared_strings_xml(std::string_view part) {
-  std::vector<std::u16string> strings;
-  std::u16string current;
+SharedStrings read_shared_strings_xml(std::string_view part) {
+  SharedStrings strings;
+  std::u16string& text = strings.text;
+  std::size_t start = 0;
   bool in_item = false;
   bool in_text = false;
   read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
     if (node == Node::text) {
-      if (in_item && in_text) current += reader.node_value();
+      if (in_item && in_text) text += reader.node_value();
       return;
     }
     const auto name = reader.local_name();
     if (node == Node::element_start) {
       if (name == u"si") {
-        current.clear();
+        text.resize(start);
         in_item = true;
       } else if (name == u"t" && in_item) {
         in_text = true;
@@ -184,8 +184,9 @@ std::vector<std::u16string> read_shared_strings_xml(std::string_view part) {
     } else if (name == u"t") {
       in_text = false;
     } else if (name == u"si") {
-      strings.push_back(std::move(current));
-      current.clear();
+      strings.items.push_back(
+          {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size() - start)});
+      start = text.size();
       in_item = false;
     }
   });
@@ -225,7 +226,7 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
   const Workbook workbook = read_workbook_xml(read_zip_entry(directory, "xl/workbook.xml"));
   const RelationshipMap relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
-  std::vector<std::u16string> shared_strings;
+  SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   if (directory.entries.contains(shared_part)) {
     shared_strings = read_shared_strings_xml(read_zip_entry(directory, shared_part));

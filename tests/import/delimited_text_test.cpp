@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "table_fixture.h"
+
 namespace soleprop {
 namespace {
 
 using Cells = std::vector<std::u16string>;
+using testing::cells_of;
 
 TEST(DelimitedText, QuotesDelimitersAndLines) {
   const auto table = read_delimited_text(u"\"a;b\";\"say \"\"hi\"\"\";x\"y\n\"multi\nline\"  ;2\r\n3", u';');
@@ -13,11 +16,11 @@ TEST(DelimitedText, QuotesDelimitersAndLines) {
   EXPECT_EQ(table->name, u"Текстовый файл");
   EXPECT_FALSE(table->date1904);
   ASSERT_EQ(table->rows.size(), 3u);
-  EXPECT_EQ(table->rows[0].cells, (Cells{u"a;b", u"say \"hi\"", u"x\"y"}));
+  EXPECT_EQ(cells_of(table->rows[0].cells), (Cells{u"a;b", u"say \"hi\"", u"x\"y"}));
   EXPECT_EQ(table->rows[0].line, 1u);
-  EXPECT_EQ(table->rows[1].cells, (Cells{u"multi\nline  ", u"2"}));
+  EXPECT_EQ(cells_of(table->rows[1].cells), (Cells{u"multi\nline  ", u"2"}));
   EXPECT_EQ(table->rows[1].line, 3u);
-  EXPECT_EQ(table->rows[2].cells, (Cells{u"3"}));
+  EXPECT_EQ(cells_of(table->rows[2].cells), (Cells{u"3"}));
   EXPECT_EQ(table->rows[2].line, 4u);
 }
 
@@ -26,14 +29,14 @@ TEST(DelimitedText, LineEndsGiveTheSameRows) {
     const auto table = read_delimited_text(text, u',');
     ASSERT_TRUE(table);
     ASSERT_EQ(table->rows.size(), 3u);
-    EXPECT_EQ(table->rows[0].cells, (Cells{u"a", u"b"}));
-    EXPECT_EQ(table->rows[1].cells, (Cells{u""}));
+    EXPECT_EQ(cells_of(table->rows[0].cells), (Cells{u"a", u"b"}));
+    EXPECT_EQ(cells_of(table->rows[1].cells), (Cells{u""}));
     EXPECT_EQ(table->rows[1].line, 2u);
     EXPECT_EQ(table->rows[2].line, 3u);
   }
   EXPECT_TRUE(read_delimited_text(u"", u',')->rows.empty());
-  EXPECT_EQ(read_delimited_text(u"a,", u',')->rows[0].cells, (Cells{u"a", u""}));
-  EXPECT_EQ(read_delimited_text(u"\"\"", u',')->rows[0].cells, (Cells{u""}));
+  EXPECT_EQ(cells_of(read_delimited_text(u"a,", u',')->rows[0].cells), (Cells{u"a", u""}));
+  EXPECT_EQ(cells_of(read_delimited_text(u"\"\"", u',')->rows[0].cells), (Cells{u""}));
 }
 
 TEST(DelimitedText, UnparsableTextGivesNoTable) {
