@@ -1,5 +1,6 @@
 #include "import/xlsx_package.h"
 
+#include <cstring>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -46,13 +47,13 @@ std::uint64_t find_end_record(std::string_view archive) {
   refuse(translate("Оглавление книги Excel не найдено."));
 }
 
-bool inflate_exactly(std::string_view packed, std::string& out) {
+bool inflate_exactly(std::string_view packed, UnpackedBytes& out) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
   unsigned char spare = 0;  // zlib wants somewhere to write even when nothing is expected
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   stream.avail_in = static_cast<uInt>(packed.size());
-  stream.next_out = out.empty() ? &spare : reinterpret_cast<Bytef*>(out.data());
+  stream.next_out = out.size() == 0 ? &spare : reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
   const int result = inflate(&stream, Z_FINISH);
   const bool exact = result == Z_STREAM_END && stream.total_out == out.size() && stream.total_in == packed.size();
@@ -100,7 +101,10 @@ ZipDirectory read_zip_directory(std::string_view archive) {
   return directory;
 }
 
-std::string read_zip_entry(const ZipDirectory& directory, std::string_view name) {
+UnpackedBytes::UnpackedBytes(std::size_t size)
+    : bytes_(size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+
+UnpackedBytes read_zip_entry(const ZipDirectory& directory, std::string_view name) {
   const auto found = directory.entries.find(name);
   if (found == directory.entries.end()) {
     throw std::runtime_error(format_message("В книге Excel не хватает файла «{0}».", name));
@@ -115,15 +119,15 @@ std::string read_zip_entry(const ZipDirectory& directory, std::string_view name)
   const std::uint64_t start = header + local_header_size + u16_at(archive, header + 26) + u16_at(archive, header + 28);
   if (start > archive.size() || archive.size() - start < entry.compressed_size) refuse(translate("Книга Excel обрезана."));
   const std::string_view packed = archive.substr(start, entry.compressed_size);
-  std::string member;
-  if (entry.method == 0) {
-    if (entry.compressed_size != entry.size) refuse(translate("Формат сжатия книги Excel не поддерживается."));
-    member.assign(packed);
-  } else if (entry.method == 8) {
-    member.resize(entry.size);
-    if (!inflate_exactly(packed, member)) refuse(translate("Не удалось распаковать лист Excel."));
-  } else {
+  if (entry.method != 0 && entry.method != 8) refuse(translate("Формат сжатия книги Excel не поддерживается."));
+  if (entry.method == 0 && entry.compressed_size != entry.size) {
     refuse(translate("Формат сжатия книги Excel не поддерживается."));
+  }
+  UnpackedBytes member(entry.size);
+  if (entry.method == 0) {
+    if (!packed.empty()) std::memcpy(member.data(), packed.data(), packed.size());
+  } else if (!inflate_exactly(packed, member)) {
+    refuse(translate("Не удалось распаковать лист Excel."));
   }
   const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(member.data()), static_cast<uInt>(member.size()));
   if (crc != entry.crc32) refuse(translate("Проверка целостности книги Excel не пройдена."));

@@ -165,6 +165,9 @@ RelationshipMap read_relationships_xml(std::string_view part) {
 SharedStrings read_shared_strings_xml(std::string_view part) {
   SharedStrings strings;
   std::u16string& text = strings.text;
+  // The texts take no more units than the part has bytes: room for them at once
+  // (only what is written is ever touched), instead of copies as the text grows.
+  text.reserve(part.size());
   std::size_t start = 0;
   bool in_item = false;
   bool in_text = false;

@@ -37,11 +37,11 @@ TEST(ZipPackage, ReadsStoredAndDeflatedMembers) {
                                           {"A.xml", "other", false}, {"none", "", false}});
   const auto directory = read_zip_directory(archive);
   EXPECT_EQ(directory.entries.size(), 5u);  // names differing in case are two members
-  EXPECT_EQ(read_zip_entry(directory, "a.xml"), sheet_text);
-  EXPECT_EQ(read_zip_entry(directory, "b.xml"), big);
-  EXPECT_EQ(read_zip_entry(directory, "empty"), "");
-  EXPECT_EQ(read_zip_entry(directory, "A.xml"), "other");
-  EXPECT_EQ(read_zip_entry(directory, "none"), "");
+  EXPECT_EQ(read_zip_entry(directory, "a.xml").view(), sheet_text);
+  EXPECT_EQ(read_zip_entry(directory, "b.xml").view(), big);
+  EXPECT_EQ(read_zip_entry(directory, "empty").view(), "");
+  EXPECT_EQ(read_zip_entry(directory, "A.xml").view(), "other");
+  EXPECT_EQ(read_zip_entry(directory, "none").view(), "");
   EXPECT_EQ(directory.entries.at("b.xml").method, 8);
   EXPECT_EQ(directory.entries.at("b.xml").size, 300000u);
   EXPECT_TRUE(read_zip_directory(testing::make_zip({})).entries.empty());
@@ -51,7 +51,7 @@ TEST(ZipPackage, SizesAndCrcComeFromTheCentralDirectory) {
   // As written with a trailing data descriptor: the local header holds zeros.
   auto archive = testing::make_zip({{"a.xml", sheet_text}});
   for (std::size_t at = 14; at < 26; ++at) archive[at] = '\0';
-  EXPECT_EQ(read_zip_entry(read_zip_directory(archive), "a.xml"), sheet_text);
+  EXPECT_EQ(read_zip_entry(read_zip_directory(archive), "a.xml").view(), sheet_text);
 }
 
 TEST(ZipPackage, EndRecordSearch) {

@@ -279,7 +279,7 @@ TEST(Xlsx, PartsReadAsWithQtsReader) {
     const ZipDirectory directory = read_zip_directory(workbook);
     for (const auto& [name, entry] : directory.entries) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
-      const std::string part = read_zip_entry(directory, name);
+      const std::string part(read_zip_entry(directory, name).view());
       const auto names = attribute_names_in(part);
       const auto nodes = testing::reader_nodes<platform::XmlReader>(part, names);
       EXPECT_EQ(nodes.back(), "end") << name;
