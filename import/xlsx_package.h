@@ -48,4 +48,25 @@ ZipDirectory read_zip_directory(std::string_view archive);
 // The member's unpacked bytes, CRC-32 checked.
 UnpackedBytes read_zip_entry(const ZipDirectory& directory, std::string_view name);
 
+// A member unpacked a piece at a time, for a part too large to hold at once,
+// with the checks and refusals of read_zip_entry: those of the member's header
+// at once, those of its contents once they come (the CRC-32 at the end).
+class ZipEntryPieces {
+ public:
+  ZipEntryPieces(const ZipDirectory& directory, std::string_view name);
+  ~ZipEntryPieces();
+  ZipEntryPieces(const ZipEntryPieces&) = delete;
+  ZipEntryPieces& operator=(const ZipEntryPieces&) = delete;
+  std::uint32_t size() const;  // unpacked, as the directory announces it
+  // Writes the next piece (at most `room` bytes) to `out` and tells its length;
+  // 0 once the whole member came and passed. After a refusal every call refuses the same.
+  std::size_t next(char* out, std::size_t room);
+  // Unpacks the rest only to check it: refuses as next() would.
+  void check_rest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace soleprop

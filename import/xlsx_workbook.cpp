@@ -19,17 +19,36 @@ constexpr unsigned column_limit = 256;
 [[noreturn]] void damaged_xml() { throw std::runtime_error(translate("XML в книге Excel повреждён.")); }
 
 // Feeds every element start, element end and text of one part to the handler.
-// The parser reports a self-closing element as a start followed by an end. The
-// reader works over the part's bytes as they are and needs nothing that could
-// fail to be set up: every refusal comes while reading.
+// The parser reports a self-closing element as a start followed by an end.
 template <typename Handler>
-void read_xml_part(std::string_view part, Handler&& handler) {
-  platform::XmlReader reader(part);
+void read_nodes(platform::XmlReader& reader, Handler&& handler) {
   for (;;) {
     const Node node = reader.next();
     if (node == Node::end) return;
     if (node == Node::error) damaged_xml();
     handler(node, reader);
+  }
+}
+
+// The reader works over the part's bytes as they are and needs nothing that
+// could fail to be set up: every refusal comes while reading.
+template <typename Handler>
+void read_xml_part(std::string_view part, Handler&& handler) {
+  platform::XmlReader reader(part);
+  read_nodes(reader, handler);
+}
+
+// The same over a part unpacked a piece at a time. A refusal of the part's own
+// bytes comes before one of its XML or its cells, as when the part is unpacked
+// whole first: on a refusal the rest is unpacked and checked before it is given.
+template <typename Handler>
+void read_xml_part(ZipEntryPieces& part, Handler&& handler) {
+  try {
+    platform::XmlReader reader([&part](char* out, std::size_t room) { return part.next(out, room); });
+    read_nodes(reader, handler);
+  } catch (...) {
+    part.check_rest();
+    throw;
   }
 }
 
@@ -162,41 +181,67 @@ RelationshipMap read_relationships_xml(std::string_view part) {
   return map;
 }
 
-SharedStrings read_shared_strings_xml(std::string_view part) {
-  SharedStrings strings;
-  std::u16string& text = strings.text;
-  // The texts take no more units than the part has bytes: room for them at once
-  // (only what is written is ever touched), instead of copies as the text grows.
-  text.reserve(part.size());
-  std::size_t start = 0;
-  bool in_item = false;
-  bool in_text = false;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+namespace {
+
+// The shared strings of a part of `size` bytes, from its nodes.
+class SharedStringsReader {
+ public:
+  explicit SharedStringsReader(std::size_t size) {
+    // The texts take no more units than the part has bytes: room for them at
+    // once (only what is written is ever touched), instead of copies as they grow.
+    strings_.text.reserve(size);
+  }
+  void operator()(Node node, const platform::XmlReader& reader) {
+    std::u16string& text = strings_.text;
     if (node == Node::text) {
-      if (in_item && in_text) text += reader.node_value();
+      if (in_item_ && in_text_) text += reader.node_value();
       return;
     }
     const auto name = reader.local_name();
     if (node == Node::element_start) {
       if (name == u"si") {
-        text.resize(start);
-        in_item = true;
-      } else if (name == u"t" && in_item) {
-        in_text = true;
+        text.resize(start_);
+        in_item_ = true;
+      } else if (name == u"t" && in_item_) {
+        in_text_ = true;
       }
     } else if (name == u"t") {
-      in_text = false;
+      in_text_ = false;
     } else if (name == u"si") {
-      strings.items.push_back(
-          {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(text.size() - start)});
-      start = text.size();
-      in_item = false;
+      strings_.items.push_back(
+          {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(text.size() - start_)});
+      start_ = text.size();
+      in_item_ = false;
     }
-  });
-  return strings;
+  }
+  SharedStrings take() { return std::move(strings_); }
+
+ private:
+  SharedStrings strings_;
+  std::size_t start_ = 0;
+  bool in_item_ = false;
+  bool in_text_ = false;
+};
+
+}  // namespace
+
+SharedStrings read_shared_strings_xml(std::string_view part) {
+  SharedStringsReader reader(part.size());
+  read_xml_part(part, reader);
+  return reader.take();
+}
+
+SharedStrings read_shared_strings_xml(ZipEntryPieces& part) {
+  SharedStringsReader reader(part.size());
+  read_xml_part(part, reader);
+  return reader.take();
 }
 
 void read_sheet_xml(std::string_view part, SheetReadState& state) {
+  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
+}
+
+void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state) {
   read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
 }
 
@@ -232,7 +277,8 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   if (directory.entries.contains(shared_part)) {
-    shared_strings = read_shared_strings_xml(read_zip_entry(directory, shared_part));
+    ZipEntryPieces part(directory, shared_part);
+    shared_strings = read_shared_strings_xml(part);
   }
   std::vector<StatementTable> tables;
   for (const auto& sheet : workbook.sheets) {
@@ -242,7 +288,8 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
     table.name = sheet.name.empty() ? u"Excel" : sheet.name;
     table.date1904 = workbook.date1904;
     SheetReadState state(shared_strings, table);
-    read_sheet_xml(read_zip_entry(directory, found->second), state);
+    ZipEntryPieces part(directory, found->second);
+    read_sheet_xml(part, state);
     tables.push_back(std::move(table));
   }
   return tables;

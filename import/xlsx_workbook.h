@@ -13,6 +13,8 @@
 
 namespace soleprop {
 
+class ZipEntryPieces;
+
 // One sheet element of xl/workbook.xml.
 struct WorkbookSheet {
   std::u16string id;  // the relationship id (the attribute whose local name is "id")
@@ -65,6 +67,9 @@ RelationshipMap read_relationships_xml(std::string_view part);
 SharedStrings read_shared_strings_xml(std::string_view part);
 // Appends the sheet's rows to state.table.
 void read_sheet_xml(std::string_view part, SheetReadState& state);
+// The same over parts unpacked a piece at a time.
+SharedStrings read_shared_strings_xml(ZipEntryPieces& part);
+void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state);
 // The package part a relationship Target names, relative to "xl/" unless it
 // starts with "/"; empty when it leaves the package.
 std::string resolve_part_path(std::u16string_view target);

@@ -5,6 +5,7 @@
 #include "table_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <cctype>
 
 #include "import/statement_fixtures.h"
@@ -151,6 +152,28 @@ TEST(Xlsx, SheetXmlMustBeWellFormedAndCarryNoDoctype) {
     });
     EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(bytes); }), "XML в книге Excel повреждён.");
   }
+}
+
+// A sheet's own bytes are checked before its XML or its cells are refused,
+// although it is read as it is unpacked.
+TEST(Xlsx, DamagedPartsAreRefusedForTheirBytesFirst) {
+  const std::string sheet = testing::worksheet_xml("<row r=\"1\"><c t=\"s\"><v>9</v></c></row><bad");
+  const auto refusal = [&](const std::function<void(testing::ZipMember&)>& damage) {
+    testing::ZipMember part("xl/worksheets/sheet1.xml", sheet);
+    damage(part);
+    const auto bytes = testing::make_zip({
+        {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
+        {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+        {"xl/sharedStrings.xml", testing::shared_strings_xml({"ноль"})},
+        part,
+    });
+    return testing::thrown_text<std::runtime_error>([&] { read_xlsx(bytes); });
+  };
+  EXPECT_EQ(refusal([](testing::ZipMember&) {}), "Потеряно значение ячейки Excel.");
+  EXPECT_EQ(refusal([](testing::ZipMember& m) { m.crc32 = testing::zip_crc32(m.data) ^ 1; }),
+            "Проверка целостности книги Excel не пройдена.");
+  EXPECT_EQ(refusal([](testing::ZipMember& m) { m.packed = testing::raw_deflate(m.data) + "tail"; }),
+            "Не удалось распаковать лист Excel.");
 }
 
 TEST(Xlsx, WorkbookWithoutSharedStrings) {
