@@ -15,8 +15,12 @@ bool blank_after_quote(char16_t c) {
 
 }  // namespace
 
-std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
-                                                  std::size_t kept_rows) {
+namespace {
+
+// The table of the first `kept_rows` rows; the rest of the text is parsed too
+// unless `head_only`.
+std::optional<StatementTable> read_rows(std::u16string_view text, char16_t delimiter, std::size_t kept_rows,
+                                        bool head_only) {
   StatementTable table;
   table.name = u"Текстовый файл";
   TableRows& rows = table.rows;
@@ -94,6 +98,7 @@ std::optional<StatementTable> read_delimited_text(std::u16string_view text, char
     if (c == u'\r' || c == u'\n') {
       end_cell();
       end_row();
+      if (!keeping && head_only) return table;
       ++line;
       i += c == u'\r' && i + 1 < size && text[i + 1] == u'\n' ? 2 : 1;
       continue;
@@ -118,6 +123,17 @@ std::optional<StatementTable> read_delimited_text(std::u16string_view text, char
     end_row();
   }
   return table;
+}
+
+}  // namespace
+
+std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
+                                                  std::size_t kept_rows) {
+  return read_rows(text, delimiter, kept_rows, false);
+}
+
+std::optional<StatementTable> read_delimited_head(std::u16string_view text, char16_t delimiter, std::size_t rows) {
+  return read_rows(text, delimiter, rows, true);
 }
 
 }  // namespace soleprop

@@ -14,5 +14,7 @@ namespace soleprop {
 // The whole text is parsed; only its first `kept_rows` rows are kept.
 std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
                                                   std::size_t kept_rows = std::numeric_limits<std::size_t>::max());
+// Only the first rows, the rest of the text not looked at: nothing when they do not parse.
+std::optional<StatementTable> read_delimited_head(std::u16string_view text, char16_t delimiter, std::size_t rows);
 
 }  // namespace soleprop

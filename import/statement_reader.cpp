@@ -76,7 +76,8 @@ struct ChosenTable {
   HeadingMatch heading;
 };
 
-// The delimiter whose heading row has the most cells; a tie goes to the one tried first.
+// The delimiter whose heading row has the most cells, among those with which the
+// whole text parses; a tie goes to the one tried first.
 std::optional<ChosenTable> delimited_table(std::u16string_view text, bool bank, const json& settings) {
   constexpr std::array<char16_t, 4> candidates = {u';', u'\t', u',', u'|'};
   // Which candidates occur, in one pass over the text.
@@ -84,23 +85,37 @@ std::optional<ChosenTable> delimited_table(std::u16string_view text, bool bank, 
   for (const char16_t c : text) {
     for (std::size_t k = 0; k < candidates.size(); ++k) occurs[k] |= c == candidates[k];
   }
-  std::optional<char16_t> best;
-  std::size_t best_cells = 0;
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (!occurs[k]) continue;
-    const char16_t delimiter = candidates[k];
-    const auto head = read_delimited_text(text, delimiter, heading_search_rows);
-    if (!head) continue;
-    const HeadingMatch match = find_heading_row(*head, bank, settings);
-    if (!match.found) continue;
-    const std::size_t cells = head->rows[match.row].cells.size();
-    if (cells > best_cells) {
-      best_cells = cells;
-      best = delimiter;
+  // `head` reads the first rows with a delimiter, or nothing.
+  const auto best_of = [&](const auto& head) {
+    std::optional<char16_t> best;
+    std::size_t best_cells = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (!occurs[k]) continue;
+      const char16_t delimiter = candidates[k];
+      const std::optional<StatementTable> rows = head(delimiter);
+      if (!rows) continue;
+      const HeadingMatch match = find_heading_row(*rows, bank, settings);
+      if (!match.found) continue;
+      const std::size_t cells = rows->rows[match.row].cells.size();
+      if (cells > best_cells) {
+        best_cells = cells;
+        best = delimiter;
+      }
     }
+    return best;
+  };
+  // The first rows alone tell the best delimiter when the whole text then parses
+  // with it: every delimiter with which it parses is among those they allow.
+  // Else each is tried on the whole text.
+  std::optional<char16_t> best =
+      best_of([&](char16_t delimiter) { return read_delimited_head(text, delimiter, heading_search_rows); });
+  std::optional<StatementTable> table;
+  if (best) table = read_delimited_text(text, *best);
+  if (!table) {
+    best = best_of([&](char16_t delimiter) { return read_delimited_text(text, delimiter, heading_search_rows); });
+    if (!best) return std::nullopt;
+    table = read_delimited_text(text, *best);
   }
-  if (!best) return std::nullopt;
-  auto table = read_delimited_text(text, *best);
   HeadingMatch match = find_heading_row(*table, bank, settings);
   return ChosenTable{std::move(*table), std::move(match)};
 }

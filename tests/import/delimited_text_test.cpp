@@ -51,6 +51,13 @@ TEST(DelimitedText, UnparsableTextGivesNoTable) {
   // a closing quote still fails.
   EXPECT_TRUE(read_delimited_text(u"a\nb\"\"c;\"q;\"\"1\"\n", u';', 1));
   EXPECT_FALSE(read_delimited_text(u"a\nx;\"q\"b\n", u';', 1));
+  // The head alone looks no further than its rows, a row ending on the last line too.
+  const auto head = read_delimited_head(u"a;b\n\"c\nd\";e\n\"f", u';', 2);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(cells_of(head->rows.back().cells), (Cells{u"c\nd", u"e"}));
+  EXPECT_EQ(head->rows.size(), 2u);
+  EXPECT_EQ(read_delimited_head(u"a;b\nc", u';', 5)->rows.size(), 2u);
+  EXPECT_FALSE(read_delimited_head(u"a;\"b\"c\nd", u';', 5));
 }
 
 TEST(DelimitedText, KeepsTheFirst256Cells) {
