@@ -16,5 +16,9 @@ std::optional<StatementTable> read_delimited_text(std::u16string_view text, char
                                                   std::size_t kept_rows = std::numeric_limits<std::size_t>::max());
 // Only the first rows, the rest of the text not looked at: nothing when they do not parse.
 std::optional<StatementTable> read_delimited_head(std::u16string_view text, char16_t delimiter, std::size_t rows);
+// The same over well-formed UTF-8, read as the text it decodes to would be.
+std::optional<StatementTable> read_delimited_text(std::string_view utf8, char16_t delimiter,
+                                                  std::size_t kept_rows = std::numeric_limits<std::size_t>::max());
+std::optional<StatementTable> read_delimited_head(std::string_view utf8, char16_t delimiter, std::size_t rows);
 
 }  // namespace soleprop

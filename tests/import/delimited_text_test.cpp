@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "table_fixture.h"
+#include "platform/utf.h"
 
 namespace soleprop {
 namespace {
@@ -66,6 +67,45 @@ TEST(DelimitedText, KeepsTheFirst256Cells) {
   const auto table = read_delimited_text(line, u';');
   ASSERT_TRUE(table);
   EXPECT_EQ(table->rows[0].cells.size(), 256u);
+}
+
+}  // namespace
+}  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+std::vector<Cells> all_cells(const std::optional<StatementTable>& table) {
+  std::vector<Cells> rows;
+  if (table) {
+    for (std::size_t i = 0; i < table->rows.size(); ++i) rows.push_back(testing::cells_of(table->rows[i].cells));
+  }
+  return rows;
+}
+
+// UTF-8 bytes parse as the text they decode to: the same cells, lines and refusals.
+TEST(DelimitedText, Utf8ReadsAsItsText) {
+  const std::u16string_view texts[] = {
+      u"Дата;Сумма\r\n15.01.2025;\"1 000,50\"\n\"Қазақ \"\"тілі\"\"\";😀x\n",
+      u"\"a\"\u00A0\u202F;b\n\"многострочная\nячейка\";\u20AC",
+      u"\"a\"😀;b",
+      u"\"a\"\u0410;b",
+      u"\"открыта;1\n2",
+      u"ж\"ж\";\"\";\"\"\"\"",
+  };
+  for (const auto text : texts) {
+    const std::string utf8 = *platform::utf16_to_utf8(text);
+    for (const char16_t delimiter : {u';', u','}) {
+      const auto wide = read_delimited_text(text, delimiter);
+      const auto narrow = read_delimited_text(std::string_view(utf8), delimiter);
+      ASSERT_EQ(narrow.has_value(), wide.has_value()) << utf8;
+      EXPECT_EQ(all_cells(narrow), all_cells(wide)) << utf8;
+      for (std::size_t i = 0; wide && i < wide->rows.size(); ++i) EXPECT_EQ(narrow->rows[i].line, wide->rows[i].line);
+      EXPECT_EQ(all_cells(read_delimited_head(std::string_view(utf8), delimiter, 1)),
+                all_cells(read_delimited_head(text, delimiter, 1)))
+          << utf8;
+    }
+  }
 }
 
 }  // namespace
