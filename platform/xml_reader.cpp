@@ -324,7 +324,7 @@ XmlReader::State::State(Source source) : more(std::move(source)) {
 // Has the next piece of a document read in pieces written behind the window;
 // false once there is none.
 bool XmlReader::State::pull() {
-  constexpr std::size_t piece_room = 1 << 20;
+  constexpr std::size_t least_room = 1 << 12;
   constexpr std::size_t dropped_at_once = 1 << 20;
   if (!more) return false;
   char* const base = window.get();
@@ -337,8 +337,11 @@ bool XmlReader::State::pull() {
     at = 0;
     start_at = std::string::npos;
   }
-  if (window_capacity - window_size < piece_room) {
-    const std::size_t capacity = std::max(window_size + piece_room, 2 * window_capacity);
+  // The window grows by doubling, and a token longer than what is left waits
+  // for as much again as has come of it, so that it is scanned again only a few times.
+  const std::size_t wanted = std::max(least_room, window_size - at);
+  if (window_capacity - window_size < wanted) {
+    const std::size_t capacity = std::max(window_size + wanted, 2 * window_capacity);
     auto grown = std::make_unique_for_overwrite<char[]>(capacity);
     if (window_size != 0) std::memcpy(grown.get(), window.get(), window_size);
     window = std::move(grown);

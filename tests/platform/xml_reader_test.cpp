@@ -614,6 +614,9 @@ TEST(XmlReader, ReadsLongDocumentsInPieces) {
     ASSERT_EQ(piece_nodes<65536>(whole_document, names), whole) << end;
   }
   EXPECT_EQ(piece_nodes<1000>(document + "</d></w>", names).back(), "end");
+  // Tokens far longer than a piece.
+  const std::string long_tokens = "<r t=\"" + std::string(2'000'000, 'x') + "\">" + std::string(3'000'000, 'z') + "</r>";
+  EXPECT_EQ(piece_nodes<65536>(long_tokens, names), testing::reader_nodes<XmlReader>(long_tokens, names));
 }
 
 }  // namespace
