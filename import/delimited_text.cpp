@@ -1,73 +1,119 @@
 #include "import/delimited_text.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/text_case.h"
+#include "platform/utf.h"
 
 namespace soleprop {
 namespace {
 
 constexpr std::size_t most_cells = 256;
 
-bool blank_after_quote(char16_t c) {
-  return platform::is_space(c) || c == 0x00A0 || c == 0x2007 || c == 0x202F || c == 0xFEFF;
+bool blank_after_quote(char32_t c) {
+  return c <= 0xFFFF && (platform::is_space(static_cast<char16_t>(c)) || c == 0x00A0 || c == 0x2007 ||
+                         c == 0x202F || c == 0xFEFF);
+}
+
+// The text's units as UTF-16, at the end of `out`.
+void append_units(std::u16string& out, std::u16string_view units) { out.append(units); }
+
+void append_units(std::u16string& out, std::string_view utf8) {
+  const std::size_t at = out.size();
+  out.resize(at + utf8.size());  // never more units than bytes
+  char16_t* const first = out.data() + at;
+  char16_t* put = first;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c = static_cast<unsigned char>(utf8[i]);
+    i += c < 0x80 ? 1 : std::max<std::size_t>(platform::decode_utf8_at(utf8, i, c), 1);
+    if (c < 0x10000) {
+      *put++ = static_cast<char16_t>(c);
+    } else {
+      *put++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *put++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  out.resize(at + static_cast<std::size_t>(put - first));
+}
+
+// The character at text[i] and how many units it takes.
+std::size_t character_at(std::u16string_view text, std::size_t i, char32_t& c) {
+  c = text[i];
+  return 1;
+}
+
+std::size_t character_at(std::string_view utf8, std::size_t i, char32_t& c) {
+  return std::max<std::size_t>(platform::decode_utf8_at(utf8, i, c), 1);
 }
 
 }  // namespace
 
-std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter) {
-  return read_delimited_text(text, delimiter, std::numeric_limits<std::size_t>::max());
-}
+namespace {
 
-std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
-                                                  std::size_t kept_rows) {
+// The table of the first `kept_rows` rows; the rest of the text is parsed too
+// unless `head_only`. The text is UTF-16, or UTF-8 already checked: every
+// character the parse looks for is ASCII, which a UTF-8 sequence never holds.
+template <typename Unit>
+std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char16_t delimiter_unit,
+                                        std::size_t kept_rows, bool head_only) {
+  using Text = std::basic_string_view<Unit>;
+  const auto delimiter = static_cast<Unit>(delimiter_unit);
   StatementTable table;
   table.name = u"Текстовый файл";
-  std::u16string cell;
+  TableRows& rows = table.rows;
+  // A cell's text goes straight into the table's text, from where it began.
+  std::size_t cell_start = 0;
+  bool cell_written = false;
   std::size_t cell_units = 0;  // of the cell, also once rows are no longer kept
-  std::vector<std::u16string> cells;
+  std::vector<CellSpan> cells;
   std::uint64_t line = 1;
   bool in_quotes = false;
   bool after_quote = false;
   bool keeping = kept_rows != 0;
 
-  const auto add = [&](std::u16string_view units) {
-    if (keeping) cell.append(units);
+  const auto add = [&](Text units) {
+    if (keeping && !units.empty()) {
+      std::u16string& written = rows.text();
+      if (!cell_written) {
+        cell_start = written.size();
+        cell_written = true;
+      }
+      append_units(written, units);
+    }
     cell_units += units.size();
   };
-  // A cell is copied out at its exact size and its buffer kept for the next one.
-  std::size_t row_width = 0;
   const auto end_cell = [&] {
-    if (cells.size() < most_cells && keeping) {
-      if (cells.empty()) cells.reserve(row_width);
-      cells.emplace_back(cell);
+    if (keeping) {
+      if (cells.size() < most_cells) {
+        cells.push_back(cell_written ? rows.cell_from(cell_start) : CellSpan{});
+      } else if (cell_written) {
+        rows.text().resize(cell_start);
+      }
     }
-    cell.clear();
+    cell_written = false;
     cell_units = 0;
     after_quote = false;
   };
   const auto end_row = [&] {
-    row_width = cells.size();
-    if (keeping) table.rows.push_back(TableRow{line, std::move(cells)});
-    keeping = table.rows.size() < kept_rows;
-    cells = {};
+    if (keeping) rows.add_row(line, cells);
+    keeping = rows.size() < kept_rows;
+    cells.clear();
   };
 
   // Text is taken a run at a time: everything up to the next quote inside
   // quotes, up to the next delimiter, line end or quote outside them.
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size;) {
-    const char16_t c = text[i];
+    const Unit c = text[i];
     if (in_quotes) {
-      const std::size_t quote = std::min(text.find(u'"', i), size);
-      const std::u16string_view run = text.substr(i, quote - i);
-      line += static_cast<std::uint64_t>(std::count(run.begin(), run.end(), u'\n'));
+      const std::size_t quote = std::min(text.find(Unit('"'), i), size);
+      const Text run = text.substr(i, quote - i);
+      line += static_cast<std::uint64_t>(std::count(run.begin(), run.end(), Unit('\n')));
       add(run);
       i = quote;
       if (i == size) break;
       if (i + 1 < size && text[i + 1] == u'"') {
-        add(u"\"");
+        add(text.substr(i, 1));
         i += 2;
       } else {
         in_quotes = false;
@@ -89,14 +135,17 @@ std::optional<StatementTable> read_delimited_text(std::u16string_view text, char
     if (c == u'\r' || c == u'\n') {
       end_cell();
       end_row();
+      if (!keeping && head_only) return table;
       ++line;
       i += c == u'\r' && i + 1 < size && text[i + 1] == u'\n' ? 2 : 1;
       continue;
     }
     if (after_quote) {
-      if (!blank_after_quote(c)) return std::nullopt;
-      add(text.substr(i, 1));
-      ++i;
+      char32_t character = 0;
+      const std::size_t length = character_at(text, i, character);
+      if (!blank_after_quote(character)) return std::nullopt;
+      add(text.substr(i, length));
+      i += length;
       continue;
     }
     // A quote here, inside an unquoted cell, is an ordinary character.
@@ -113,6 +162,25 @@ std::optional<StatementTable> read_delimited_text(std::u16string_view text, char
     end_row();
   }
   return table;
+}
+
+}  // namespace
+
+std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
+                                                  std::size_t kept_rows) {
+  return read_rows(text, delimiter, kept_rows, false);
+}
+
+std::optional<StatementTable> read_delimited_head(std::u16string_view text, char16_t delimiter, std::size_t rows) {
+  return read_rows(text, delimiter, rows, true);
+}
+
+std::optional<StatementTable> read_delimited_text(std::string_view utf8, char16_t delimiter, std::size_t kept_rows) {
+  return read_rows(utf8, delimiter, kept_rows, false);
+}
+
+std::optional<StatementTable> read_delimited_head(std::string_view utf8, char16_t delimiter, std::size_t rows) {
+  return read_rows(utf8, delimiter, rows, true);
 }
 
 }  // namespace soleprop

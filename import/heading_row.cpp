@@ -155,28 +155,28 @@ bool is_summary_row(std::u16string_view normalized_row_text) {
                           u"выписка", u"обороты", u"есеп", u"барлығы", u"total"});
 }
 
-std::u16string row_text(const std::vector<std::u16string>& cells) {
+std::u16string row_text(RowCells cells) {
   std::u16string text;
-  for (const auto& cell : cells) {
+  for (const std::u16string_view cell : cells) {
     if (!text.empty()) text.push_back(u' ');
     text += cell;
   }
   return text;
 }
 
-std::u16string cell_at(const std::vector<std::u16string>& cells, std::size_t column) {
-  return column < cells.size() ? trim_cell(cells[column]) : std::u16string();
+std::u16string_view cell_at(RowCells cells, std::size_t column) {
+  return column < cells.size() ? trim_cell_view(cells[column]) : std::u16string_view();
 }
 
-std::u16string cell_text(const std::vector<std::u16string>& cells, const ColumnMap& columns, std::string_view field) {
+std::u16string_view cell_text(RowCells cells, const ColumnMap& columns, std::string_view field) {
   const auto found = columns.find(std::string(field));
-  return found == columns.end() ? std::u16string() : cell_at(cells, found->second);
+  return found == columns.end() ? std::u16string_view() : cell_at(cells, found->second);
 }
 
-ColumnMap map_columns(const std::vector<std::u16string>& cells, const json& column_settings) {
+ColumnMap map_columns(RowCells cells, const json& column_settings) {
   std::vector<std::u16string> headings;
   headings.reserve(cells.size());
-  for (const auto& cell : cells) headings.push_back(normalize_heading(cell));
+  for (const std::u16string_view cell : cells) headings.push_back(normalize_heading(cell));
 
   ColumnMap columns;
   for (const auto& [field, synonyms] : normalized_synonyms()) {
@@ -208,10 +208,10 @@ ColumnMap map_columns(const std::vector<std::u16string>& cells, const json& colu
 HeadingMatch find_heading_row(const StatementTable& table, bool bank, const json& column_settings) {
   const std::size_t rows = std::min(table.rows.size(), heading_search_rows);
   for (std::size_t index = 0; index < rows; ++index) {
-    const auto& cells = table.rows[index].cells;
+    const RowCells cells = table.rows[index].cells;
     if (is_summary_row(normalize_text(row_text(cells)))) continue;
     ColumnMap columns = map_columns(cells, column_settings);
-    const std::u16string date = cell_text(cells, columns, "date");
+    const std::u16string_view date = cell_text(cells, columns, "date");
     if (date.empty()) continue;
     try {
       parse_operation_date(date, table.date1904);

@@ -27,16 +27,16 @@ const std::map<std::string, std::vector<std::u16string>>& heading_synonyms();
 // `column_settings` is null or an object already checked by the reader: field key
 // -> a column index 0..255 or a heading text.
 HeadingMatch find_heading_row(const StatementTable& table, bool bank, const json& column_settings);
-ColumnMap map_columns(const std::vector<std::u16string>& cells, const json& column_settings);
+ColumnMap map_columns(RowCells cells, const json& column_settings);
 // normalize_text without one currency suffix (" тенге", " kzt", ...).
 std::u16string normalize_heading(std::u16string_view text);
 // normalize_heading(text) == normalized, normalising into the scratch normalizer.
 bool is_heading(std::u16string_view text, std::u16string_view normalized, TextNormalizer& scratch);
 // The normalised text of a row begins with a summary word ("итого", "период", ...).
 bool is_summary_row(std::u16string_view normalized_row_text);
-std::u16string row_text(const std::vector<std::u16string>& cells);
+std::u16string row_text(RowCells cells);
 // The trimmed cell of a field, empty when the field is not mapped or the row is short.
-std::u16string cell_text(const std::vector<std::u16string>& cells, const ColumnMap& columns, std::string_view field);
-std::u16string cell_at(const std::vector<std::u16string>& cells, std::size_t column);
+std::u16string_view cell_text(RowCells cells, const ColumnMap& columns, std::string_view field);
+std::u16string_view cell_at(RowCells cells, std::size_t column);
 
 }  // namespace soleprop

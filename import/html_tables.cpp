@@ -83,7 +83,7 @@ std::u16string decode_html_entities(std::u16string_view run) {
 std::vector<StatementTable> read_html_tables(std::u16string_view text) {
   std::vector<StatementTable> tables;
   StatementTable table;
-  std::vector<std::u16string> cells;
+  std::vector<CellSpan> cells;
   std::u16string cell;
   bool in_row = false;
   bool in_cell = false;
@@ -106,12 +106,12 @@ std::vector<StatementTable> read_html_tables(std::u16string_view text) {
       in_cell = true;
       cell.clear();
     } else if ((name == u"/td" || name == u"/th") && in_cell) {
-      if (cells.size() < most_cells) cells.push_back(trim_cell(cell));
+      if (cells.size() < most_cells) cells.push_back(table.rows.add_text(trim_cell_view(cell)));
       in_cell = false;
     } else if (name == u"br" || name == u"br/") {
       if (in_cell) cell.push_back(u' ');
     } else if (name == u"/tr" && in_row) {
-      table.rows.push_back(TableRow{tag_line, std::move(cells)});
+      table.rows.add_row(tag_line, cells);
       cells.clear();
       in_cell = false;
       in_row = false;

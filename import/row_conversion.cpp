@@ -49,7 +49,7 @@ std::u16string without_dates(std::u16string text) {
   return text;
 }
 
-void check_currency_after(const std::vector<std::u16string>& cells, std::size_t i) {
+void check_currency_after(RowCells cells, std::size_t i) {
   for (std::size_t j = i + 1; j < cells.size(); ++j) {
     const std::u16string value = trim_cell(cells[j]);
     if (!value.empty()) {
@@ -79,7 +79,7 @@ class RowFields {
   }
   bool mapped(Field field) const { return column_[field] != std::u16string_view::npos; }
   // The trimmed cell of the field, empty when it is not mapped or the row is short.
-  std::u16string_view cell(const std::vector<std::u16string>& cells, Field field) const {
+  std::u16string_view cell(RowCells cells, Field field) const {
     const std::size_t column = column_[field];
     return column < cells.size() ? trim_cell_view(cells[column]) : std::u16string_view();
   }
@@ -132,12 +132,12 @@ class Conversion {
   // Returns which rows below the headings are summary rows.
   std::vector<bool> read_header_and_signs() {
     const auto& rows = table_.rows;
-    const auto& heading_cells = rows[heading_.row].cells;
+    const RowCells heading_cells = rows[heading_.row].cells;
     signed_amounts_ = normalize_heading(fields_.cell(heading_cells, amount_field)) == u"сумма со знаком";
     std::vector<bool> summary(rows.size(), false);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (i == heading_.row) continue;
-      const auto& cells = rows[i].cells;
+      const RowCells cells = rows[i].cells;
       if (i < heading_.row) {
         if (bank_) scan_statement_header(header_, cells);
         continue;
@@ -158,8 +158,8 @@ class Conversion {
   }
 
   void convert_row(std::size_t index, bool html) {
-    const TableRow& row = table_.rows[index];
-    const auto& cells = row.cells;
+    const TableRow row = table_.rows[index];
+    const RowCells cells = row.cells;
     const std::u16string_view date_cell = fields_.cell(cells, date_field);
     const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
     const std::u16string_view refund_cell = fields_.cell(cells, refund_field);
@@ -218,10 +218,10 @@ class Conversion {
 
  private:
   // Enough of a row's normalised text to tell a summary or a currency row.
-  std::u16string_view normalized_row_start(const std::vector<std::u16string>& cells) {
+  std::u16string_view normalized_row_start(RowCells cells) {
     constexpr std::size_t enough = 24;  // longer than every summary word
     scratch_.clear();
-    for (const auto& cell : cells) {
+    for (const std::u16string_view cell : cells) {
       scratch_.separate();
       scratch_.add(cell, enough);
       if (scratch_.text().size() >= enough) break;
@@ -241,7 +241,7 @@ class Conversion {
     return *table_name_;
   }
 
-  Money bank_row(const std::vector<std::u16string>& cells, std::u16string_view amount_cell, std::u16string_view type,
+  Money bank_row(RowCells cells, std::u16string_view amount_cell, std::u16string_view type,
                  std::u16string_view description, const std::u16string& full) const {
     Money money;
     money.channel = "bank";
@@ -277,7 +277,7 @@ class Conversion {
     return money;
   }
 
-  Money pos_row(const std::vector<std::u16string>& cells, std::u16string_view amount_cell,
+  Money pos_row(RowCells cells, std::u16string_view amount_cell,
                 std::u16string_view refund_cell, std::u16string_view type, std::u16string_view status,
                 const std::u16string& full) {
     Money money;
@@ -333,9 +333,9 @@ class Conversion {
 
 // A row under the headings whose cells are 1, 2, 3 ... (or 0, 1, 2 ...) in column
 // order, as Kaspi numbers the columns of its statement: no operation.
-bool numbers_the_columns(const std::vector<std::u16string>& cells) {
+bool numbers_the_columns(RowCells cells) {
   std::vector<std::u16string_view> filled;
-  for (const auto& cell : cells) {
+  for (const std::u16string_view cell : cells) {
     const std::u16string_view text = trim_cell_view(cell);
     if (!text.empty()) filled.push_back(text);
   }
@@ -363,7 +363,7 @@ void check_currency(std::u16string_view given) {
       format_message("Поддерживаются операции в тенге, в файле указана валюта «{0}»", file_text_to_utf8(given)));
 }
 
-void scan_statement_header(StatementHeader& header, const std::vector<std::u16string>& cells) {
+void scan_statement_header(StatementHeader& header, RowCells cells) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::u16string cell = normalize_text(cells[i]);
     for (const std::u16string_view label : {u"валюта счета", u"валюта операции", u"валюта"}) {
@@ -482,9 +482,8 @@ json convert_rows(std::string_view file_bytes, std::string_view file_name, State
   for (std::size_t i = heading.row + 1; i < table.rows.size(); ++i) {
     const bool numbering = i == heading.row + 1 && numbers_the_columns(table.rows[i].cells);
     if (!table.rows[i].cells.empty() && !summary[i] && !numbering) conversion.convert_row(i, html);
-    // A converted row's cells are not needed again: their memory goes back at once
-    // (assigning an empty list would keep the vector's buffer).
-    std::vector<std::u16string>().swap(table.rows[i].cells);
+    // Converted rows are not read again: their memory goes back as the conversion goes.
+    table.rows.release_before(i + 1);
   }
   return conversion.finish(file_bytes, file_name);
 }

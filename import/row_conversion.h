@@ -21,7 +21,7 @@ json convert_rows(std::string_view file_bytes, std::string_view file_name, State
                   const HeadingMatch& heading, bool bank, bool html);
 
 // Reads the currency, the account and a balance from one row that is no operation.
-void scan_statement_header(StatementHeader& header, const std::vector<std::u16string>& cells);
+void scan_statement_header(StatementHeader& header, RowCells cells);
 // An empty text or a tenge designation passes; else
 // "Поддерживаются операции в тенге, в файле указана валюта «{0}»".
 void check_currency(std::u16string_view text);

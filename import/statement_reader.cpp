@@ -76,31 +76,48 @@ struct ChosenTable {
   HeadingMatch heading;
 };
 
-// The delimiter whose heading row has the most cells; a tie goes to the one tried first.
-std::optional<ChosenTable> delimited_table(std::u16string_view text, bool bank, const json& settings) {
+// The delimiter whose heading row has the most cells, among those with which the
+// whole text parses; a tie goes to the one tried first.
+// `text` is UTF-16, or UTF-8 read as the text it decodes to.
+template <typename Text>
+std::optional<ChosenTable> delimited_table(Text text, bool bank, const json& settings) {
   constexpr std::array<char16_t, 4> candidates = {u';', u'\t', u',', u'|'};
   // Which candidates occur, in one pass over the text.
   std::array<bool, candidates.size()> occurs{};
-  for (const char16_t c : text) {
+  for (const auto c : text) {
     for (std::size_t k = 0; k < candidates.size(); ++k) occurs[k] |= c == candidates[k];
   }
-  std::optional<char16_t> best;
-  std::size_t best_cells = 0;
-  for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (!occurs[k]) continue;
-    const char16_t delimiter = candidates[k];
-    const auto head = read_delimited_text(text, delimiter, heading_search_rows);
-    if (!head) continue;
-    const HeadingMatch match = find_heading_row(*head, bank, settings);
-    if (!match.found) continue;
-    const std::size_t cells = head->rows[match.row].cells.size();
-    if (cells > best_cells) {
-      best_cells = cells;
-      best = delimiter;
+  // `head` reads the first rows with a delimiter, or nothing.
+  const auto best_of = [&](const auto& head) {
+    std::optional<char16_t> best;
+    std::size_t best_cells = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      if (!occurs[k]) continue;
+      const char16_t delimiter = candidates[k];
+      const std::optional<StatementTable> rows = head(delimiter);
+      if (!rows) continue;
+      const HeadingMatch match = find_heading_row(*rows, bank, settings);
+      if (!match.found) continue;
+      const std::size_t cells = rows->rows[match.row].cells.size();
+      if (cells > best_cells) {
+        best_cells = cells;
+        best = delimiter;
+      }
     }
+    return best;
+  };
+  // The first rows alone tell the best delimiter when the whole text then parses
+  // with it: every delimiter with which it parses is among those they allow.
+  // Else each is tried on the whole text.
+  std::optional<char16_t> best =
+      best_of([&](char16_t delimiter) { return read_delimited_head(text, delimiter, heading_search_rows); });
+  std::optional<StatementTable> table;
+  if (best) table = read_delimited_text(text, *best);
+  if (!table) {
+    best = best_of([&](char16_t delimiter) { return read_delimited_text(text, delimiter, heading_search_rows); });
+    if (!best) return std::nullopt;
+    table = read_delimited_text(text, *best);
   }
-  if (!best) return std::nullopt;
-  auto table = read_delimited_text(text, *best);
   HeadingMatch match = find_heading_row(*table, bank, settings);
   return ChosenTable{std::move(*table), std::move(match)};
 }
@@ -203,22 +220,58 @@ unsigned heading_word_score(std::u16string_view text) {
   return word_score(text.size(), folded_at, [&](std::size_t i) { return starts_score_word(folded_at(i)); });
 }
 
+namespace {
+
+struct Utf16Form {
+  bool little_endian = true;
+  std::size_t mark = 0;  // bytes of the byte-order mark
+};
+
+// UTF-16 by its byte-order mark or its zero bytes.
+std::optional<Utf16Form> utf16_form(std::string_view bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  if (bytes.starts_with("\xFF\xFE")) return Utf16Form{true, 2};
+  if (bytes.starts_with("\xFE\xFF")) return Utf16Form{false, 2};
+  // Without a byte-order mark, UTF-16 shows by its zero bytes: the high bytes of
+  // ASCII characters, at odd offsets in little-endian and at even ones in big-endian.
+  const std::string_view window = bytes.substr(0, zero_byte_window);
+  std::size_t even_zeros = 0;
+  std::size_t odd_zeros = 0;
+  for (std::size_t i = 0; i < window.size(); ++i) {
+    if (window[i] == '\0') ++(i % 2 == 0 ? even_zeros : odd_zeros);
+  }
+  if (even_zeros + odd_zeros > zero_bytes_of_utf16) return Utf16Form{odd_zeros >= even_zeros, 0};
+  return std::nullopt;
+}
+
+std::string_view without_utf8_mark(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return bytes;
+}
+
+// The bytes of a text file that is UTF-8 as decode_text reads it, without its
+// byte-order mark; nothing for any other text.
+std::optional<std::string_view> utf8_text(std::string_view bytes) {
+  if (utf16_form(bytes)) return std::nullopt;
+  bytes = without_utf8_mark(bytes);
+  if (!platform::is_valid_utf8(bytes)) return std::nullopt;
+  return bytes;
+}
+
+// At least the first head_units units of the UTF-8 text, decoded.
+std::u16string utf8_head(std::string_view utf8) {
+  // A character takes at most three bytes per unit.
+  std::size_t cut = std::min(utf8.size(), 3 * head_units + 4);
+  while (cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+  return decode_code_page(utf8.substr(0, cut), CodePage::utf8);
+}
+
+}  // namespace
+
 std::u16string decode_text(std::string_view bytes) {
   if (bytes.empty()) return {};
-  if (bytes.size() >= 2) {
-    if (bytes.starts_with("\xFF\xFE")) return utf16_units(bytes.substr(2), true);
-    if (bytes.starts_with("\xFE\xFF")) return utf16_units(bytes.substr(2), false);
-    // Without a byte-order mark, UTF-16 shows by its zero bytes: the high bytes of
-    // ASCII characters, at odd offsets in little-endian and at even ones in big-endian.
-    const std::string_view window = bytes.substr(0, zero_byte_window);
-    std::size_t even_zeros = 0;
-    std::size_t odd_zeros = 0;
-    for (std::size_t i = 0; i < window.size(); ++i) {
-      if (window[i] == '\0') ++(i % 2 == 0 ? even_zeros : odd_zeros);
-    }
-    if (even_zeros + odd_zeros > zero_bytes_of_utf16) return utf16_units(bytes, odd_zeros >= even_zeros);
-  }
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (const auto form = utf16_form(bytes)) return utf16_units(bytes.substr(form->mark), form->little_endian);
+  bytes = without_utf8_mark(bytes);
   if (bytes.empty()) return {};
   std::u16string text = decode_code_page(bytes, CodePage::utf8);
   if (!text.empty()) return text;
@@ -246,17 +299,25 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
   if (bytes.starts_with("PK")) {
     chosen = only_table_with_headings(read_xlsx(bytes), bank, column_settings);
   } else {
-    const std::u16string text = decode_text(bytes);
-    const std::u16string head = format_head(text);
-    if (head.starts_with(u"1cclientbankexchange") || head.starts_with(u"1сclientbankexchange")) {
+    // UTF-8 text, as nearly every statement is, is read as it is when it is
+    // delimited: a table needs no decoded copy of the whole file.
+    const std::optional<std::string_view> utf8 = utf8_text(bytes);
+    std::u16string text;
+    if (!utf8) text = decode_text(bytes);
+    const std::u16string head = format_head(utf8 ? utf8_head(*utf8) : text);
+    const bool one_c = head.starts_with(u"1cclientbankexchange") || head.starts_with(u"1сclientbankexchange");
+    html = !one_c && (head.find(u"<html") != std::u16string::npos || head.find(u"<table") != std::u16string::npos);
+    if (utf8 && (one_c || html)) text = decode_code_page(*utf8, CodePage::utf8);
+    if (one_c) {
       if (!bank) refuse(translate("Файл 1С является выпиской банка. Выберите «Выписка расчётного счёта»."));
       return read_client_bank_exchange(bytes, file_name, text);
     }
-    if (head.find(u"<html") != std::u16string::npos || head.find(u"<table") != std::u16string::npos) {
-      html = true;
+    if (html) {
       chosen = only_table_with_headings(read_html_tables(text), bank, column_settings);
+    } else if (utf8) {
+      chosen = delimited_table(*utf8, bank, column_settings);
     } else {
-      chosen = delimited_table(text, bank, column_settings);
+      chosen = delimited_table(std::u16string_view(text), bank, column_settings);
     }
   }
   if (!chosen) {

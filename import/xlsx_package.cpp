@@ -1,5 +1,7 @@
 #include "import/xlsx_package.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -46,13 +48,13 @@ std::uint64_t find_end_record(std::string_view archive) {
   refuse(translate("Оглавление книги Excel не найдено."));
 }
 
-bool inflate_exactly(std::string_view packed, std::string& out) {
+bool inflate_exactly(std::string_view packed, UnpackedBytes& out) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
   unsigned char spare = 0;  // zlib wants somewhere to write even when nothing is expected
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
   stream.avail_in = static_cast<uInt>(packed.size());
-  stream.next_out = out.empty() ? &spare : reinterpret_cast<Bytef*>(out.data());
+  stream.next_out = out.size() == 0 ? &spare : reinterpret_cast<Bytef*>(out.data());
   stream.avail_out = static_cast<uInt>(out.size());
   const int result = inflate(&stream, Z_FINISH);
   const bool exact = result == Z_STREAM_END && stream.total_out == out.size() && stream.total_in == packed.size();
@@ -100,12 +102,18 @@ ZipDirectory read_zip_directory(std::string_view archive) {
   return directory;
 }
 
-std::string read_zip_entry(const ZipDirectory& directory, std::string_view name) {
+UnpackedBytes::UnpackedBytes(std::size_t size)
+    : bytes_(size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
+
+namespace {
+
+// The member's packed bytes, after the checks of its entry and local header.
+std::string_view packed_member(const ZipDirectory& directory, std::string_view name, ZipEntry& entry) {
   const auto found = directory.entries.find(name);
   if (found == directory.entries.end()) {
     throw std::runtime_error(format_message("В книге Excel не хватает файла «{0}».", name));
   }
-  const ZipEntry& entry = found->second;
+  entry = found->second;
   if (entry.flags & 1) refuse(translate("Снимите пароль с книги Excel и загрузите её заново."));
   const std::string_view archive = directory.archive;
   const std::uint64_t header = entry.header_offset;
@@ -114,20 +122,121 @@ std::string read_zip_entry(const ZipDirectory& directory, std::string_view name)
   }
   const std::uint64_t start = header + local_header_size + u16_at(archive, header + 26) + u16_at(archive, header + 28);
   if (start > archive.size() || archive.size() - start < entry.compressed_size) refuse(translate("Книга Excel обрезана."));
-  const std::string_view packed = archive.substr(start, entry.compressed_size);
-  std::string member;
-  if (entry.method == 0) {
-    if (entry.compressed_size != entry.size) refuse(translate("Формат сжатия книги Excel не поддерживается."));
-    member.assign(packed);
-  } else if (entry.method == 8) {
-    member.resize(entry.size);
-    if (!inflate_exactly(packed, member)) refuse(translate("Не удалось распаковать лист Excel."));
-  } else {
+  if (entry.method != 0 && entry.method != 8) refuse(translate("Формат сжатия книги Excel не поддерживается."));
+  if (entry.method == 0 && entry.compressed_size != entry.size) {
     refuse(translate("Формат сжатия книги Excel не поддерживается."));
   }
-  const auto crc = crc32(0L, reinterpret_cast<const Bytef*>(member.data()), static_cast<uInt>(member.size()));
+  return archive.substr(start, entry.compressed_size);
+}
+
+void check_crc(std::uint32_t crc, const ZipEntry& entry) {
   if (crc != entry.crc32) refuse(translate("Проверка целостности книги Excel не пройдена."));
+}
+
+}  // namespace
+
+UnpackedBytes read_zip_entry(const ZipDirectory& directory, std::string_view name) {
+  ZipEntry entry;
+  const std::string_view packed = packed_member(directory, name, entry);
+  UnpackedBytes member(entry.size);
+  if (entry.method == 0) {
+    if (!packed.empty()) std::memcpy(member.data(), packed.data(), packed.size());
+  } else if (!inflate_exactly(packed, member)) {
+    refuse(translate("Не удалось распаковать лист Excel."));
+  }
+  check_crc(static_cast<std::uint32_t>(
+                crc32(0L, reinterpret_cast<const Bytef*>(member.data()), static_cast<uInt>(member.size()))),
+            entry);
   return member;
+}
+
+struct ZipEntryPieces::State {
+  ZipEntry entry;
+  std::string_view packed;
+  z_stream stream{};
+  bool inflating = false;  // the stream is set up
+  bool ended = false;      // the stream came to its end, exactly at the member's size
+  bool done = false;
+  std::string refusal;  // once refused
+  std::uint32_t crc = 0;
+  std::uint64_t given = 0;  // bytes handed out
+
+  ~State() {
+    if (inflating) inflateEnd(&stream);
+  }
+  [[noreturn]] void fail(const std::string& message) {
+    refusal = message;
+    throw std::runtime_error(message);
+  }
+  std::size_t next(char* out, std::size_t room);
+  // The same checks as unpacking the member whole into exactly its size.
+  std::size_t inflated(char* out, std::size_t room);
+};
+
+ZipEntryPieces::ZipEntryPieces(const ZipDirectory& directory, std::string_view name)
+    : state_(std::make_unique<State>()) {
+  state_->packed = packed_member(directory, name, state_->entry);
+  state_->crc = static_cast<std::uint32_t>(crc32(0L, nullptr, 0));
+}
+
+ZipEntryPieces::~ZipEntryPieces() = default;
+
+std::uint32_t ZipEntryPieces::size() const { return state_->entry.size; }
+
+std::size_t ZipEntryPieces::next(char* out, std::size_t room) { return state_->next(out, room); }
+
+void ZipEntryPieces::check_rest() {
+  constexpr std::size_t piece = 1 << 16;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(piece);
+  while (next(buffer.get(), piece) != 0) {
+  }
+}
+
+std::size_t ZipEntryPieces::State::next(char* out, std::size_t room) {
+  if (!refusal.empty()) throw std::runtime_error(refusal);
+  if (done) return 0;
+  std::size_t got = 0;
+  if (entry.method == 0) {
+    const std::string_view piece = packed.substr(given, room);
+    if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
+    got = piece.size();
+  } else {
+    got = inflated(out, room);
+  }
+  given += got;
+  if (got == 0) {
+    done = true;
+    if (crc != entry.crc32) fail(translate("Проверка целостности книги Excel не пройдена."));
+    return 0;
+  }
+  crc = static_cast<std::uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(out), static_cast<uInt>(got)));
+  return got;
+}
+
+std::size_t ZipEntryPieces::State::inflated(char* out, std::size_t room) {
+  if (!inflating) {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) fail(translate("Не удалось распаковать лист Excel."));
+    inflating = true;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+  }
+  if (ended) return 0;
+  // Never more room than the member has left: a stream that would give more fails.
+  room = static_cast<std::size_t>(std::min<std::uint64_t>({room, entry.size - stream.total_out, 1u << 30}));
+  unsigned char spare = 0;
+  stream.next_out = room == 0 ? &spare : reinterpret_cast<Bytef*>(out);
+  stream.avail_out = static_cast<uInt>(room);
+  const int result = inflate(&stream, Z_FINISH);
+  const std::size_t got = room - stream.avail_out;
+  if (result == Z_STREAM_END) {
+    if (stream.total_out != entry.size || stream.total_in != packed.size()) {
+      fail(translate("Не удалось распаковать лист Excel."));
+    }
+    ended = true;
+  } else if ((result != Z_OK && result != Z_BUF_ERROR) || got == 0) {
+    fail(translate("Не удалось распаковать лист Excel."));
+  }
+  return got;
 }
 
 }  // namespace soleprop

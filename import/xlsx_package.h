@@ -4,6 +4,7 @@
 // the user's message.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,8 +29,44 @@ struct ZipDirectory {
 // The ceiling on the announced unpacked sizes of all members together (112 MiB).
 inline constexpr std::uint64_t zip_unpacked_limit = 0x7000000;
 
+// A member's unpacked bytes, in memory that the unpacking writes first (never
+// cleared before: the worksheet of a large statement is tens of megabytes).
+class UnpackedBytes {
+ public:
+  explicit UnpackedBytes(std::size_t size);
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return size_ == 0 ? std::string_view() : std::string_view(bytes_.get(), size_); }
+  operator std::string_view() const { return view(); }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+};
+
 ZipDirectory read_zip_directory(std::string_view archive);
 // The member's unpacked bytes, CRC-32 checked.
-std::string read_zip_entry(const ZipDirectory& directory, std::string_view name);
+UnpackedBytes read_zip_entry(const ZipDirectory& directory, std::string_view name);
+
+// A member unpacked a piece at a time, for a part too large to hold at once,
+// with the checks and refusals of read_zip_entry: those of the member's header
+// at once, those of its contents once they come (the CRC-32 at the end).
+class ZipEntryPieces {
+ public:
+  ZipEntryPieces(const ZipDirectory& directory, std::string_view name);
+  ~ZipEntryPieces();
+  ZipEntryPieces(const ZipEntryPieces&) = delete;
+  ZipEntryPieces& operator=(const ZipEntryPieces&) = delete;
+  std::uint32_t size() const;  // unpacked, as the directory announces it
+  // Writes the next piece (at most `room` bytes) to `out` and tells its length;
+  // 0 once the whole member came and passed. After a refusal every call refuses the same.
+  std::size_t next(char* out, std::size_t room);
+  // Unpacks the rest only to check it: refuses as next() would.
+  void check_rest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace soleprop

@@ -19,17 +19,36 @@ constexpr unsigned column_limit = 256;
 [[noreturn]] void damaged_xml() { throw std::runtime_error(translate("XML в книге Excel повреждён.")); }
 
 // Feeds every element start, element end and text of one part to the handler.
-// The parser reports a self-closing element as a start followed by an end. The
-// reader works over the part's bytes as they are and needs nothing that could
-// fail to be set up: every refusal comes while reading.
+// The parser reports a self-closing element as a start followed by an end.
 template <typename Handler>
-void read_xml_part(std::string_view part, Handler&& handler) {
-  platform::XmlReader reader(part);
+void read_nodes(platform::XmlReader& reader, Handler&& handler) {
   for (;;) {
     const Node node = reader.next();
     if (node == Node::end) return;
     if (node == Node::error) damaged_xml();
     handler(node, reader);
+  }
+}
+
+// The reader works over the part's bytes as they are and needs nothing that
+// could fail to be set up: every refusal comes while reading.
+template <typename Handler>
+void read_xml_part(std::string_view part, Handler&& handler) {
+  platform::XmlReader reader(part);
+  read_nodes(reader, handler);
+}
+
+// The same over a part unpacked a piece at a time. A refusal of the part's own
+// bytes comes before one of its XML or its cells, as when the part is unpacked
+// whole first: on a refusal the rest is unpacked and checked before it is given.
+template <typename Handler>
+void read_xml_part(ZipEntryPieces& part, Handler&& handler) {
+  try {
+    platform::XmlReader reader([&part](char* out, std::size_t room) { return part.next(out, room); });
+    read_nodes(reader, handler);
+  } catch (...) {
+    part.check_rest();
+    throw;
   }
 }
 
@@ -85,20 +104,21 @@ void read_relationship_element(const platform::XmlReader& reader, RelationshipMa
 }
 
 void finish_cell(SheetReadState& state) {
-  std::u16string text;
+  TableRows& rows = state.table.rows;
+  CellSpan cell;
   if (state.cell_type == u"s" && !state.value_text.empty()) {
     const std::uint64_t index = leading_number(state.value_text);
     if (index >= state.shared_strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
-    text = state.shared_strings[index];
+    cell = rows.add_text(state.shared_strings[index]);
   } else if (state.cell_type == u"inlineStr") {
-    text = std::move(state.inline_text);
+    cell = rows.add_text(state.inline_text);
   } else if (state.formula && state.value_text.empty()) {
-    text = u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ";
+    cell = rows.add_text(u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ");
   } else {
-    text = std::move(state.value_text);
+    cell = rows.add_text(state.value_text);
   }
   if (state.cells.size() < state.column + 1) state.cells.resize(state.column + 1);
-  state.cells[state.column] = std::move(text);
+  state.cells[state.column] = cell;
 }
 
 void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadState& state) {
@@ -113,8 +133,6 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
       const auto number = reader.attribute_value(u"r");
       state.row = number.empty() ? state.table.rows.size() + 1 : leading_number(number);
       state.cells.clear();
-      // Rows of a sheet are mostly alike: room for as many cells as the last one had.
-      if (!state.table.rows.empty()) state.cells.reserve(state.table.rows.back().cells.size());
       state.in_row = true;
     } else if (name == u"c") {
       if (!state.in_row) return;
@@ -139,7 +157,7 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
     if (state.in_cell && state.column < column_limit) finish_cell(state);
     state.in_cell = false;
   } else if (name == u"row" && state.in_row) {
-    state.table.rows.push_back({state.row, std::move(state.cells)});
+    state.table.rows.add_row(state.row, state.cells);
     state.cells.clear();
     state.in_row = false;
   }
@@ -163,36 +181,67 @@ RelationshipMap read_relationships_xml(std::string_view part) {
   return map;
 }
 
-std::vector<std::u16string> read_shared_strings_xml(std::string_view part) {
-  std::vector<std::u16string> strings;
-  std::u16string current;
-  bool in_item = false;
-  bool in_text = false;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+namespace {
+
+// The shared strings of a part of `size` bytes, from its nodes.
+class SharedStringsReader {
+ public:
+  explicit SharedStringsReader(std::size_t size) {
+    // The texts take no more units than the part has bytes: room for them at
+    // once (only what is written is ever touched), instead of copies as they grow.
+    strings_.text.reserve(size);
+  }
+  void operator()(Node node, const platform::XmlReader& reader) {
+    std::u16string& text = strings_.text;
     if (node == Node::text) {
-      if (in_item && in_text) current += reader.node_value();
+      if (in_item_ && in_text_) text += reader.node_value();
       return;
     }
     const auto name = reader.local_name();
     if (node == Node::element_start) {
       if (name == u"si") {
-        current.clear();
-        in_item = true;
-      } else if (name == u"t" && in_item) {
-        in_text = true;
+        text.resize(start_);
+        in_item_ = true;
+      } else if (name == u"t" && in_item_) {
+        in_text_ = true;
       }
     } else if (name == u"t") {
-      in_text = false;
+      in_text_ = false;
     } else if (name == u"si") {
-      strings.push_back(std::move(current));
-      current.clear();
-      in_item = false;
+      strings_.items.push_back(
+          {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(text.size() - start_)});
+      start_ = text.size();
+      in_item_ = false;
     }
-  });
-  return strings;
+  }
+  SharedStrings take() { return std::move(strings_); }
+
+ private:
+  SharedStrings strings_;
+  std::size_t start_ = 0;
+  bool in_item_ = false;
+  bool in_text_ = false;
+};
+
+}  // namespace
+
+SharedStrings read_shared_strings_xml(std::string_view part) {
+  SharedStringsReader reader(part.size());
+  read_xml_part(part, reader);
+  return reader.take();
+}
+
+SharedStrings read_shared_strings_xml(ZipEntryPieces& part) {
+  SharedStringsReader reader(part.size());
+  read_xml_part(part, reader);
+  return reader.take();
 }
 
 void read_sheet_xml(std::string_view part, SheetReadState& state) {
+  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
+}
+
+void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state) {
   read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
 }
 
@@ -225,10 +274,11 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
   const Workbook workbook = read_workbook_xml(read_zip_entry(directory, "xl/workbook.xml"));
   const RelationshipMap relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
-  std::vector<std::u16string> shared_strings;
+  SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   if (directory.entries.contains(shared_part)) {
-    shared_strings = read_shared_strings_xml(read_zip_entry(directory, shared_part));
+    ZipEntryPieces part(directory, shared_part);
+    shared_strings = read_shared_strings_xml(part);
   }
   std::vector<StatementTable> tables;
   for (const auto& sheet : workbook.sheets) {
@@ -238,7 +288,8 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
     table.name = sheet.name.empty() ? u"Excel" : sheet.name;
     table.date1904 = workbook.date1904;
     SheetReadState state(shared_strings, table);
-    read_sheet_xml(read_zip_entry(directory, found->second), state);
+    ZipEntryPieces part(directory, found->second);
+    read_sheet_xml(part, state);
     tables.push_back(std::move(table));
   }
   return tables;

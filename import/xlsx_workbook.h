@@ -13,6 +13,8 @@
 
 namespace soleprop {
 
+class ZipEntryPieces;
+
 // One sheet element of xl/workbook.xml.
 struct WorkbookSheet {
   std::u16string id;  // the relationship id (the attribute whose local name is "id")
@@ -27,14 +29,25 @@ struct Workbook {
 // Relationship id to the part name inside the package; worksheets only.
 using RelationshipMap = std::map<std::u16string, std::string>;
 
+// The shared strings of a workbook, one after another in one text.
+struct SharedStrings {
+  std::u16string text;
+  std::vector<CellSpan> items;  // spans of the text, in the part's order
+
+  std::size_t size() const { return items.size(); }
+  std::u16string_view operator[](std::size_t index) const {
+    return std::u16string_view(text).substr(items[index].offset, items[index].length);
+  }
+};
+
 // What one worksheet's reading goes through.
 struct SheetReadState {
-  SheetReadState(const std::vector<std::u16string>& shared_strings, StatementTable& table)
+  SheetReadState(const SharedStrings& shared_strings, StatementTable& table)
       : shared_strings(shared_strings), table(table) {}
-  const std::vector<std::u16string>& shared_strings;
+  const SharedStrings& shared_strings;
   StatementTable& table;
   std::uint64_t row = 0;
-  std::vector<std::u16string> cells;
+  std::vector<CellSpan> cells;
   bool in_row = false;
   unsigned column = 0;
   std::u16string cell_type;
@@ -51,9 +64,12 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes);
 
 Workbook read_workbook_xml(std::string_view part);
 RelationshipMap read_relationships_xml(std::string_view part);
-std::vector<std::u16string> read_shared_strings_xml(std::string_view part);
+SharedStrings read_shared_strings_xml(std::string_view part);
 // Appends the sheet's rows to state.table.
 void read_sheet_xml(std::string_view part, SheetReadState& state);
+// The same over parts unpacked a piece at a time.
+SharedStrings read_shared_strings_xml(ZipEntryPieces& part);
+void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state);
 // The package part a relationship Target names, relative to "xl/" unless it
 // starts with "/"; empty when it leaves the package.
 std::string resolve_part_path(std::u16string_view target);

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -196,8 +196,10 @@ enum class Run { text, cdata, attribute };
 }  // namespace
 
 struct XmlReader::State {
-  explicit State(std::string_view bytes);
+  explicit State(std::string_view bytes) { begin(bytes); }
+  explicit State(Source source);
 
+  void begin(std::string_view bytes);
   Node next();
 
   // Each of these reports the error itself and returns Node::error or false.
@@ -219,6 +221,12 @@ struct XmlReader::State {
   bool xml_declaration(const char* at);
   bool read_as(std::string_view encoding, const char*& at);
   bool outside_root();
+  bool pull();
+  bool token_in_window() const;
+  void ensure_token() {
+    while (more && !token_in_window() && pull()) {
+    }
+  }
 
   const char* ncname_end(const char* at) const;
   bool qualified_name(const char*& at, QName& name) const;
@@ -231,6 +239,7 @@ struct XmlReader::State {
     name_length = static_cast<std::size_t>(widen(local, name.room(0, local.size())) - name.at(0));
   }
   void close_element() {
+    open_names.resize(open.back().name_at);
     while (bindings.size() > open.back().bindings) {
       const Binding& binding = bindings.back();
       if (binding.hidden == std::string_view::npos) {
@@ -246,7 +255,13 @@ struct XmlReader::State {
   }
 
   std::string owned;  // the document as UTF-8 when it came in another encoding
-  const char* start = nullptr;
+  // A document read in pieces: what has not been read yet, from the first piece
+  // not yet dropped, and where the rest comes from until it is all here.
+  std::unique_ptr<char[]> window;
+  std::size_t window_size = 0;
+  std::size_t window_capacity = 0;
+  Source more;
+  const char* start = nullptr;  // of the document; null once dropped
   const char* p = nullptr;
   const char* end = nullptr;
   enum class Encoding { utf8, utf8_with_mark, utf16 } encoding = Encoding::utf8;
@@ -275,21 +290,108 @@ struct XmlReader::State {
   Units attribute_units;
   std::vector<std::pair<std::string_view, std::u16string_view>> keys;  // for the uniqueness checks
 
+  // Names and prefixes are kept apart from the document, which may be dropped behind the reader.
   struct Binding {
-    std::string_view prefix;  // empty for the default namespace
+    std::string prefix;  // empty for the default namespace
     std::u16string uri;
     std::size_t hidden;  // the binding of the same prefix it hides, or npos
   };
   std::vector<Binding> bindings;
-  std::unordered_map<std::string_view, std::size_t> in_force;  // prefix -> its binding
+  std::map<std::string, std::size_t, std::less<>> in_force;  // prefix -> its binding
   struct Open {
-    std::string_view name;
+    std::size_t name_at;  // the qualified name in open_names
+    std::size_t name_length;
     std::size_t bindings;  // how many bindings were in force before it
   };
   std::vector<Open> open;
+  std::string open_names;
 };
 
-XmlReader::State::State(std::string_view bytes) {
+// The first pieces, enough to tell the encoding by; a UTF-16 document is taken
+// whole, as it is converted whole.
+XmlReader::State::State(Source source) : more(std::move(source)) {
+  while (window_size < 3 && pull()) {
+  }
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(window[i]); };
+  if (window_size >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF) ||
+                           (byte(0) == '<' && byte(1) == 0) || (byte(0) == 0 && byte(1) == '<'))) {
+    while (pull()) {
+    }
+  }
+  begin(std::string_view(window.get(), window_size));
+}
+
+// Has the next piece of a document read in pieces written behind the window;
+// false once there is none.
+bool XmlReader::State::pull() {
+  constexpr std::size_t least_room = 1 << 12;
+  constexpr std::size_t dropped_at_once = 1 << 20;
+  if (!more) return false;
+  char* const base = window.get();
+  std::size_t at = p ? static_cast<std::size_t>(p - base) : 0;
+  std::size_t start_at = start ? static_cast<std::size_t>(start - base) : std::string::npos;
+  // What lies before the scanner is never read again: dropped once there is much of it.
+  if (at >= dropped_at_once) {
+    std::memmove(base, base + at, window_size - at);
+    window_size -= at;
+    at = 0;
+    start_at = std::string::npos;
+  }
+  // The window grows by doubling, and a token longer than what is left waits
+  // for as much again as has come of it, so that it is scanned again only a few times.
+  const std::size_t wanted = std::max(least_room, window_size - at);
+  if (window_capacity - window_size < wanted) {
+    const std::size_t capacity = std::max(window_size + wanted, 2 * window_capacity);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (window_size != 0) std::memcpy(grown.get(), window.get(), window_size);
+    window = std::move(grown);
+    window_capacity = capacity;
+  }
+  const std::size_t got = more(window.get() + window_size, window_capacity - window_size);
+  window_size += got;
+  const char* const data = window.get();
+  start = start_at == std::string::npos ? nullptr : data + start_at;
+  p = data + at;
+  end = data + window_size;
+  if (got == 0) more = nullptr;
+  return got != 0;
+}
+
+// Whether everything the next token is read from is in memory: the token up to
+// the end of what closes it (a start tag's ">" outside its quoted values).
+bool XmlReader::State::token_in_window() const {
+  const std::string_view rest(p, static_cast<std::size_t>(end - p));
+  if (rest.empty()) return false;
+  if (rest[0] != '<') return rest.find('<') != std::string_view::npos;
+  if (rest.size() < 2) return false;
+  switch (rest[1]) {
+    case '/':
+      return rest.find('>', 2) != std::string_view::npos;
+    case '?':
+      return rest.find("?>", 2) != std::string_view::npos;
+    case '!':
+      if (rest.size() < 9) return false;
+      if (rest.starts_with("<!--")) return rest.find("-->", 4) != std::string_view::npos;
+      if (rest.starts_with("<![CDATA[")) return rest.find("]]>", 9) != std::string_view::npos;
+      return true;
+    default: {
+      char quote = 0;
+      for (std::size_t i = 1; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (quote != 0) {
+          if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+          quote = c;
+        } else if (c == '>') {
+          return true;
+        }
+      }
+      return false;
+    }
+  }
+}
+
+void XmlReader::State::begin(std::string_view bytes) {
   // UTF-16 shows by its byte-order mark, or by the zero byte of a first "<".
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   int order = 0;  // 1 little-endian, 2 big-endian
@@ -543,8 +645,10 @@ bool XmlReader::State::check_attributes() {
         (!default_namespace && uri.empty())) {
       return refused("an illegal namespace declaration");
     }
-    const auto [place, first] = in_force.try_emplace(prefix, bindings.size());
-    bindings.push_back({prefix, std::u16string(uri), first ? std::string_view::npos : place->second});
+    auto place = in_force.find(prefix);
+    const bool first = place == in_force.end();
+    if (first) place = in_force.emplace(std::string(prefix), bindings.size()).first;
+    bindings.push_back({std::string(prefix), std::u16string(uri), first ? std::string_view::npos : place->second});
     place->second = bindings.size() - 1;
   }
   if (!prefixed) return true;
@@ -621,7 +725,8 @@ XmlReader::Node XmlReader::State::start_tag() {
     return refuse("an undeclared namespace prefix");
   }
   if (++depth > max_depth) return refuse("elements nested too deep");
-  open.push_back({element.whole, bindings_before});
+  open.push_back({open_names.size(), element.whole.size(), bindings_before});
+  open_names.append(element.whole);
   set_name(element.local);
   pending_end = self_closing;
   p = q;
@@ -634,7 +739,9 @@ XmlReader::Node XmlReader::State::end_tag() {
   if (!qualified_name(q, element)) return refuse("a malformed end tag");
   while (q != end && is_blank(*q)) ++q;
   if (q == end || *q != '>') return refuse("a malformed end tag");
-  if (open.empty() || open.back().name != element.whole) return refuse("an end tag that does not match its start");
+  if (open.empty() || std::string_view(open_names).substr(open.back().name_at) != element.whole) {
+    return refuse("an end tag that does not match its start");
+  }
   close_element();
   set_name(element.local);
   p = q + 1;
@@ -758,6 +865,10 @@ bool XmlReader::State::read_as(std::string_view name, const char*& at) {
   const bool cp1251 = encoding_is_one_of(name, {"windows1251", "cp1251"});
   const bool latin1 = encoding_is_one_of(name, {"iso88591", "latin1"});
   if (!cp1251 && !latin1) return refused("an encoding that is not supported");
+  // A document read in pieces is converted whole: the rest of it comes in first.
+  const std::size_t offset = static_cast<std::size_t>(at - start);
+  while (pull()) {
+  }
   const std::string_view bytes(start, static_cast<std::size_t>(end - start));
   std::u16string text;
   if (cp1251) {
@@ -768,7 +879,6 @@ bool XmlReader::State::read_as(std::string_view name, const char*& at) {
   }
   auto utf8 = utf16_to_utf8(text);
   if (!utf8) return refused("an encoding that is not supported");
-  const std::size_t offset = static_cast<std::size_t>(at - start);
   owned = std::move(*utf8);
   // The declaration itself is ASCII, so everything before `at` kept its length.
   start = owned.data();
@@ -793,7 +903,11 @@ XmlReader::Node XmlReader::State::next() {
     return node = Node::element_end;
   }
   for (;;) {
-    if (open.empty() && !outside_root()) return node;
+    ensure_token();
+    if (open.empty()) {
+      if (!outside_root()) return node;
+      ensure_token();
+    }
     if (p == end) {
       if (!open.empty()) return refuse("the document ends inside an element");
       if (!root_closed) return refuse("no root element");
@@ -825,6 +939,8 @@ XmlReader::Node XmlReader::State::next() {
 }
 
 XmlReader::XmlReader(std::string_view bytes) : state_(std::make_unique<State>(bytes)) {}
+
+XmlReader::XmlReader(Source more) : state_(std::make_unique<State>(std::move(more))) {}
 
 XmlReader::~XmlReader() = default;
 

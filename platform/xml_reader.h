@@ -9,6 +9,7 @@
 // - every well-formedness error of XML 1.0 and of its namespaces (an undeclared
 //   prefix among them), malformed UTF-8 and any other declared encoding.
 // Names are local names: the namespace prefix is dropped.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,12 @@ class XmlReader {
   static constexpr int max_depth = 128;
 
   explicit XmlReader(std::string_view bytes);
+  // The same document in pieces, for a document too large to hold at once: the
+  // reader keeps little more than what it has not read yet. `more(out, room)`
+  // writes the next piece (at most `room` bytes) to `out` and tells its length,
+  // 0 at the end.
+  using Source = std::function<std::size_t(char* out, std::size_t room)>;
+  explicit XmlReader(Source more);
   ~XmlReader();
   XmlReader(const XmlReader&) = delete;
   XmlReader& operator=(const XmlReader&) = delete;

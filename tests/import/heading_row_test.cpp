@@ -8,6 +8,7 @@ namespace soleprop {
 namespace {
 
 using Cells = std::vector<std::u16string>;
+using testing::row_of;
 using testing::table_of;
 
 TEST(HeadingRow, NormalisedHeadingsAndSummaryRows) {
@@ -19,7 +20,7 @@ TEST(HeadingRow, NormalisedHeadingsAndSummaryRows) {
   EXPECT_TRUE(is_summary_row(u"итого 12 операций"));
   EXPECT_TRUE(is_summary_row(u"период 01 01 2026 31 01 2026"));
   EXPECT_FALSE(is_summary_row(u"дата операции"));
-  EXPECT_EQ(row_text({u"", u"a", u"", u"b"}), u"a  b");
+  EXPECT_EQ(row_text(row_of({u"", u"a", u"", u"b"})), u"a  b");
 }
 
 // is_heading is normalize_heading compared, for every pair of these texts.
@@ -39,13 +40,13 @@ TEST(HeadingRow, IsHeadingAgreesWithNormalizedHeadings) {
 
 TEST(HeadingRow, ColumnsBySynonymsAndSettings) {
   const Cells headings = {u"Дата/время операции", u"Сумма", u"Описание", u"сумма", u"Кредит в тенге"};
-  ColumnMap columns = map_columns(headings, nullptr);
+  ColumnMap columns = map_columns(row_of(headings), nullptr);
   EXPECT_EQ(columns, (ColumnMap{{"amount", 1}, {"date", 0}, {"description", 2}, {"incoming", 4}}));
 
-  columns = map_columns(headings, json{{"amount", "Итог"}, {"description", 7}, {"fee", " ОПИСАНИЕ "}});
+  columns = map_columns(row_of(headings), json{{"amount", "Итог"}, {"description", 7}, {"fee", " ОПИСАНИЕ "}});
   EXPECT_EQ(columns, (ColumnMap{{"date", 0}, {"description", 7}, {"fee", 2}, {"incoming", 4}}));
-  EXPECT_EQ(map_columns({u"a", u"", u"b"}, json{{"id", ""}}).at("id"), 1u);
-  EXPECT_FALSE(map_columns(headings, json{{"amount", "\xFF"}}).contains("amount"));
+  EXPECT_EQ(map_columns(row_of({u"a", u"", u"b"}), json{{"id", ""}}).at("id"), 1u);
+  EXPECT_FALSE(map_columns(row_of(headings), json{{"amount", "\xFF"}}).contains("amount"));
 }
 
 TEST(HeadingRow, FindsTheHeadingRowBelowTitles) {
@@ -71,7 +72,7 @@ TEST(HeadingRow, DataRowsAndFarRowsAreNoHeadings) {
   const HeadingMatch match = find_heading_row(data, true, settings);
   ASSERT_TRUE(match.found);
   EXPECT_EQ(match.row, 1u);
-  EXPECT_EQ(map_columns({u"Дата", u"Сумма"}, json{{"amount", 5}}).at("amount"), 5u);
+  EXPECT_EQ(map_columns(row_of({u"Дата", u"Сумма"}), json{{"amount", 5}}).at("amount"), 5u);
   EXPECT_FALSE(find_heading_row(table_of({{u"Дата", u"Сумма"}}), true, json{{"amount", 5}}).found);
 
   std::vector<Cells> rows(160, Cells{u"x"});

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "table_fixture.h"
+
 namespace soleprop {
 namespace {
 
 using Cells = std::vector<std::u16string>;
+using testing::cells_of;
 
 TEST(HtmlTables, CellsRowsAndLines) {
   const auto tables = read_html_tables(
@@ -14,12 +17,12 @@ TEST(HtmlTables, CellsRowsAndLines) {
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].name, u"Таблица 1");
   ASSERT_EQ(tables[0].rows.size(), 2u);
-  EXPECT_EQ(tables[0].rows[0].cells, (Cells{u"A&B C", u"d"}));
+  EXPECT_EQ(cells_of(tables[0].rows[0].cells), (Cells{u"A&B C", u"d"}));
   EXPECT_EQ(tables[0].rows[0].line, 4u);
-  EXPECT_EQ(tables[0].rows[1].cells, Cells{});
+  EXPECT_EQ(cells_of(tables[0].rows[1].cells), Cells{});
   EXPECT_EQ(tables[0].rows[1].line, 5u);
   EXPECT_EQ(tables[1].name, u"Таблица 2");
-  EXPECT_EQ(tables[1].rows[0].cells, (Cells{u"2"}));
+  EXPECT_EQ(cells_of(tables[1].rows[0].cells), (Cells{u"2"}));
   EXPECT_TRUE(read_html_tables(u"<table><tr><td>1</td></tr>").empty());
   EXPECT_TRUE(read_html_tables(u"<table><tr><td>1").empty());
 }

@@ -10,6 +10,7 @@ namespace soleprop {
 namespace {
 
 using Cells = std::vector<std::u16string>;
+using testing::row_of;
 using testing::table_of;
 
 json convert(const StatementTable& table, bool bank, bool html = false) {
@@ -173,9 +174,9 @@ TEST(RowConversion, BalancesCurrencyAndTheDateInABalanceHeading) {
             "Лист «Лист1», строка 2: Поддерживаются операции в тенге, в файле указана валюта «RUB».");
   // A balance heading without a number keeps the balances as they were.
   StatementHeader header;
-  scan_statement_header(header, {u"Начальный остаток на 01.01.2025"});
+  scan_statement_header(header, row_of({u"Начальный остаток на 01.01.2025"}));
   EXPECT_FALSE(header.opening);
-  scan_statement_header(header, {u"Конечный остаток: −1 234,50 ₸"});
+  scan_statement_header(header, row_of({u"Конечный остаток: −1 234,50 ₸"}));
   EXPECT_EQ(header.closing, -123450);
 }
 

@@ -151,6 +151,13 @@ TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
       read_statement("Дата\tСумма\tОписание\n\"15.01.2025\"\t-100\tа;б\n", "f.csv", "bank", nullptr);
   ASSERT_EQ(tabs["rows"].size(), 1u);
   EXPECT_EQ(tabs["rows"][0]["description"], "а;б");
+  // Also when it fails far below the rows the headings are looked for in.
+  std::string late = "Дата,Сумма,Точка,Номер;Дата;Сумма\n";
+  for (int i = 0; i < 200; ++i) late += "15.01.2025,-100,Склад,7;01.02.2025;-5\n";
+  const json semicolons = read_statement(late + "\"a\";\n", "f.csv", "bank", nullptr);
+  ASSERT_EQ(semicolons["rows"].size(), 200u);
+  EXPECT_EQ(semicolons["rows"][0]["amount"], -500);
+  EXPECT_EQ(read_statement(late, "f.csv", "bank", nullptr)["rows"][0]["amount"], -10000);
   EXPECT_EQ(read_error("просто текст без таблицы"), no_table);
 }
 

@@ -23,6 +23,23 @@ std::string entry_failure(const std::string& archive, const std::string& name = 
   return testing::thrown_text<std::runtime_error>([&] { read_zip_entry(read_zip_directory(archive), name); });
 }
 
+// The same member unpacked a piece at a time, to its end.
+std::string pieces_failure(const std::string& archive) {
+  return testing::thrown_text<std::runtime_error>([&] {
+    ZipEntryPieces part(read_zip_directory(archive), "a.xml");
+    part.check_rest();
+  });
+}
+
+std::string pieces_of(const ZipDirectory& directory, std::string_view name) {
+  ZipEntryPieces part(directory, name);
+  std::string bytes;
+  char piece[100000];
+  for (std::size_t got; (got = part.next(piece, sizeof piece)) != 0;) bytes.append(piece, got);
+  EXPECT_EQ(part.next(piece, sizeof piece), 0u);
+  return bytes;
+}
+
 ZipMember member_with(std::function<void(ZipMember&)> change, bool deflate = true) {
   ZipMember member("a.xml", sheet_text, deflate);
   change(member);
@@ -37,21 +54,32 @@ TEST(ZipPackage, ReadsStoredAndDeflatedMembers) {
                                           {"A.xml", "other", false}, {"none", "", false}});
   const auto directory = read_zip_directory(archive);
   EXPECT_EQ(directory.entries.size(), 5u);  // names differing in case are two members
-  EXPECT_EQ(read_zip_entry(directory, "a.xml"), sheet_text);
-  EXPECT_EQ(read_zip_entry(directory, "b.xml"), big);
-  EXPECT_EQ(read_zip_entry(directory, "empty"), "");
-  EXPECT_EQ(read_zip_entry(directory, "A.xml"), "other");
-  EXPECT_EQ(read_zip_entry(directory, "none"), "");
+  EXPECT_EQ(read_zip_entry(directory, "a.xml").view(), sheet_text);
+  EXPECT_EQ(read_zip_entry(directory, "b.xml").view(), big);
+  EXPECT_EQ(read_zip_entry(directory, "empty").view(), "");
+  EXPECT_EQ(read_zip_entry(directory, "A.xml").view(), "other");
+  EXPECT_EQ(read_zip_entry(directory, "none").view(), "");
   EXPECT_EQ(directory.entries.at("b.xml").method, 8);
   EXPECT_EQ(directory.entries.at("b.xml").size, 300000u);
   EXPECT_TRUE(read_zip_directory(testing::make_zip({})).entries.empty());
+}
+
+// Pieces of a member larger than one piece join to the member.
+TEST(ZipPackage, ReadsMembersAPieceAtATime) {
+  std::string big;
+  for (int i = 0; big.size() < 3'000'000; ++i) big += "<row r=\"" + std::to_string(i * 7919 % 100003) + "\"/>";
+  const auto archive = testing::make_zip({{"d.xml", big}, {"s.xml", big, false}, {"e.xml", ""}});
+  const auto directory = read_zip_directory(archive);
+  EXPECT_EQ(pieces_of(directory, "d.xml"), big);
+  EXPECT_EQ(pieces_of(directory, "s.xml"), big);
+  EXPECT_EQ(pieces_of(directory, "e.xml"), "");
 }
 
 TEST(ZipPackage, SizesAndCrcComeFromTheCentralDirectory) {
   // As written with a trailing data descriptor: the local header holds zeros.
   auto archive = testing::make_zip({{"a.xml", sheet_text}});
   for (std::size_t at = 14; at < 26; ++at) archive[at] = '\0';
-  EXPECT_EQ(read_zip_entry(read_zip_directory(archive), "a.xml"), sheet_text);
+  EXPECT_EQ(read_zip_entry(read_zip_directory(archive), "a.xml").view(), sheet_text);
 }
 
 TEST(ZipPackage, EndRecordSearch) {
@@ -156,7 +184,9 @@ TEST(ZipPackage, MemberFailures) {
       {member_with([](ZipMember& m) { m.packed = m.data; (*m.packed)[10] ^= 0x20; }, false), integrity},
   };
   for (const auto& [member, message] : cases) {
-    EXPECT_EQ(entry_failure(testing::make_zip({member})), message) << message;
+    const auto archive = testing::make_zip({member});
+    EXPECT_EQ(entry_failure(archive), message) << message;
+    EXPECT_EQ(pieces_failure(archive), message) << message;
   }
   EXPECT_EQ(entry_failure(testing::make_zip({{"a.xml", sheet_text}}), "xl/workbook.xml"),
             "В книге Excel не хватает файла «xl/workbook.xml».");

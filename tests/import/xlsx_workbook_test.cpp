@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "table_fixture.h"
+
 #include <algorithm>
+#include <functional>
 #include <cctype>
 
 #include "import/statement_fixtures.h"
@@ -17,6 +20,7 @@ namespace {
 using testing::CellStrings;
 using testing::XlsxSheet;
 using Cells = std::vector<std::u16string>;
+using testing::cells_of;
 
 // A workbook of one sheet around the given <row> elements, with these shared strings.
 std::string one_sheet(std::string_view rows, const std::vector<std::string>& shared = {"ноль", "один"}) {
@@ -28,10 +32,10 @@ std::string one_sheet(std::string_view rows, const std::vector<std::string>& sha
   });
 }
 
-std::vector<TableRow> rows_of(std::string_view rows) {
+TableRows rows_of(std::string_view rows) {
   auto tables = read_xlsx(one_sheet(rows));
   EXPECT_EQ(tables.size(), 1u);
-  return tables.empty() ? std::vector<TableRow>{} : tables[0].rows;
+  return tables.empty() ? TableRows{} : tables[0].rows;
 }
 
 std::string failure_of(std::string_view rows) {
@@ -52,11 +56,11 @@ TEST(Xlsx, ReadsEverySheetWithSharedAndInlineStrings) {
       EXPECT_TRUE(tables[0].date1904);
       ASSERT_EQ(tables[0].rows.size(), 4u);
       EXPECT_EQ(tables[0].rows[0].line, 1u);
-      EXPECT_EQ(tables[0].rows[0].cells, (Cells{u"Дата", u"Сумма", u"Описание"}));
-      EXPECT_EQ(tables[0].rows[1].cells, (Cells{u"45658", u"-1500.50", u"Оплата & <услуги>"}));
-      EXPECT_EQ(tables[0].rows[2].cells, Cells{});
+      EXPECT_EQ(cells_of(tables[0].rows[0].cells), (Cells{u"Дата", u"Сумма", u"Описание"}));
+      EXPECT_EQ(cells_of(tables[0].rows[1].cells), (Cells{u"45658", u"-1500.50", u"Оплата & <услуги>"}));
+      EXPECT_EQ(cells_of(tables[0].rows[2].cells), Cells{});
       EXPECT_EQ(tables[0].rows[3].line, 4u);
-      EXPECT_EQ(tables[0].rows[3].cells, (Cells{u"", u"7"}));
+      EXPECT_EQ(cells_of(tables[0].rows[3].cells), (Cells{u"", u"7"}));
       EXPECT_EQ(tables[1].name, u"Excel");
       EXPECT_TRUE(tables[1].rows.empty());
     }
@@ -70,9 +74,9 @@ TEST(Xlsx, CellsTakeTheirColumnsFromTheirReferences) {
       "<row r=\"4\"><c r=\"IW4\"><v>too far</v></c><c r=\"IV4\"><v>last</v></c><c r=\"AAA4\"><v>far</v></c></row>");
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].line, 2u);
-  EXPECT_EQ(rows[0].cells, (Cells{u"", u"b", u"", u"один"}));
+  EXPECT_EQ(cells_of(rows[0].cells), (Cells{u"", u"b", u"", u"один"}));
   // Without a reference (or with one that does not start with a capital), the next column.
-  EXPECT_EQ(rows[1].cells, (Cells{u"x", u"y", u"z", u"", u""}));
+  EXPECT_EQ(cells_of(rows[1].cells), (Cells{u"x", u"y", u"z", u"", u""}));
   ASSERT_EQ(rows[2].cells.size(), 256u);
   EXPECT_EQ(rows[2].cells[255], u"last");
   EXPECT_EQ(rows[2].cells[0], u"");
@@ -102,7 +106,7 @@ TEST(Xlsx, CellTextsByType) {
       "<c r=\"I1\"><v>  </v></c>"
       "</row>");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].cells,
+  EXPECT_EQ(cells_of(rows[0].cells),
             (Cells{u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ", u"2", u"1", u"#DIV/0!", u"Каспи ", u"a<b", u"ноль", u"", u"  "}));
 }
 
@@ -112,7 +116,9 @@ TEST(Xlsx, SharedStringsJoinEveryTextOfAnItem) {
       "<si><t>plain</t></si>"
       "<si><r><rPr><b/></rPr><t>rich </t></r><r><t>text</t></r><rPh><t>ph</t></rPh></si>"
       "<si/><si><t/></si><t>outside</t></sst>");
-  EXPECT_EQ(strings, (Cells{u"plain", u"rich textph", u"", u""}));
+  Cells texts;
+  for (std::size_t i = 0; i < strings.size(); ++i) texts.emplace_back(strings[i]);
+  EXPECT_EQ(texts, (Cells{u"plain", u"rich textph", u"", u""}));
 }
 
 TEST(Xlsx, BadNumbersAndIndexesAreRefused) {
@@ -132,7 +138,7 @@ TEST(Xlsx, BadNumbersAndIndexesAreRefused) {
   for (const auto& [rows, message] : cases) EXPECT_EQ(failure_of(rows), message) << rows;
   // The largest row number still reads, and a shared-string cell past the 256th column is not looked up.
   EXPECT_EQ(rows_of("<row r=\"18446744073709551615\"/>")[0].line, 18446744073709551615u);
-  EXPECT_EQ(rows_of("<row r=\"1\"><c r=\"IW1\" t=\"s\"><v>7</v></c></row>")[0].cells, Cells{});
+  EXPECT_EQ(cells_of(rows_of("<row r=\"1\"><c r=\"IW1\" t=\"s\"><v>7</v></c></row>")[0].cells), Cells{});
 }
 
 TEST(Xlsx, SheetXmlMustBeWellFormedAndCarryNoDoctype) {
@@ -148,13 +154,35 @@ TEST(Xlsx, SheetXmlMustBeWellFormedAndCarryNoDoctype) {
   }
 }
 
+// A sheet's own bytes are checked before its XML or its cells are refused,
+// although it is read as it is unpacked.
+TEST(Xlsx, DamagedPartsAreRefusedForTheirBytesFirst) {
+  const std::string sheet = testing::worksheet_xml("<row r=\"1\"><c t=\"s\"><v>9</v></c></row><bad");
+  const auto refusal = [&](const std::function<void(testing::ZipMember&)>& damage) {
+    testing::ZipMember part("xl/worksheets/sheet1.xml", sheet);
+    damage(part);
+    const auto bytes = testing::make_zip({
+        {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
+        {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+        {"xl/sharedStrings.xml", testing::shared_strings_xml({"ноль"})},
+        part,
+    });
+    return testing::thrown_text<std::runtime_error>([&] { read_xlsx(bytes); });
+  };
+  EXPECT_EQ(refusal([](testing::ZipMember&) {}), "Потеряно значение ячейки Excel.");
+  EXPECT_EQ(refusal([](testing::ZipMember& m) { m.crc32 = testing::zip_crc32(m.data) ^ 1; }),
+            "Проверка целостности книги Excel не пройдена.");
+  EXPECT_EQ(refusal([](testing::ZipMember& m) { m.packed = testing::raw_deflate(m.data) + "tail"; }),
+            "Не удалось распаковать лист Excel.");
+}
+
 TEST(Xlsx, WorkbookWithoutSharedStrings) {
   const auto bytes = testing::make_zip({
       {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
       {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
       {"xl/worksheets/sheet1.xml", testing::worksheet_xml("<row r=\"1\"><c><v>5</v></c></row>")},
   });
-  EXPECT_EQ(read_xlsx(bytes)[0].rows[0].cells, Cells{u"5"});
+  EXPECT_EQ(cells_of(read_xlsx(bytes)[0].rows[0].cells), Cells{u"5"});
   const auto with_string = testing::make_zip({
       {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
       {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
@@ -216,7 +244,7 @@ TEST(Xlsx, SheetsWithoutAWorksheetRelationshipAreLeftOut) {
   ASSERT_EQ(tables.size(), 2u);
   EXPECT_EQ(tables[0].name, u"one");
   EXPECT_EQ(tables[1].name, u"again");
-  EXPECT_EQ(tables[1].rows[0].cells, Cells{u"1"});
+  EXPECT_EQ(cells_of(tables[1].rows[0].cells), Cells{u"1"});
 }
 
 TEST(Xlsx, RequiredPartsMustBeThere) {
@@ -274,7 +302,7 @@ TEST(Xlsx, PartsReadAsWithQtsReader) {
     const ZipDirectory directory = read_zip_directory(workbook);
     for (const auto& [name, entry] : directory.entries) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
-      const std::string part = read_zip_entry(directory, name);
+      const std::string part(read_zip_entry(directory, name).view());
       const auto names = attribute_names_in(part);
       const auto nodes = testing::reader_nodes<platform::XmlReader>(part, names);
       EXPECT_EQ(nodes.back(), "end") << name;

@@ -551,3 +551,73 @@ TEST(XmlReader, ReadsGeneratedDocumentsAsQtsReaderDoes) {
 
 }  // namespace
 }  // namespace soleprop::platform
+
+namespace soleprop::platform {
+namespace {
+
+// The reader over a document handed out `piece` bytes at a time.
+template <std::size_t piece>
+struct PieceReader : XmlReader {
+  explicit PieceReader(std::string_view document)
+      : XmlReader([document, at = std::size_t{0}](char* out, std::size_t room) mutable {
+          const std::string_view next = document.substr(std::min(at, document.size()), std::min(room, piece));
+          std::copy(next.begin(), next.end(), out);
+          at += next.size();
+          return next.size();
+        }) {}
+};
+
+template <std::size_t piece>
+std::vector<std::string> piece_nodes(std::string_view document, const std::vector<std::u16string>& names) {
+  return testing::reader_nodes<PieceReader<piece>>(document, names);
+}
+
+// A document read in pieces gives the nodes and refusals it gives read whole,
+// wherever the pieces cut it: tokens, references, UTF-8 sequences, line ends.
+TEST(XmlReader, ReadsDocumentsInPiecesAsWhole) {
+  DocumentMaker maker(20261216);
+  const auto names = maker.attribute_names();
+  std::vector<std::string> documents = {
+      "",
+      "<",
+      "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a='>'>x</r>",
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r a=\"\xC0\">\xE0\xE1</r>",
+      std::string("\xFF\xFE<\0r\0>\0\x16\x04<\0/\0r\0>\0", 18),
+      "  <!-- a -- b --> <r/>",
+      "<r><![CDATA[a]]b]]></r><!---->",
+      "<r>&amp;&#x41;&#66;\r\n\r</r>  \n",
+      "<r b=\"1\" b=\"2\"/>",
+      "<x:r xmlns:x=\"u\"><x:c/></x:r>",
+      "<r>",
+  };
+  for (int i = 0; i < 3000; ++i) documents.push_back(maker.document());
+  for (const auto& document : documents) {
+    const auto whole = testing::reader_nodes<XmlReader>(document, names);
+    ASSERT_EQ(piece_nodes<1>(document, names), whole) << document;
+    ASSERT_EQ(piece_nodes<3>(document, names), whole) << document;
+    ASSERT_EQ(piece_nodes<4096>(document, names), whole) << document;
+  }
+}
+
+// Far more than the reader keeps behind it: what it has read is dropped as it
+// goes, and names, prefixes and the refusals at the very end stay right.
+TEST(XmlReader, ReadsLongDocumentsInPieces) {
+  std::string document = "<?xml version=\"1.0\"?>\n<w xmlns=\"urn:s\" xmlns:r=\"urn:r\"><d>";
+  for (int i = 0; i < 14000; ++i) {
+    document += "<row r:id=\"" + std::to_string(i) + "\"><c t=\"s\"><v>" + std::to_string(i * 7) +
+                "</v></c><c><is><t>значение &amp; текст</t></is></c></row>";
+  }
+  const std::vector<std::u16string> names = {u"id", u"t"};
+  for (const std::string_view end : {"</d></w>", "</d></x>"}) {
+    const std::string whole_document = document + std::string(end);
+    const auto whole = testing::reader_nodes<XmlReader>(whole_document, names);
+    ASSERT_EQ(piece_nodes<65536>(whole_document, names), whole) << end;
+  }
+  EXPECT_EQ(piece_nodes<1000>(document + "</d></w>", names).back(), "end");
+  // Tokens far longer than a piece.
+  const std::string long_tokens = "<r t=\"" + std::string(2'000'000, 'x') + "\">" + std::string(3'000'000, 'z') + "</r>";
+  EXPECT_EQ(piece_nodes<65536>(long_tokens, names), testing::reader_nodes<XmlReader>(long_tokens, names));
+}
+
+}  // namespace
+}  // namespace soleprop::platform

@@ -1,0 +1,68 @@
+#include "import/statement_table.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace soleprop {
+namespace {
+
+// Offsets and lengths are 32-bit: every text of a table comes from a file of at
+// most 48 MiB or a workbook part of at most 112 MiB, far below.
+std::uint32_t narrow(std::size_t value) {
+  if (value > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("statement table text too long");
+  return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
+TableRow TableRows::operator[](std::size_t index) const {
+  const Block& block = blocks_[index / block_rows];
+  const Entry& entry = block.rows[index % block_rows];
+  return {entry.line, RowCells(block.cells.data() + entry.first, entry.count, block.text.data())};
+}
+
+TableRows::Block& TableRows::open_block() {
+  if (blocks_.empty() || blocks_.back().rows.size() == block_rows) {
+    // Blocks of a table are mostly alike: room for what the last one held, and a little more.
+    const std::size_t cells = blocks_.empty() ? 0 : blocks_.back().cells.size();
+    const std::size_t text = blocks_.empty() ? 0 : blocks_.back().text.size();
+    Block& block = blocks_.emplace_back();
+    block.rows.reserve(block_rows);
+    block.cells.reserve(cells + cells / 8);
+    block.text.reserve(text + text / 8);
+  }
+  return blocks_.back();
+}
+
+std::u16string& TableRows::text() { return open_block().text; }
+
+CellSpan TableRows::cell_from(std::size_t start) {
+  const std::u16string& written = text();
+  return {narrow(start), narrow(written.size() - start)};
+}
+
+CellSpan TableRows::add_text(std::u16string_view text) {
+  std::u16string& written = this->text();
+  const std::size_t start = written.size();
+  written.append(text);
+  return {narrow(start), narrow(text.size())};
+}
+
+void TableRows::add_row(std::uint64_t line, std::span<const CellSpan> cells) {
+  Block& block = open_block();
+  block.rows.push_back({line, narrow(block.cells.size()), narrow(cells.size())});
+  block.cells.insert(block.cells.end(), cells.begin(), cells.end());
+  ++size_;
+}
+
+void TableRows::release_before(std::size_t index) {
+  for (; released_ < blocks_.size() && (released_ + 1) * block_rows <= index; ++released_) {
+    Block& block = blocks_[released_];
+    // Assigning empty ones would keep the buffers.
+    std::vector<Entry>().swap(block.rows);
+    std::vector<CellSpan>().swap(block.cells);
+    std::u16string().swap(block.text);
+  }
+}
+
+}  // namespace soleprop
