@@ -16,9 +16,9 @@ bool blank_after_quote(char32_t c) {
 }
 
 // The text's units as UTF-16, at the end of `out`.
-void append_units(std::u16string& out, std::u16string_view units) { out.append(units); }
+void append_units(TableText& out, std::u16string_view units) { out.append(units); }
 
-void append_units(std::u16string& out, std::string_view utf8) {
+void append_units(TableText& out, std::string_view utf8) {
   const std::size_t at = out.size();
   out.resize(at + utf8.size());  // never more units than bytes
   char16_t* const first = out.data() + at;
@@ -73,7 +73,7 @@ std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char1
 
   const auto add = [&](Text units) {
     if (keeping && !units.empty()) {
-      std::u16string& written = rows.text();
+      TableText& written = rows.text();
       if (!cell_written) {
         cell_start = written.size();
         cell_written = true;

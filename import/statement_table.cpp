@@ -34,15 +34,15 @@ TableRows::Block& TableRows::open_block() {
   return blocks_.back();
 }
 
-std::u16string& TableRows::text() { return open_block().text; }
+TableText& TableRows::text() { return open_block().text; }
 
 CellSpan TableRows::cell_from(std::size_t start) {
-  const std::u16string& written = text();
+  const TableText& written = text();
   return {narrow(start), narrow(written.size() - start)};
 }
 
 CellSpan TableRows::add_text(std::u16string_view text) {
-  std::u16string& written = this->text();
+  TableText& written = this->text();
   const std::size_t start = written.size();
   written.append(text);
   return {narrow(start), narrow(text.size())};
@@ -59,9 +59,9 @@ void TableRows::release_before(std::size_t index) {
   for (; released_ < blocks_.size() && (released_ + 1) * block_rows <= index; ++released_) {
     Block& block = blocks_[released_];
     // Assigning empty ones would keep the buffers.
-    std::vector<Entry>().swap(block.rows);
-    std::vector<CellSpan>().swap(block.cells);
-    std::u16string().swap(block.text);
+    decltype(block.rows)().swap(block.rows);
+    decltype(block.cells)().swap(block.cells);
+    TableText().swap(block.text);
   }
 }
 

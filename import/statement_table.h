@@ -12,7 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory_pages.h"
+
 namespace soleprop {
+
+// The texts of a table's cells. Its blocks take their memory from pages of
+// their own, given back to the system when a block is released.
+using TableText = std::basic_string<char16_t, std::char_traits<char16_t>, platform::LargeBufferAllocator<char16_t>>;
 
 // Where the text of a cell stands in the text of its row's block, in UTF-16 units.
 struct CellSpan {
@@ -83,7 +89,7 @@ class TableRows {
 
   // Writing. A cell's text is appended to text(), and the cell then taken as the
   // span from where it began; the row then takes its cells' spans.
-  std::u16string& text();
+  TableText& text();
   CellSpan cell_from(std::size_t start);
   CellSpan add_text(std::u16string_view text);
   void add_row(std::uint64_t line, std::span<const CellSpan> cells);
@@ -100,9 +106,9 @@ class TableRows {
     std::uint32_t count;
   };
   struct Block {
-    std::vector<Entry> rows;
-    std::vector<CellSpan> cells;
-    std::u16string text;
+    std::vector<Entry, platform::LargeBufferAllocator<Entry>> rows;
+    std::vector<CellSpan, platform::LargeBufferAllocator<CellSpan>> cells;
+    TableText text;
   };
   Block& open_block();
 

@@ -23,24 +23,25 @@ inline constexpr bool address_checks = false;
 inline constexpr bool address_checks = false;
 #endif
 
-// A zero-filled, readable and writable block of at least `bytes`, on a 2 MiB
-// boundary (a multiple of 2 MiB is best), or null when the system has no memory
-// to give.
+// A zero-filled, readable and writable block of at least `bytes`, or null when
+// the system has no memory to give. From 2 MiB on, the block is in large pages
+// on a 2 MiB boundary (a multiple of 2 MiB is best); below, in small pages.
 void* take_present_pages(std::size_t bytes) noexcept;
 
 // Gives back a block of take_present_pages, with the same `bytes`.
 void give_back_pages(void* block, std::size_t bytes) noexcept;
 
 // The allocator of a large buffer that lives for one task (a file's text, a
-// sheet unpacked): blocks of a megabyte and more are taken as present pages and
-// given back whole when freed; smaller ones come from the general allocator.
+// block of a table's cells): blocks of 128 KiB and more are taken as present
+// pages and given back to the system whole when freed; smaller ones come from
+// the general allocator.
 // Every block is the caller's to fill: unlike the general allocator's, large
 // ones come zero-filled.
 template <class T>
 class LargeBufferAllocator {
  public:
   using value_type = T;
-  static constexpr std::size_t smallest_paged = std::size_t{1} << 20;
+  static constexpr std::size_t smallest_paged = std::size_t{128} << 10;
 
   LargeBufferAllocator() noexcept = default;
   template <class U>
