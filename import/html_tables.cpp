@@ -118,8 +118,12 @@ std::vector<StatementTable> read_html_tables(std::u16string_view text) {
     } else if (name == u"/table" && !table.rows.empty()) {
       const std::string number = std::to_string(tables.size() + 1);
       table.name = u"Таблица " + std::u16string(number.begin(), number.end());
+      // The cells of a row still open run on into the next table: their texts
+      // go with them, as the spans are places in this table's text.
+      StatementTable next;
+      for (CellSpan& span : cells) span = next.rows.add_text(table.rows.written_text(span));
       tables.push_back(std::move(table));
-      table = StatementTable{};
+      table = std::move(next);
     }
     line += line_feeds(text.substr(open, close - open + 1));
     at = close + 1;

@@ -55,6 +55,11 @@ void TableRows::add_row(std::uint64_t line, std::span<const CellSpan> cells) {
   ++size_;
 }
 
+std::u16string_view TableRows::written_text(CellSpan cell) const {
+  if (cell.length == 0 || blocks_.empty()) return {};
+  return std::u16string_view(blocks_.back().text).substr(cell.offset, cell.length);
+}
+
 void TableRows::release_before(std::size_t index) {
   for (; released_ < blocks_.size() && (released_ + 1) * block_rows <= index; ++released_) {
     Block& block = blocks_[released_];

@@ -93,6 +93,8 @@ class TableRows {
   CellSpan cell_from(std::size_t start);
   CellSpan add_text(std::u16string_view text);
   void add_row(std::uint64_t line, std::span<const CellSpan> cells);
+  // The text of a cell written since the last row was added, not yet in a row.
+  std::u16string_view written_text(CellSpan cell) const;
 
   // Gives back the memory of every block whose rows all come before `index`;
   // those rows must not be read again.

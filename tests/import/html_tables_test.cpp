@@ -27,6 +27,23 @@ TEST(HtmlTables, CellsRowsAndLines) {
   EXPECT_TRUE(read_html_tables(u"<table><tr><td>1").empty());
 }
 
+// A row left open when its table ends is finished in the next table, with the
+// texts of its cells: many of them, so that the next table's text grows.
+TEST(HtmlTables, ARowOpenAcrossTheEndOfItsTableKeepsItsCells) {
+  std::u16string html = u"<table><tr><td>первая</td></tr><tr>";
+  for (int i = 0; i < 40; ++i) html += u"<td>ячейка, перенесённая в следующую таблицу</td>";
+  html += u"</table><table><td>своя</td></tr><tr><td>x</td></tr></table>";
+  const auto tables = read_html_tables(html);
+  ASSERT_EQ(tables.size(), 2u);
+  ASSERT_EQ(tables[1].rows.size(), 2u);
+  const Cells carried = cells_of(tables[1].rows[0].cells);
+  ASSERT_EQ(carried.size(), 41u);
+  EXPECT_EQ(carried[0], u"ячейка, перенесённая в следующую таблицу");
+  EXPECT_EQ(carried[39], u"ячейка, перенесённая в следующую таблицу");
+  EXPECT_EQ(carried[40], u"своя");
+  EXPECT_EQ(cells_of(tables[1].rows[1].cells), (Cells{u"x"}));
+}
+
 TEST(HtmlTables, CharacterReferences) {
   const struct {
     std::u16string_view run;
