@@ -38,18 +38,12 @@ namespace soleprop {
 namespace {
 
 using bench::clock_type;
+using bench::fresh_folder;
 using bench::numbers_in;
 using bench::seconds_since;
 using bench::startup_child;
 using bench::startup_seconds;
 
-
-std::filesystem::path fresh_folder(const std::string& name) {
-  const auto bytes = platform::random_bytes(6).value();
-  const auto folder = std::filesystem::temp_directory_path() / ("tamerix-bench-" + name + "-" + to_hex(bytes));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 json row(int line, const std::string& date, std::int64_t amount, const char* kind, const char* channel,
          const std::string& point, std::int64_t fee, const std::string& reference) {

@@ -1,18 +1,24 @@
 #pragma once
-// What the benchmarks share: timing, a rules cache as a successful check
-// leaves it, and the child runs that measure a fresh process.
+// What the benchmarks share: timing, fresh data folders, a rules cache as a
+// successful check leaves it, and the child runs that measure a fresh process.
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/json.h"
+#include "core/text_functions.h"
+#include "figures.h"
+#include "platform/crypto.h"
 #include "rates/rules_cache.h"
 #include "rates/rules_validation.h"
 
@@ -22,6 +28,30 @@ using clock_type = std::chrono::steady_clock;
 
 inline double seconds_since(clock_type::time_point start) {
   return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+// An empty folder of its own under the temporary folder.
+inline std::filesystem::path fresh_folder(const std::string& name) {
+  const auto bytes = platform::random_bytes(6).value();
+  const auto folder = std::filesystem::temp_directory_path() / ("tamerix-bench-" + name + "-" + to_hex(bytes));
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
+// The high-water mark of this process's own memory since it started (after exec), in KiB.
+inline long peak_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
 }
 
 // The data folder's rules cache after a check that installed `package`.
@@ -47,6 +77,28 @@ inline std::vector<double> numbers_in(const QByteArray& output) {
     if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
   }
   return numbers;
+}
+
+// What a child run prints as named lines: "name number number ...".
+struct Line {
+  std::string name;
+  std::vector<double> values;
+};
+
+inline std::vector<Line> lines_of(const QByteArray& output) {
+  std::vector<Line> lines;
+  for (const QByteArray& text : output.split('\n')) {
+    const QList<QByteArray> parts = text.trimmed().split(' ');
+    if (parts.size() < 2) continue;
+    Line line{parts[0].toStdString(), {}};
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+      double value = 0;
+      std::from_chars(parts[i].constData(), parts[i].constData() + parts[i].size(), value);
+      line.values.push_back(value);
+    }
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 // Runs `self` again as the start-up alone (the environment variable

@@ -18,50 +18,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/application.h"
 #include "core/text_functions.h"
 #include "import/statement_reader.h"
 #include "platform/crypto.h"
 #include "rates/builtin_rules.h"
-#include "rates/rules_cache.h"
-#include "rates/rules_validation.h"
 #include "storage/database.h"
 
 namespace soleprop {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-std::string fixed(double value, int digits) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-  return std::string(buffer, result.ptr);
-}
-
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-// The high-water mark of this process's memory since it started, in KiB.
-long peak_kib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
+using bench::clock_type;
+using bench::fixed;
+using bench::peak_kib;
+using bench::read_bytes;
+using bench::seconds_since;
 
 // The processor time of this process so far, user and system, in seconds.
 double processor_seconds() {
@@ -167,14 +142,10 @@ void fill_book(const std::filesystem::path& folder, const std::string& statement
   json period = default_rules["periods"][0];
   period["from"] = "2026-01-01";
   period["to"] = "2026-12-31";
-  const json package = {
-      {"schema", 1}, {"version", "Пакет-2026.12"}, {"published_on", "2026-12-01"}, {"periods", json::array({period})}};
-  save_rules(folder / "rules-cache.json", {{"package", validate_package(package)},
-                                           {"status",
-                                            {{"checked_at", "2026-12-01T06:00:00+00:00"},
-                                             {"updated_keys", json::array()},
-                                             {"errors", json::array()},
-                                             {"message", "Установлен пакет Пакет-2026.12."}}}});
+  bench::install_package(folder, {{"schema", 1},
+                                  {"version", "Пакет-2026.12"},
+                                  {"published_on", "2026-12-01"},
+                                  {"periods", json::array({period})}});
 }
 
 struct Case {

@@ -31,17 +31,9 @@
 namespace soleprop {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point start) {
-  return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-std::string fixed(double value, int decimals = 3) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-  return std::string(buffer, result.ptr);
-}
+using bench::clock_type;
+using bench::fixed;
+using bench::seconds_since;
 
 std::string two(int value) { return value < 10 ? "0" + std::to_string(value) : std::to_string(value); }
 

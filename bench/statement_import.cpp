@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "figures.h"
+#include "bench_support.h"
 #include "import/statement_reader.h"
 #include "import/xlsx_builder.h"
 #include "kaspi_statement.h"
@@ -90,22 +90,6 @@ std::string make_file(const std::string& format, int count) {
   if (format == "xlsx-inline") return workbook(statement_rows(list), testing::CellStrings::inline_strings);
   if (format == "csv-utf8") return csv(csv_rows(list));
   return to_cp1251(csv(csv_rows(list)));
-}
-
-std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
-// The high-water mark of this process's own memory since it started (after exec).
-long peak_kib() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
-  }
-  return 0;
 }
 
 // The child: reads one file three times and prints "rows cold warm peak_kib": the

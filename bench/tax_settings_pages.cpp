@@ -36,6 +36,8 @@ namespace {
 
 using bench::button;
 using bench::clock_type;
+using bench::Line;
+using bench::lines_of;
 using bench::on_next_modal;
 using bench::seconds_since;
 using bench::settle;
@@ -185,27 +187,6 @@ int measure(const std::filesystem::path& folder) {
   }
   std::fflush(stdout);
   return 0;
-}
-
-struct Line {
-  std::string name;
-  std::vector<double> values;
-};
-
-std::vector<Line> lines_of(const QByteArray& output) {
-  std::vector<Line> lines;
-  for (const QByteArray& text : output.split('\n')) {
-    const QList<QByteArray> parts = text.trimmed().split(' ');
-    if (parts.size() < 2) continue;
-    Line line{parts[0].toStdString(), {}};
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-      double value = 0;
-      std::from_chars(parts[i].constData(), parts[i].constData() + parts[i].size(), value);
-      line.values.push_back(value);
-    }
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 }  // namespace

@@ -33,18 +33,12 @@ namespace soleprop {
 namespace {
 
 using bench::clock_type;
+using bench::fresh_folder;
 using bench::numbers_in;
 using bench::seconds_since;
 using bench::startup_child;
 using bench::startup_seconds;
 
-
-std::filesystem::path fresh_folder(const std::string& name) {
-  const auto bytes = platform::random_bytes(6).value();
-  const auto folder = std::filesystem::temp_directory_path() / ("tamerix-bench-" + name + "-" + to_hex(bytes));
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 // The rules cache after a successful check of a typical package: the four
 // quarters of 2026 with the addresses of their acts and sixty local rates.
