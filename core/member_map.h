@@ -43,10 +43,15 @@ struct Less {
     return before(text_of(a), text_of(b));
   }
   bool operator()(const MemberName& a, const MemberName& b) const noexcept {
-    const std::string* shared_a = a.shared_text();
-    const std::string* shared_b = b.shared_text();
-    if (shared_a != nullptr && shared_b != nullptr) return shared_a < shared_b;
-    return before(a.view(), b.view());
+    return before(a, b.shared_text(), b.view());
+  }
+  // Whether `a` goes before the name whose text is `b` and whose shared text is
+  // `b_shared` (null for a name kept as its own text): two shared names compare
+  // by their places in the table, which are in the order of their texts.
+  static bool before(const MemberName& a, const std::string* b_shared, std::string_view b) noexcept {
+    const std::string* a_shared = a.shared_text();
+    if (a_shared != nullptr && b_shared != nullptr) return a_shared < b_shared;
+    return before(a.view(), b);
   }
   static bool before(std::string_view a, std::string_view b) noexcept {
     const std::size_t common = a.size() < b.size() ? a.size() : b.size();
@@ -87,15 +92,22 @@ class MemberMap : public std::vector<std::pair<MemberName, T>, RecordAllocator<s
   }
   template <class K>
   const_iterator find(const K& key) const {
+    // A name of the program's table is found by the place of its shared text.
+    const std::string_view text = member_order::text_of(key);
+    const std::string* shared = nullptr;
     if constexpr (std::is_same_v<K, MemberName>) {
-      return find_name(key);
+      shared = key.shared_text();
     } else {
-      // A name of the program's table is found by the place of its shared text.
-      const std::string_view text = member_order::text_of(key);
-      if (const std::string* shared = shared_member_name(text)) return find_shared(shared);
-      const const_iterator at = lower(text);
-      return at != this->end() && !less_(text, at->first) ? at : this->end();
+      shared = shared_member_name(text);
     }
+    const const_iterator at = std::lower_bound(
+        this->begin(), this->end(), text, [shared](const value_type& member, std::string_view name) {
+          return member_order::Less::before(member.first, shared, name);
+        });
+    if (at == this->end()) return at;
+    // A shared text is the only text of its name; other names match by their texts.
+    const bool found = shared != nullptr ? at->first.shared_text() == shared : at->first.view() == text;
+    return found ? at : this->end();
   }
   template <class K>
   size_type count(const K& key) const {
@@ -168,20 +180,6 @@ class MemberMap : public std::vector<std::pair<MemberName, T>, RecordAllocator<s
   }
 
  private:
-  const_iterator find_shared(const std::string* shared) const {
-    const const_iterator at =
-        std::lower_bound(this->begin(), this->end(), shared, [](const value_type& member, const std::string* name) {
-          const std::string* member_shared = member.first.shared_text();
-          return member_shared != nullptr ? member_shared < name : member_order::Less::before(member.first.view(), *name);
-        });
-    return at != this->end() && at->first.shared_text() == shared ? at : this->end();
-  }
-  const_iterator find_name(const MemberName& name) const {
-    if (const std::string* shared = name.shared_text()) return find_shared(shared);
-    const const_iterator at = lower(name);
-    return at != this->end() && !less_(name, at->first) ? at : this->end();
-  }
-
   template <class K>
   iterator lower(const K& key) {
     return std::lower_bound(this->begin(), this->end(), key,

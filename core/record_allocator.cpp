@@ -6,27 +6,6 @@
 
 #include "platform/memory_pages.h"
 
-// The address checker is told which blocks are free (gcc and clang say it apart).
-#if defined(__SANITIZE_ADDRESS__)
-#define TAMERIX_ADDRESS_CHECKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TAMERIX_ADDRESS_CHECKS 1
-#endif
-#endif
-
-#if TAMERIX_ADDRESS_CHECKS
-#include <sanitizer/asan_interface.h>
-#include <sanitizer/lsan_interface.h>
-#define TAMERIX_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
-#define TAMERIX_UNPOISON(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
-#define TAMERIX_SCAN_FOR_LEAKS(block, bytes) __lsan_register_root_region(block, bytes)
-#else
-#define TAMERIX_POISON(block, bytes) ((void)(block), (void)(bytes))
-#define TAMERIX_UNPOISON(block, bytes) ((void)(block), (void)(bytes))
-#define TAMERIX_SCAN_FOR_LEAKS(block, bytes) ((void)(block), (void)(bytes))
-#endif
-
 namespace soleprop::record_memory {
 namespace {
 
@@ -49,15 +28,15 @@ struct FreeList {
 
   void push(void* given, std::size_t size) noexcept {
     auto* block = static_cast<FreeBlock*>(given);
-    TAMERIX_UNPOISON(block, sizeof(FreeBlock));
+    platform::mark_in_use(block, sizeof(FreeBlock));
     block->next = first;
     first = block;
     ++count;
-    TAMERIX_POISON(block, size);
+    platform::mark_free(block, size);
   }
   void* pop(std::size_t size) noexcept {
     FreeBlock* block = first;
-    TAMERIX_UNPOISON(block, size);
+    platform::mark_in_use(block, size);
     first = block->next;
     --count;
     return block;
@@ -104,8 +83,8 @@ class Carver {
     void* block = platform::take_present_pages(large_block);
     if (block == nullptr) throw std::bad_alloc();
     // Records in the large blocks hold the only pointers to the texts they own.
-    TAMERIX_SCAN_FOR_LEAKS(block, large_block);
-    TAMERIX_POISON(block, large_block);
+    platform::hold_pointers_in(block, large_block);
+    platform::mark_free(block, large_block);
     next_ = static_cast<char*>(block);
     end_ = next_ + large_block;
   }

@@ -7,21 +7,57 @@
 #include <limits>
 #include <new>
 
-namespace soleprop::platform {
-
-// Whether the build checks addresses (gcc and clang say it apart). Such a build
-// keeps large buffers in the general allocator, where overruns are caught.
+// Whether the build checks addresses (gcc and clang say it apart).
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool address_checks = true;
+#define TAMERIX_ADDRESS_CHECKS 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define TAMERIX_ADDRESS_CHECKS 1
+#endif
+#endif
+#if TAMERIX_ADDRESS_CHECKS
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace soleprop::platform {
+
+// A build that checks addresses keeps large buffers in the general allocator,
+// where overruns are caught, and is told which blocks of memory we carve
+// ourselves are free.
+#if TAMERIX_ADDRESS_CHECKS
 inline constexpr bool address_checks = true;
 #else
 inline constexpr bool address_checks = false;
 #endif
+
+// A block the caller carved out of its own memory is free: touching it is a fault.
+inline void mark_free(void* block, std::size_t bytes) noexcept {
+#if TAMERIX_ADDRESS_CHECKS
+  __asan_poison_memory_region(block, bytes);
 #else
-inline constexpr bool address_checks = false;
+  static_cast<void>(block), static_cast<void>(bytes);
 #endif
+}
+
+// A carved block is in use again.
+inline void mark_in_use(void* block, std::size_t bytes) noexcept {
+#if TAMERIX_ADDRESS_CHECKS
+  __asan_unpoison_memory_region(block, bytes);
+#else
+  static_cast<void>(block), static_cast<void>(bytes);
+#endif
+}
+
+// A block of our own that holds the only pointers to blocks of the general
+// allocator: the leak checker looks for pointers there too.
+inline void hold_pointers_in(void* block, std::size_t bytes) noexcept {
+#if TAMERIX_ADDRESS_CHECKS
+  __lsan_register_root_region(block, bytes);
+#else
+  static_cast<void>(block), static_cast<void>(bytes);
+#endif
+}
 
 // A zero-filled, readable and writable block of at least `bytes`, or null when
 // the system has no memory to give. From 2 MiB on, the block is in large pages
