@@ -62,7 +62,7 @@ TEST(CheckRateValue, NormalisesOrRefuses) {
 TEST(CheckRateValue, NamesTheLabelInTheThreadsLanguage) {
   testing::LanguageScope english(2);
   EXPECT_EQ(thrown_text<std::invalid_argument>([] { check_rate_value("snr", 9); }),
-            "Invalid value: Income tax under the simplified regime, %.");
+            "Invalid value: Income tax under the special tax regime, %.");
 }
 
 TEST(ValidateRates, BuiltInSetAndCompleteness) {

@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <gtest/gtest.h>
 #include <set>
@@ -167,17 +169,25 @@ class TermPattern {
     }
   }
 
-  bool found_in(const QStringList& text_words) const {
-    if (words_.empty()) return false;
-    for (qsizetype start = 0; start + static_cast<qsizetype>(words_.size()) <= text_words.size(); ++start) {
+  // The places of the text's words that the pattern's matches cover.
+  std::vector<bool> covered_in(const QStringList& text_words) const {
+    std::vector<bool> covered(static_cast<std::size_t>(text_words.size()), false);
+    const auto length = static_cast<qsizetype>(words_.size());
+    for (qsizetype start = 0; length > 0 && start + length <= text_words.size(); ++start) {
       bool all = true;
-      for (std::size_t i = 0; i < words_.size() && all; ++i) {
-        const QString word = normalised(text_words[start + static_cast<qsizetype>(i)]);
-        all = words_[i].prefix ? word.startsWith(words_[i].text) : word == words_[i].text;
+      for (qsizetype i = 0; i < length && all; ++i) {
+        const Word& part = words_[static_cast<std::size_t>(i)];
+        const QString word = normalised(text_words[start + i]);
+        all = part.prefix ? word.startsWith(part.text) : word == part.text;
       }
-      if (all) return true;
+      if (all) std::fill_n(covered.begin() + start, length, true);
     }
-    return false;
+    return covered;
+  }
+
+  bool found_in(const QStringList& text_words) const {
+    const auto covered = covered_in(text_words);
+    return std::find(covered.begin(), covered.end(), true) != covered.end();
   }
 
   // Words of a text: runs of letters and digits (ʻ and ʼ are letters of Uzbek).
@@ -217,6 +227,7 @@ struct GlossaryTerm {
   std::vector<TermPattern> russian;
   std::vector<TermPattern> forms[4];  // slots 1-3: Kazakh, English, Uzbek
   std::vector<TermPattern> avoid[4];
+  std::vector<TermPattern> alone[4];  // words that stand only inside one of the forms
 };
 
 const char* const language_keys[4] = {"ru", "kk", "en", "uz"};
@@ -227,19 +238,19 @@ std::vector<TermPattern> patterns(const QJsonValue& list) {
   return result;
 }
 
-QJsonObject load_glossary_file() {
+QJsonObject load_glossary_document() {
   const std::string text =
       testing::read_file(std::filesystem::path(TAMERIX_SOURCE_DIR) / "resources" / "translations" / "glossary.json");
   QJsonParseError error{};
   const QJsonDocument document =
       QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
   EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-  return document.object().value(QStringLiteral("terms")).toObject();
+  return document.object();
 }
 
 std::vector<GlossaryTerm> load_glossary() {
   std::vector<GlossaryTerm> terms;
-  const QJsonObject object = load_glossary_file();
+  const QJsonObject object = load_glossary_document().value(QStringLiteral("terms")).toObject();
   for (auto it = object.begin(); it != object.end(); ++it) {
     const QJsonObject entry = it.value().toObject();
     GlossaryTerm term;
@@ -247,9 +258,11 @@ std::vector<GlossaryTerm> load_glossary() {
     term.rendering = entry.value(QStringLiteral("rendering")).toArray();
     term.russian = patterns(entry.value(QStringLiteral("ru")));
     const QJsonObject avoid = entry.value(QStringLiteral("avoid")).toObject();
+    const QJsonObject alone = entry.value(QStringLiteral("alone")).toObject();
     for (int i = 1; i < 4; ++i) {
       term.forms[i] = patterns(entry.value(QLatin1String(language_keys[i])));
       term.avoid[i] = patterns(avoid.value(QLatin1String(language_keys[i])));
+      term.alone[i] = patterns(alone.value(QLatin1String(language_keys[i])));
     }
     terms.push_back(std::move(term));
   }
@@ -260,18 +273,41 @@ bool any_found(const std::vector<TermPattern>& list, const QStringList& words) {
   return std::any_of(list.begin(), list.end(), [&](const TermPattern& p) { return p.found_in(words); });
 }
 
-// What an entry does against the glossary: one line per term rendered otherwise.
-std::vector<std::string> glossary_faults(const std::vector<GlossaryTerm>& terms, const QString& russian,
-                                         const QJsonArray& entry) {
+// What a text in language `i` does against one term: a line per fault.
+std::vector<std::string> term_faults(const GlossaryTerm& term, int i, const QString& text) {
   std::vector<std::string> faults;
-  const QStringList key_words = TermPattern::words(russian);
+  const QStringList words = TermPattern::words(text);
+  const std::string where = term.name.toStdString() + " (" + language_keys[i] + ")";
+  const std::string rendering = term.rendering[i].toString().toStdString();
+  if (!any_found(term.forms[i], words)) faults.push_back(where + " lacks " + rendering);
+  if (any_found(term.avoid[i], words)) faults.push_back(where + " uses a refused rendering");
+  std::vector<bool> in_form(static_cast<std::size_t>(words.size()), false);
+  for (const TermPattern& form : term.forms[i]) {
+    const auto covered = form.covered_in(words);
+    std::transform(in_form.begin(), in_form.end(), covered.begin(), in_form.begin(), std::logical_or<>());
+  }
+  for (const TermPattern& word : term.alone[i]) {
+    const auto bare = word.covered_in(words);
+    for (std::size_t at = 0; at < bare.size(); ++at) {
+      if (!bare[at] || in_form[at]) continue;
+      faults.push_back(where + " has " + words[static_cast<qsizetype>(at)].toStdString() + " outside " + rendering);
+    }
+  }
+  return faults;
+}
+
+// What an entry does against the glossary: one line per term rendered otherwise.
+// An entry of Qt's own texts is held by its Russian slot, and its English is Qt's.
+std::vector<std::string> glossary_faults(const std::vector<GlossaryTerm>& terms, const QString& key,
+                                         const QJsonArray& entry) {
+  const bool qt_entry = key.startsWith(QStringLiteral("Qt:"));
+  const QStringList key_words = TermPattern::words(qt_entry ? entry[0].toString() : key);
+  std::vector<std::string> faults;
   for (const GlossaryTerm& term : terms) {
     if (!any_found(term.russian, key_words)) continue;
     for (int i = 1; i < 4; ++i) {
-      const QStringList words = TermPattern::words(entry[i].toString());
-      const std::string where = term.name.toStdString() + " (" + language_keys[i] + ")";
-      if (!any_found(term.forms[i], words)) faults.push_back(where + " lacks " + term.rendering[i].toString().toStdString());
-      if (any_found(term.avoid[i], words)) faults.push_back(where + " uses a refused rendering");
+      if (qt_entry && i == 2) continue;
+      for (std::string& fault : term_faults(term, i, entry[i].toString())) faults.push_back(std::move(fault));
     }
   }
   return faults;
@@ -287,29 +323,33 @@ TEST(Glossary, EveryTermHasItsRenderingsAndMatchesThem) {
     // The term's own name is marked by its Russian patterns; each rendering by its language's.
     EXPECT_TRUE(any_found(term.russian, TermPattern::words(term.name))) << name;
     for (int i = 1; i < 4; ++i) {
-      const QStringList words = TermPattern::words(term.rendering[i].toString());
-      EXPECT_TRUE(any_found(term.forms[i], words)) << name << " " << language_keys[i];
-      EXPECT_FALSE(any_found(term.avoid[i], words)) << name << " " << language_keys[i];
+      for (const std::string& fault : term_faults(term, i, term.rendering[i].toString())) ADD_FAILURE() << fault;
     }
   }
 }
 
 TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
   const auto terms = load_glossary();
+  // An entry of Qt's own texts gives its Russian slot; its English slot stays empty.
   struct Case {
-    const char* russian;
+    const char* key;
     const char* kazakh;
     const char* english;
     const char* uzbek;
     bool follows;
+    const char* qt_russian = "";
   };
   const Case cases[] = {
       // Inflected and suffixed forms of the glossary's renderings.
-      {"Личные средства ИП", "ЖК-ның жеке қаражаты", "Proprietor's own funds", "YaTTning shaxsiy mablagʻlari", true},
+      {"Личные средства ИП", "ЖК-ның жеке қаражаты", "Individual entrepreneur's own funds", "YaTTning shaxsiy mablagʻlari", true},
       {"Начислено работникам", "Қызметкерлерге есептелді", "Accrued to employees", "Xodimlarga hisoblangan", true},
       {"Доля ОПВ в ЕП, %", "Бірыңғай төлемдегі МЗЖ үлесі, %", "Share of mandatory pension contributions in the single payment, %",
        "Yagona toʻlovdagi majburiy pensiya badallari ulushi, %", true},
       {"Доход за период", "Кезеңдегі кіріс", "Income of the period", "Davr daromadi", true},
+      {"Выписка расчётного счёта", "Есеп айырысу шотынан үзінді көшірме", "Current account statement",
+       "Hisob-kitob hisobvaragʻidan koʻchirma", true},
+      {"Реквизиты точки за {0}", "{0} жылғы сауда нүктесінің деректемелері", "Sales point details for {0}",
+       "{0}-yil uchun savdo nuqtasi rekvizitlari", true},
       // Renderings the glossary refuses: a second word, a coined or wrong abbreviation, another letter.
       {"ВОСМС ИП, %", "ЖК-ның МӘМСҚ жарнасы, %", "Proprietor's health insurance, %", "YaTTning majburiy tibbiy sugʻurta badallari, %",
        false},
@@ -327,11 +367,34 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
       {"Единый платёж", "Бірыңғай төлем", "Single payment", "Yagona to‘lov", false},
       {"Обновите ведомость.", "Ведомосты жаңартыңыз.", "Refresh the payroll sheet.", "Qaydnomani yangilang.", false},
       {"Обновите ведомость.", "Тізімдемені жаңартыңыз.", "Refresh the payroll sheet.", "Qaydnomani yangilang.", true},
+      // Renderings the dictionary had before.
+      {"Личные средства ИП", "ЖК-ның жеке қаражаты", "Sole proprietor's own funds", "YaTTning shaxsiy mablagʻlari", false},
+      {"Доход СНР", "АСР кірісі", "Simplified regime income", "Soddalashtirilgan rejim daromadi", false},
+      {"Расчётный счёт", "Есеп айырысу шоты", "Current account", "Hisob-kitob schyoti", false},
+      {"МРП, ₸", "АЕК, ₸", "MCI, ₸", "Oylik hisoblash koʻrsatkichi (OHK), ₸", false},
+      // A sales point named in full once and bare once after it.
+      {"Проверьте возвраты и привязку к точке.", "Сауда нүктесінің қайтарымдарын және нүктеге байланыстыруды тексеріңіз.",
+       "Check the refunds and their sales points.", "Qaytarishlarni va savdo nuqtasiga bogʻlanishni tekshiring.", false},
+      {"Суммы в тенге", "Сомалар теңгемен", "Amounts in tenge", "Summalar tangada", false},
+      {"Периоды пакета пересекаются.", "Пакет кезеңдері қиылысады.", "The package periods overlap.",
+       "Paket davrlari bir-biriga toʻgʻri keladi.", false},
+      {"Сопоставление колонок сохранено.", "Баған атаулары сақталды.", "The column names are saved.", "Ustun nomlari saqlandi.", false},
+      {"Локальная база", "Жергілікті база", "Local database", "Mahalliy maʼlumotlar bazasi", false},
+      {"Локальная база", "Жергілікті дерекқор", "Local database", "Mahalliy baza", false},
+      {"Локальная база", "Жергілікті дерекқор", "Local database", "Mahalliy maʼlumotlar bazasi", true},
+      {"Проверьте данные формы.", "Форма деректерін тексеріңіз.", "Check the form data.", "Shakl maʼlumotlarini tekshiring.", false},
+      {"Qt:Secret", "Құпия", "", "Maxfiy", true, "Секретно"},
+      {"Qt:Secret", "Жасырын", "", "Sir", false, "Секретно"},
+      {"Qt:Confidential", "Құпия", "", "Maxfiy", false, "Конфиденциально"},
+      {"Qt:&Redo", "&Қайталау", "", "&Qayta bajarish", true, "&Повторить"},
+      {"Qt:&Redo", "&Қайталау", "", "&Qaytarish", false, "&Повторить"},
+      {"Qt:Retry", "Қайталау", "", "Qayta urinish", true, "Повторить"},
   };
   for (const Case& c : cases) {
-    const QJsonArray entry{QString(), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english), QString::fromUtf8(c.uzbek)};
-    const auto faults = glossary_faults(terms, QString::fromUtf8(c.russian), entry);
-    EXPECT_EQ(faults.empty(), c.follows) << c.russian << (faults.empty() ? std::string() : ": " + faults.front());
+    const QJsonArray entry{QString::fromUtf8(c.qt_russian), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english),
+                           QString::fromUtf8(c.uzbek)};
+    const auto faults = glossary_faults(terms, QString::fromUtf8(c.key), entry);
+    EXPECT_EQ(faults.empty(), c.follows) << c.key << (faults.empty() ? std::string() : ": " + faults.front());
   }
 }
 
@@ -339,7 +402,6 @@ TEST(Glossary, EveryEntryUsesTheGlossarysTerms) {
   const auto terms = load_glossary();
   const QJsonObject dictionary = load_dictionary();
   for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
-    if (it.key().startsWith(QStringLiteral("Qt:"))) continue;
     for (const std::string& fault : glossary_faults(terms, it.key(), it.value().toArray())) {
       ADD_FAILURE() << it.key().toStdString() << ": " << fault;
     }
@@ -375,6 +437,30 @@ TEST(Glossary, UzbekWritesOneApostropheLetterEach) {
     const QString uzbek = it.value().toArray().at(3).toString();
     EXPECT_FALSE(uzbek.contains(other_apostrophe)) << it.key().toStdString() << ": " << uzbek.toStdString();
     EXPECT_FALSE(uzbek.contains(stop_after_o_or_g)) << it.key().toStdString() << ": " << uzbek.toStdString();
+  }
+}
+
+// The glossary's Uzbek spelling rules refuse their wrong examples and pass their
+// right ones, and no Uzbek text of the dictionary has a form they refuse.
+TEST(Glossary, UzbekTextsFollowTheSpellingRules) {
+  const QJsonObject rules = load_glossary_document().value(QStringLiteral("uzbek_spelling")).toObject();
+  ASSERT_FALSE(rules.isEmpty());
+  const QJsonObject dictionary = load_dictionary();
+  for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
+    const std::string name = rule.key().toStdString();
+    const QJsonObject fields = rule.value().toObject();
+    const QRegularExpression refused(fields.value(QStringLiteral("refused")).toString());
+    ASSERT_TRUE(refused.isValid()) << name << ": " << refused.errorString().toStdString();
+    for (const QJsonValue example : fields.value(QStringLiteral("wrong")).toArray()) {
+      EXPECT_TRUE(refused.match(example.toString()).hasMatch()) << name << ": " << example.toString().toStdString();
+    }
+    for (const QJsonValue example : fields.value(QStringLiteral("right")).toArray()) {
+      EXPECT_FALSE(refused.match(example.toString()).hasMatch()) << name << ": " << example.toString().toStdString();
+    }
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+      const QString uzbek = it.value().toArray().at(3).toString();
+      EXPECT_FALSE(refused.match(uzbek).hasMatch()) << name << ": " << uzbek.toStdString();
+    }
   }
 }
 
