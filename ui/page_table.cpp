@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTextOption>
@@ -34,6 +35,46 @@ constexpr int row_padding = 6;
 constexpr int default_row_height = 28;
 
 bool user_checkable(const QTableWidgetItem* item) { return item != nullptr && (item->flags() & Qt::ItemIsUserCheckable); }
+
+// The window's style sheet draws the header texts at weight 600; they are
+// measured and wrapped as drawn.
+QFont drawn_header_font(const QHeaderView& header) {
+  QFont font = header.font();
+  font.setWeight(std::max(font.weight(), QFont::DemiBold));
+  return font;
+}
+
+// The column header: a text wider than its column wraps between words onto
+// more lines, and the header grows to show them all instead of cutting the text.
+class WrappedHeader : public QHeaderView {
+ public:
+  explicit WrappedHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+    setTextElideMode(Qt::ElideNone);
+    setDefaultAlignment(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter) | Qt::Alignment(Qt::TextWordWrap));
+    setSectionsClickable(true);
+    // A selected section would be drawn bold, wider than it was wrapped for.
+    setHighlightSections(false);
+  }
+
+  QSize sizeHint() const override {
+    QSize hint = QHeaderView::sizeHint();
+    if (model() == nullptr) return hint;
+    const QFontMetrics metrics(drawn_header_font(*this));
+    int extra = 0;
+    for (int c = 0; c < count(); ++c) {
+      const QString text = model()->headerData(c, orientation()).toString();
+      if (text.isEmpty() || isSectionHidden(c)) continue;
+      QStyleOptionHeader option;
+      initStyleOptionForIndex(&option, c);
+      option.rect = QRect(0, 0, sectionSize(c), hint.height());
+      const int width = std::max(1, style()->subElementRect(QStyle::SE_HeaderLabel, &option, this).width());
+      const int lines = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height();
+      extra = std::max(extra, lines - metrics.height());
+    }
+    hint.setHeight(hint.height() + extra);
+    return hint;
+  }
+};
 
 // Paints a cell's text wrapped over as many lines as it needs, centred vertically.
 class WrappedCell : public QStyledItemDelegate {
@@ -130,11 +171,11 @@ PageTable::PageTable(int rows, int columns, int wide_column) : QTableWidget(rows
   setWordWrap(true);
   setTextElideMode(Qt::ElideNone);
   setItemDelegate(new WrappedCell(this));
-  QHeaderView* header = horizontalHeader();
+  QHeaderView* header = new WrappedHeader(this);
+  setHorizontalHeader(header);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(QHeaderView::Fixed);
   header->setMinimumSectionSize(1);
-  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   connect(model(), &QAbstractItemModel::dataChanged, this, [this] {
     widths_dirty_ = true;
     schedule_fit();
@@ -164,11 +205,7 @@ void PageTable::resizeEvent(QResizeEvent* event) {
 void PageTable::measure() {
   min_widths_.clear();
   preferred_widths_.clear();
-  // The window's style sheet draws the header texts at weight 600; measure them
-  // as drawn, or the widest headers come out cut.
-  QFont header_font = horizontalHeader()->font();
-  header_font.setWeight(std::max(header_font.weight(), QFont::DemiBold));
-  const QFontMetrics header_metrics(header_font);
+  const QFontMetrics header_metrics(drawn_header_font(*horizontalHeader()));
   const QFontMetrics cell_metrics(font());
   for (int c = 0; c < columnCount(); ++c) {
     const QTableWidgetItem* header = horizontalHeaderItem(c);
@@ -201,6 +238,8 @@ void PageTable::fit() {
   }
   const std::vector<int> widths = share_widths(min_widths_, preferred_widths_, wide_column_, width);
   for (int c = 0; c < n; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+  // The header's height follows the new widths now, not on a later turn.
+  updateGeometries();
 
   for (int r = 0; r < rowCount(); ++r) {
     int height = default_row_height;

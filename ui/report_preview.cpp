@@ -174,11 +174,16 @@ QString form_table_html(const PreviewTable& table) {
       const char* background = highlighted ? "#dceee3" : total ? "#edf5ef" : r % 2 == 1 ? "#f7faf8" : "#ffffff";
       const char* colour = muted ? "#536b60" : highlighted || total ? "#224e3e" : "#21362d";
       const char* weight = highlighted || total ? "600" : "400";
+      // The rich-text reader turns the narrow no-break spaces of an amount into
+      // plain spaces, where a narrow column would break the amount apart; kept as
+      // written, an amount stays whole on one line.
+      const bool amount = c >= layout.left_columns;
       html += QStringLiteral(
                   "<td class='cell' align='%1' valign='middle' bgcolor='%2'>"
-                  "<span style='color:%3; font-weight:%4'>%5</span></td>")
-                  .arg(c < layout.left_columns ? QStringLiteral("left") : QStringLiteral("right"),
-                       QLatin1String(background), QLatin1String(colour), QLatin1String(weight),
+                  "<span style='color:%3; font-weight:%4%5'>%6</span></td>")
+                  .arg(amount ? QStringLiteral("right") : QStringLiteral("left"), QLatin1String(background),
+                       QLatin1String(colour), QLatin1String(weight),
+                       amount ? QStringLiteral("; white-space:pre") : QString(),
                        text.empty() ? QStringLiteral("—") : escaped(text));
     }
     html += QStringLiteral("</tr>");
@@ -226,8 +231,10 @@ FormPreviewView::FormPreviewView(const FormPreview& preview, QWidget* parent) : 
   text->setOpenExternalLinks(true);
   QTextDocument* document = text->document();
   document->setDocumentMargin(24);
+  // Lines wrap between words only: a month, a line code or a label word that is
+  // wider than its column widens the column instead of breaking in two.
   QTextOption option = document->defaultTextOption();
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(QTextOption::WordWrap);
   document->setDefaultTextOption(option);
   document->setDefaultStyleSheet(preview_style_sheet());
   document->setHtml(form_preview_html(preview));
@@ -276,6 +283,9 @@ void Window::preview_report(std::string title, std::string html, const FormPrevi
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Room around the cells on screen only, so that a label does not run into
+    // its amount; printing and saving keep the report's own markup.
+    browser->document()->setDefaultStyleSheet(QStringLiteral("td { padding: 3px 28px 3px 0px; }"));
     browser->setHtml(qstr(html));
     layout->addWidget(browser, 1);
   } else {

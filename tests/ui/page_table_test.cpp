@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QImage>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <memory>
 #include <numeric>
 
+#include "import_journal_fixture.h"
+#include "translation/translation.h"
+#include "ui/import_page.h"
 #include "ui/main_window.h"
 #include "ui/widget_kit.h"
 #include "ui/window_fixture.h"
@@ -149,6 +154,87 @@ TEST(PageTable, ManyChangesInOneTurnCostOneFit) {
   testing::settle();
   EXPECT_EQ(shown.table->fit_count(), before + 1);
   EXPECT_EQ(shown.column_sum(), shown.table->viewport()->width());
+}
+
+// Bands of text rows that the header paints over a section: one a line.
+int painted_lines(const QImage& image, int left, int right) {
+  int bands = 0;
+  bool inside = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool dark = false;
+    for (int x = left; x < right && !dark; ++x) dark = qGray(image.pixel(x, y)) < 140;
+    if (dark && !inside) ++bands;
+    inside = dark;
+  }
+  return bands;
+}
+
+// The headers of a shown table that do not show their whole text: a word wider
+// than the column's room, lines taller than the header, or fewer lines painted.
+std::vector<std::string> cut_headers(qtui::PageTable& table) {
+  const QHeaderView& header = *table.horizontalHeader();
+  // The window's style sheet draws the texts at weight 600, pads a section by 7
+  // pixels and gives it a 1 pixel border on the right.
+  QFont font = header.font();
+  font.setWeight(QFont::DemiBold);
+  const QFontMetrics metrics(font);
+  const QImage image = header.viewport()->grab().toImage();
+  std::vector<std::string> cut;
+  for (int c = 0; c < table.columnCount(); ++c) {
+    const QString text = table.horizontalHeaderItem(c) != nullptr ? table.horizontalHeaderItem(c)->text() : QString();
+    if (text.isEmpty()) continue;
+    const int room = table.columnWidth(c) - 15;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      if (metrics.horizontalAdvance(word) > room) cut.push_back("word wider than its column: " + text.toStdString());
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(room);
+      ++lines;
+    }
+    layout.endLayout();
+    if (lines * metrics.lineSpacing() + 14 > header.height()) cut.push_back("lower than the header: " + text.toStdString());
+    const int left = header.sectionViewportPosition(c) + 7;
+    if (painted_lines(image, left, left + room) != lines)
+      cut.push_back("painted on other lines than " + std::to_string(lines) + ": " + text.toStdString());
+  }
+  return cut;
+}
+
+TEST(PageTable, EveryHeaderOfEveryPageShowsItsWholeTextInFourLanguages) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  testing::TemporaryFolder files;
+  qtui::Window& window = fixture.window();
+  window.resize(1260, 850);
+  window.show();
+  struct Restore {
+    ~Restore() { i18n::set_current_language(0); }
+  } restore;
+  const auto statement = files.path() / "statement.csv";
+  testing::write_file(statement, testing::bank_csv(3));
+  int tables = 0;
+  for (int language = 0; language < 4; ++language) {
+    i18n::set_current_language(language);
+    for (int page = 0; page < 6; ++page) {
+      window.show_page(page);
+      if (page == 1) qtui::load_import_file(window, statement);
+      testing::settle();
+      testing::settle();
+      for (qtui::PageTable* table : window.page->findChildren<qtui::PageTable*>()) {
+        if (!table->isVisible()) continue;
+        ++tables;
+        EXPECT_EQ(cut_headers(*table), std::vector<std::string>())
+            << "page " << page << ", language " << language << ", table " << table->accessibleName().toStdString();
+      }
+    }
+  }
+  // The pages' tables were all looked at: at least one on each page but the overview.
+  EXPECT_GE(tables, 4 * 5);
 }
 
 }  // namespace

@@ -3,16 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QPushButton>
 #include <QPrinter>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <filesystem>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 
 #include "core/text_functions.h"
 #include "test_support.h"
+#include "translation/translation.h"
 #include "ui/files.h"
 #include "ui/main_window.h"
 #include "ui/widget_kit.h"
@@ -123,13 +130,14 @@ TEST(ReportPreview, CellsAreMutedHighlightedAndEscaped) {
       "<table class='data-table' width='100%' cellspacing='0'><tr>"
       "<th class='header' width='19%' align='left' valign='middle'>Код</th>")));
   EXPECT_TRUE(main.contains(QStringLiteral("<th class='header-total' width='22%' align='right' valign='middle'>Сумма</th>")));
-  // The line code is always muted; an amount "0" is muted; the total column is emphasised.
+  // The line code is always muted; an amount "0" is muted; the total column is emphasised;
+  // amounts keep their spaces as written.
   EXPECT_TRUE(main.contains(QStringLiteral(
       "<td class='cell' align='left' valign='middle' bgcolor='#ffffff'><span style='color:#536b60; font-weight:400'>910.00.001</span></td>")));
   EXPECT_TRUE(main.contains(QStringLiteral(
-      "<td class='cell' align='right' valign='middle' bgcolor='#edf5ef'><span style='color:#224e3e; font-weight:600'>185000</span></td>")));
+      "<td class='cell' align='right' valign='middle' bgcolor='#edf5ef'><span style='color:#224e3e; font-weight:600; white-space:pre'>185000</span></td>")));
   EXPECT_TRUE(main.contains(QStringLiteral(
-      "<td class='cell' align='right' valign='middle' bgcolor='#edf5ef'><span style='color:#536b60; font-weight:600'>0</span></td>")));
+      "<td class='cell' align='right' valign='middle' bgcolor='#edf5ef'><span style='color:#536b60; font-weight:600; white-space:pre'>0</span></td>")));
   EXPECT_TRUE(main.contains(QStringLiteral("bgcolor='#f7faf8'><span style='color:#21362d; font-weight:400'>Вычет</span>")));
 
   PreviewTable highlighted = p.main_table;
@@ -140,9 +148,9 @@ TEST(ReportPreview, CellsAreMutedHighlightedAndEscaped) {
   EXPECT_TRUE(marked.contains(QStringLiteral("bgcolor='#dceee3'><span style='color:#224e3e; font-weight:600'>Вычет</span>")));
 
   const QString places = qtui::form_table_html(p.sheets.front());
-  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400'>3</span>")));
-  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400'>12,5</span>")));
-  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400'>10</span>")));
+  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400; white-space:pre'>3</span>")));
+  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400; white-space:pre'>12,5</span>")));
+  EXPECT_TRUE(places.contains(QStringLiteral("font-weight:400; white-space:pre'>10</span>")));
 
   const QString requisites = qtui::form_table_html(p.requisites);
   EXPECT_TRUE(requisites.startsWith(QStringLiteral("<h2>") + qtui::tr("Реквизиты ИП") + QStringLiteral("</h2>")));
@@ -179,6 +187,133 @@ TEST(ReportPreview, DeclarationsOfTheBookRender) {
   // The view lays out the whole form once on its scene.
   qtui::FormPreviewView view(form200, nullptr);
   EXPECT_GT(view.sceneRect().width(), 1460);
+}
+
+// The second half-year of 2026 with the amounts of a busy shop: incomes in every
+// month, two employees with accruals in the fourth quarter.
+void write_busy_half_year(Application& app) {
+  app.write("profile", {{"name", "ИП Сапарова А. К."},
+                        {"iin", "880412400155"},
+                        {"city", "Алматы"},
+                        {"address", "ул. Толе би, 59"},
+                        {"point", "Магазин на Толе би"},
+                        {"rules_url", testing::closed_rules_url}});
+  for (int month = 7; month <= 12; ++month) {
+    app.write("operation", {{"kind", "income"},
+                            {"amount", "48750000"},
+                            {"date", "2026-" + zero_padded(month, 2) + "-10"},
+                            {"account", "bank"},
+                            {"channel", "bank"},
+                            {"point", "Магазин на Толе би"},
+                            {"description", "Оплата от покупателя"}});
+  }
+  for (const char* name : {"Нурланова Асель Кайратовна", "Жұмабеков Ғалым"}) {
+    const std::int64_t id =
+        app.write("employee", {{"name", name}, {"point", "Магазин на Толе би"}, {"salary", "4125000"}}).at("id");
+    for (const char* month : {"2026-10", "2026-11", "2026-12"})
+      app.write("payroll", {{"month", month}, {"employee", id}, {"gross", "4125000"}});
+  }
+}
+
+// Whether a line may break at text[i]: at a space that is neither a no-break
+// one nor one between the digit groups of an amount.
+bool breaks_between_words(const QString& text, int i) {
+  const QChar c = text[i];
+  if (!c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F)) return false;
+  return i == 0 || i + 1 == text.size() || !text[i - 1].isDigit() || !text[i + 1].isDigit();
+}
+
+// What the document lays out wrongly: a word (a month, a line code, an amount
+// with its narrow spaces) broken over two lines, or a line wider than its room.
+std::vector<std::string> layout_faults(const QTextDocument& document) {
+  std::vector<std::string> faults;
+  for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    const QTextLayout* layout = block.layout();
+    const QString text = block.text();
+    for (int start = 0; start < text.size();) {
+      if (breaks_between_words(text, start)) {
+        ++start;
+        continue;
+      }
+      int end = start;
+      while (end < text.size() && !breaks_between_words(text, end)) ++end;
+      if (layout->lineForTextPosition(start).lineNumber() != layout->lineForTextPosition(end - 1).lineNumber())
+        faults.push_back("broken: " + text.mid(start, end - start).toStdString());
+      start = end;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      if (layout->lineAt(i).naturalTextWidth() > layout->lineAt(i).width() + 0.5)
+        faults.push_back("too wide: " + text.toStdString());
+    }
+  }
+  return faults;
+}
+
+// The preview's document as the window shows it: its layout faults, the texts
+// of its blocks and its width.
+struct ShownDocument {
+  std::vector<std::string> faults;
+  std::set<QString> blocks;
+  double width = 0;
+};
+
+ShownDocument show_preview(qtui::Window& window, const std::string& title, const std::string& html,
+                           const FormPreview& preview) {
+  ShownDocument shown;
+  testing::answer_next_modal([&](QWidget* modal) {
+    if (auto* view = modal->findChild<qtui::FormPreviewView*>()) {
+      for (QGraphicsItem* item : view->scene()->items()) {
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+          const QTextDocument& document = *text->document();
+          shown.faults = layout_faults(document);
+          shown.width = document.size().width();
+          for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            shown.blocks.insert(block.text());
+        }
+      }
+    }
+    auto* close = testing::find<QPushButton>(*modal, QString(), qtui::tr("Закрыть"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  window.preview_report(title, html, &preview);
+  return shown;
+}
+
+TEST(ReportPreview, NoWordCodeOrAmountBreaksInEitherFormOrLanguage) {
+  testing::WindowFixture fixture;
+  write_busy_half_year(fixture.app());
+  qtui::Window& window = fixture.window();
+  struct Restore {
+    ~Restore() { i18n::set_current_language(0); }
+  } restore;
+  const auto confirm = [](const std::string&) { return true; };
+  for (int language = 0; language < 4; ++language) {
+    i18n::set_current_language(language);
+    for (const auto& [form, period, month, code] :
+         {std::tuple{"910", 2, "Сентябрь", "910.00.004"}, {"200", 4, "Декабрь", "200.00.001"}}) {
+      SCOPED_TRACE(std::string(form) + " in language " + std::to_string(language));
+      FormPreview preview;
+      const std::string html = fixture.app().declaration(form, 2026, period, false, true, &preview, confirm);
+      const ShownDocument shown = show_preview(window, std::string("Форма ") + form + ".00", html, preview);
+      EXPECT_EQ(shown.faults, std::vector<std::string>());
+      // The tables stay within the page's fixed width.
+      EXPECT_EQ(shown.width, 1460);
+      // The longest month heading and a line code were among the words checked.
+      EXPECT_TRUE(shown.blocks.count(qtui::tr(month)) == 1 && shown.blocks.count(QString::fromLatin1(code)) == 1);
+    }
+  }
+  // Nine-digit amounts in the six narrow month columns stay whole too.
+  FormPreview wide = form(true);
+  const std::string amount = "123\u202F456\u202F789";
+  wide.sheets.push_back(table(2, {"Строка", "Показатель", "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь", "Итого"},
+                              {{"910.00.005", "Доход для исчисления СО", amount, amount, amount, amount, amount, amount,
+                                "740\u202F740\u202F734"}}));
+  wide.sheets.back().title = "910.00 · Социальные платежи ИП";
+  const ShownDocument shown = show_preview(window, "Форма 910.00", "<p>910</p>", wide);
+  EXPECT_EQ(shown.faults, std::vector<std::string>());
+  EXPECT_EQ(shown.width, 1460);
+  EXPECT_EQ(shown.blocks.count(qtui::qstr(amount)), 1U);
 }
 
 TEST(ReportPreview, StyleSheetOfThePreviewDocument) {

@@ -6,10 +6,15 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextTable>
+#include <algorithm>
+#include <limits>
 
 #include "ui/pages/payroll_fixture.h"
+#include "test_support.h"
 #include "translation/translation.h"
 #include "ui/files.h"
 
@@ -95,11 +100,67 @@ TEST(Payslip, PageFollowsTheInterfaceLanguage) {
   EXPECT_EQ(english.find("Начислено"), std::string::npos);
 }
 
+// The narrowest room on screen between the end of a label and the start of its
+// amount, over the rows of the document's table; -1 without a table.
+double narrowest_gap(QTextDocument& document) {
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  double gap = -1;
+  for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+    auto* table = qobject_cast<QTextTable*>(frame);
+    if (table == nullptr || table->columns() < 2) continue;
+    gap = std::numeric_limits<double>::max();
+    for (int r = 0; r < table->rows(); ++r) {
+      const QTextBlock label = table->cellAt(r, 0).firstCursorPosition().block();
+      const QTextBlock amount = table->cellAt(r, 1).firstCursorPosition().block();
+      const QTextLine label_line = label.layout()->lineAt(0);
+      const QTextLine amount_line = amount.layout()->lineAt(0);
+      const double label_end = layout->blockBoundingRect(label).left() + label_line.cursorToX(label.length() - 1);
+      const double amount_start = layout->blockBoundingRect(amount).left() + amount_line.cursorToX(0);
+      gap = std::min(gap, amount_start - label_end);
+    }
+  }
+  return gap;
+}
+
+// One employee with an accrual of March 2026, shown in the ledger.
+void accrue_march(PayrollWindow& page, const char* name, const char* gross) {
+  const std::int64_t id = page.add_employee({{"name", name}, {"salary", gross}});
+  page.accrue(id, "2026-03", gross);
+  page.reload();
+}
+
+TEST(Payslip, LabelsStandApartFromTheirAmountsAndTheSavedPageIsAsBuilt) {
+  PayrollWindow page;
+  accrue_march(page, "Асель", "277500");
+  QTemporaryDir folder;
+  for (int language = 0; language < 4; ++language) {
+    SCOPED_TRACE(language);
+    i18n::set_current_language(language);
+    page.window().rebuild_page();
+    settle();
+    const QString saved = folder.filePath(QStringLiteral("payslip-%1.html").arg(language));
+    double gap = -1;
+    when_modal("Асель · 2026-03", [&](QWidget* preview) {
+      auto* browser = preview->findChild<QTextBrowser*>();
+      ASSERT_NE(browser, nullptr);
+      gap = narrowest_gap(*browser->document());
+      qtui::set_next_file_dialog_answer(saved);
+      press_button(preview, "Сохранить HTML…");
+      press_button(preview, "Закрыть");
+    });
+    page.press_page("Расчётный листок");
+    // Clear room in every row, the longest label's included.
+    EXPECT_GE(gap, 12.0);
+    // The room is the view's own: the saved page is the payslip as built.
+    EXPECT_EQ(testing::read_file(saved.toStdString()), qtui::payslip_html(page.snapshot()["payroll"][0]));
+  }
+  i18n::set_current_language(0);
+  qtui::clear_dialog_answers();
+}
+
 TEST(Payslip, OpenedFromTheLedgerPrintedAndAFailedRowShowsItsError) {
   PayrollWindow page;
-  const std::int64_t id = page.add_employee({{"name", "Асель <Ко>"}, {"salary", "150000"}});
-  page.accrue(id, "2026-03", "150000");
-  page.reload();
+  accrue_march(page, "Асель <Ко>", "150000");
 
   QTemporaryDir folder;
   const QString pdf = folder.filePath("payslip.pdf");
