@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -45,14 +47,19 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return content.str();
 }
 
-// The high-water mark of this process's own memory since it started (after exec), in KiB.
-inline long peak_kib() {
+// A figure of this process's memory from /proc/self/status, in KiB.
+inline long status_kib(std::string_view field) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
   }
   return 0;
 }
+
+// The high-water mark of this process's own memory since it started (after exec), in KiB.
+inline long peak_kib() { return status_kib("VmHWM:"); }
+// The memory this process holds now, in KiB.
+inline long resident_kib() { return status_kib("VmRSS:"); }
 
 // The data folder's rules cache after a check that installed `package`.
 inline void install_package(const std::filesystem::path& folder, const json& package,
@@ -77,6 +84,17 @@ inline std::vector<double> numbers_in(const QByteArray& output) {
     if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
   }
   return numbers;
+}
+
+// Runs `self` again with `arguments` (its errors shown as they come) and gives
+// every number it printed, words and lines alike; nothing when it failed.
+inline std::optional<std::vector<double>> child_numbers(const char* self, const QStringList& arguments) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromLocal8Bit(self), arguments);
+  child.waitForFinished(-1);
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return std::nullopt;
+  return numbers_in(child.readAllStandardOutput().replace(' ', '\n'));
 }
 
 // What a child run prints as named lines: "name number number ...".
