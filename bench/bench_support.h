@@ -97,6 +97,14 @@ inline std::optional<std::vector<double>> child_numbers(const char* self, const 
   return numbers_in(child.readAllStandardOutput().replace(' ', '\n'));
 }
 
+// The number after "--rows" when this process is such a child run.
+inline std::optional<int> rows_argument(int argc, char** argv) {
+  if (argc != 3 || std::string_view(argv[1]) != "--rows") return std::nullopt;
+  int rows = 0;
+  std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), rows);
+  return rows;
+}
+
 // What a child run prints as named lines: "name number number ...".
 struct Line {
   std::string name;
