@@ -47,18 +47,19 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return content.str();
 }
 
-// A figure of this process's memory from /proc/self/status, in KiB.
-inline long status_kib(std::string_view field) {
+// A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:").
+inline long status_kib(std::string_view name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
+    if (line.starts_with(name)) return std::atol(line.c_str() + name.size());
   }
   return 0;
 }
 
 // The high-water mark of this process's own memory since it started (after exec), in KiB.
 inline long peak_kib() { return status_kib("VmHWM:"); }
-// The memory this process holds now, in KiB.
+
+// The memory of this process resident now, in KiB.
 inline long resident_kib() { return status_kib("VmRSS:"); }
 
 // The data folder's rules cache after a check that installed `package`.
