@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -45,14 +47,20 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return content.str();
 }
 
-// The high-water mark of this process's own memory since it started (after exec), in KiB.
-inline long peak_kib() {
+// A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:").
+inline long status_kib(std::string_view name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    if (line.starts_with(name)) return std::atol(line.c_str() + name.size());
   }
   return 0;
 }
+
+// The high-water mark of this process's own memory since it started (after exec), in KiB.
+inline long peak_kib() { return status_kib("VmHWM:"); }
+
+// The memory of this process resident now, in KiB.
+inline long resident_kib() { return status_kib("VmRSS:"); }
 
 // The data folder's rules cache after a check that installed `package`.
 inline void install_package(const std::filesystem::path& folder, const json& package,
@@ -77,6 +85,25 @@ inline std::vector<double> numbers_in(const QByteArray& output) {
     if (result.ec == std::errc() && !text.empty()) numbers.push_back(value);
   }
   return numbers;
+}
+
+// Runs `self` again with `arguments` (its errors shown as they come) and gives
+// every number it printed, words and lines alike; nothing when it failed.
+inline std::optional<std::vector<double>> child_numbers(const char* self, const QStringList& arguments) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QString::fromLocal8Bit(self), arguments);
+  child.waitForFinished(-1);
+  if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) return std::nullopt;
+  return numbers_in(child.readAllStandardOutput().replace(' ', '\n'));
+}
+
+// The number after "--rows" when this process is such a child run.
+inline std::optional<int> rows_argument(int argc, char** argv) {
+  if (argc != 3 || std::string_view(argv[1]) != "--rows") return std::nullopt;
+  int rows = 0;
+  std::from_chars(argv[2], argv[2] + std::char_traits<char>::length(argv[2]), rows);
+  return rows;
 }
 
 // What a child run prints as named lines: "name number number ...".

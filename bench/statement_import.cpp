@@ -122,6 +122,21 @@ int measure(const char* path) {
   return 0;
 }
 
+// The child for a hostile file: reads it once, which must be refused, and
+// prints "seconds peak_kib".
+int measure_refusal(const char* path) {
+  const std::string bytes = read_bytes(path);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    read_statement(bytes, "hostile.xlsx", "bank", nullptr);
+  } catch (const std::runtime_error&) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s %ld\n", fixed(seconds, 6).c_str(), peak_kib());
+    return 0;
+  }
+  return 1;
+}
+
 struct Figures {
   std::size_t rows = 0;
   double cold = 0;
@@ -170,6 +185,7 @@ int main(int argc, char** argv) {
     std::ofstream(argv[4], std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return 0;
   }
+  if (argc == 3 && std::string(argv[1]) == "--refuse") return measure_refusal(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--read") {
     try {
       return measure(argv[2]);
@@ -210,6 +226,23 @@ int main(int argc, char** argv) {
       std::printf("\n");
       std::fflush(stdout);
     }
+  }
+  // A hostile workbook of a few kilobytes: one shared string of 4 MiB named by
+  // many cells. Refused as too large; the peak is the whole reading process's.
+  for (const std::size_t references : {100u, 1000u}) {
+    const auto path = folder / ("shared-string-x" + std::to_string(references) + ".xlsx");
+    const std::string bytes = testing::long_shared_string_workbook(4 << 20, references);
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const auto numbers =
+        child_numbers(argv[0], {QStringLiteral("--refuse"), QString::fromStdString(path.string())});
+    std::filesystem::remove(path);
+    if (!numbers || numbers->size() != 2) {
+      std::printf("%zu-byte workbook naming a 4 MiB shared string %zu times: not refused\n", bytes.size(), references);
+      return 1;
+    }
+    std::printf("%zu-byte workbook naming a 4 MiB shared string %zu times: refused in %s s, peak %s MiB "
+                "(goals: 1 s, 100 MiB)\n",
+                bytes.size(), references, fixed((*numbers)[0]).c_str(), fixed((*numbers)[1] / 1024.0, 1).c_str());
   }
   std::filesystem::remove_all(folder);
   return 0;

@@ -25,6 +25,34 @@ std::string file_name_part(std::string_view path) {
                                                  : std::u16string_view(wide).substr(slash + 1));
 }
 
+// Members a preview row gets besides the statement's: its duplicate flag, and
+// the tick the import page puts beside it.
+constexpr std::size_t preview_row_members = 2;
+
+// A copy of the statement whose rows carry their duplicate flags. Each row is
+// made with room for its added members: adding one to a copy made to the size
+// of the original would move its members into twice the room, which for a
+// statement of a million rows is hundreds of megabytes.
+json preview_of(const json& statement, const json& known) {
+  json preview = json::object();
+  for (const auto& [name, value] : statement.items()) {
+    if (name != "rows") preview[name] = value;
+  }
+  const json& rows = statement.at("rows");
+  json copies = json::array();
+  copies.get_ref<json::array_t&>().reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    json row = json::object();
+    json::object_t& members = row.get_ref<json::object_t&>();
+    members.reserve(rows[i].size() + preview_row_members);
+    for (const auto& [name, value] : rows[i].items()) members.emplace(name, value);
+    if (i < known.size()) row["duplicate"] = known[i];
+    copies.push_back(std::move(row));
+  }
+  preview["rows"] = std::move(copies);
+  return preview;
+}
+
 }  // namespace
 
 bool all_flags_true(const json& flags) {
@@ -56,9 +84,8 @@ json Application::preview_import(std::string content, std::string_view file_name
   if (!bytes) throw std::runtime_error(translate("Не удалось открыть локальный сеанс."));
   const std::string key = to_hex(*bytes);
 
-  json preview = statement;
+  json preview = preview_of(statement, known);
   preview["key"] = key;
-  for (std::size_t i = 0; i < known.size(); ++i) preview["rows"][i]["duplicate"] = known[i];
   import_sessions[key] = ImportSession{std::move(statement), std::move(source), std::move(content), now};
   return preview;
 }

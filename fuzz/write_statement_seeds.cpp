@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "import/statement_fixtures.h"
+#include "import/xlsx_builder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,14 +15,20 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   int written = 0;
-  for (const auto& fixture : soleprop::testing::statement_fixtures()) {
+  const auto write = [&](const std::string& name, const std::string& bytes) {
     for (const char choice : {'\0', '\1', '\2', '\4'}) {
-      const auto path = folder / (fixture.name + "-" + std::to_string(static_cast<int>(choice)));
+      const auto path = folder / (name + "-" + std::to_string(static_cast<int>(choice)));
       std::ofstream file(path, std::ios::binary);
       file.put(choice);
-      file.write(fixture.bytes.data(), static_cast<std::streamsize>(fixture.bytes.size()));
+      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       ++written;
     }
+  };
+  for (const auto& fixture : soleprop::testing::statement_fixtures()) write(fixture.name, fixture.bytes);
+  // Hostile: a few kilobytes naming one shared string of 4 MiB again and again.
+  for (const std::size_t references : {100, 1000}) {
+    write("shared-string-x" + std::to_string(references) + ".xlsx",
+          soleprop::testing::long_shared_string_workbook(4 << 20, references));
   }
   std::printf("%d seeds in %s\n", written, folder.c_str());
   return 0;

@@ -208,7 +208,7 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
       json row = document_row(document, header.account);
       if (!row.is_null()) rows.push_back(std::move(row));
     } catch (const std::exception& error) {
-      throw std::runtime_error(format_message("Файл 1С, строка {0}: {1}.", document.line, error.what()));
+      throw std::runtime_error(format_message("Файл 1С, строка {0}: {1}.", document.line, row_failure_text(error)));
     }
   }
   check_balances(rows, header);

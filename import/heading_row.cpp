@@ -1,6 +1,8 @@
 #include "import/heading_row.h"
 
+#include <algorithm>
 #include <optional>
+#include <variant>
 
 #include "import/operation_date.h"
 #include "import/statement_text.h"
@@ -87,10 +89,12 @@ std::map<std::string, std::vector<std::u16string>> make_synonyms() {
   };
 }
 
+using SynonymList = std::vector<std::pair<std::string, std::vector<std::u16string>>>;
+
 // The synonyms in the form the headings are compared in, field by field in key order.
-const std::vector<std::pair<std::string, std::vector<std::u16string>>>& normalized_synonyms() {
+const SynonymList& normalized_synonyms() {
   static const auto normalized = [] {
-    std::vector<std::pair<std::string, std::vector<std::u16string>>> list;
+    SynonymList list;
     for (const auto& [field, synonyms] : heading_synonyms()) {
       std::vector<std::u16string> forms;
       for (const auto& synonym : synonyms) forms.push_back(normalize_text(synonym));
@@ -99,6 +103,17 @@ const std::vector<std::pair<std::string, std::vector<std::u16string>>>& normaliz
     return list;
   }();
   return normalized;
+}
+
+std::size_t longest_synonym() {
+  static const std::size_t longest = [] {
+    std::size_t size = 0;
+    for (const auto& [field, forms] : normalized_synonyms()) {
+      for (const auto& form : forms) size = std::max(size, form.size());
+    }
+    return size;
+  }();
+  return longest;
 }
 
 std::optional<std::size_t> first_equal(const std::vector<std::u16string>& cells, std::u16string_view wanted) {
@@ -117,13 +132,27 @@ const std::map<std::string, std::vector<std::u16string>>& heading_synonyms() {
 
 namespace {
 
+constexpr std::u16string_view currency_suffixes[] = {u" казахстанских тенге", u" в валюте счета", u" в тенге",
+                                                     u" тенге", u" kzt", u" тг", u" т"};
+constexpr std::size_t longest_currency_suffix = currency_suffixes[0].size();
+
 // The length of the currency suffix a normalised heading ends with, or 0.
 std::size_t currency_suffix_length(std::u16string_view normalized) {
-  for (const std::u16string_view suffix :
-       {u" казахстанских тенге", u" в валюте счета", u" в тенге", u" тенге", u" kzt", u" тг", u" т"}) {
+  for (const std::u16string_view suffix : currency_suffixes) {
     if (normalized.ends_with(suffix)) return suffix.size();
   }
   return 0;
+}
+
+// normalize_heading of a cell, as far as it can equal a heading of at most
+// `longest` units: a longer one is cut (and then equals none of them either),
+// so that a cell of megabytes costs no copy of itself.
+std::u16string heading_form(std::u16string_view text, std::size_t longest) {
+  TextNormalizer normalizer;
+  normalizer.add(text, longest + longest_currency_suffix + 1);
+  std::u16string normalized = normalizer.take();
+  normalized.resize(normalized.size() - currency_suffix_length(normalized));
+  return normalized;
 }
 
 }  // namespace
@@ -155,6 +184,17 @@ bool is_summary_row(std::u16string_view normalized_row_text) {
                           u"выписка", u"обороты", u"есеп", u"барлығы", u"total"});
 }
 
+std::u16string_view normalized_row_start(RowCells cells, TextNormalizer& scratch) {
+  constexpr std::size_t enough = 24;  // longer than every summary word
+  scratch.clear();
+  for (const std::u16string_view cell : cells) {
+    scratch.separate();
+    scratch.add(cell, enough);
+    if (scratch.text().size() >= enough) break;
+  }
+  return scratch.text();
+}
+
 std::u16string row_text(RowCells cells) {
   std::u16string text;
   for (const std::u16string_view cell : cells) {
@@ -173,10 +213,34 @@ std::u16string_view cell_text(RowCells cells, const ColumnMap& columns, std::str
   return found == columns.end() ? std::u16string_view() : cell_at(cells, found->second);
 }
 
-ColumnMap map_columns(RowCells cells, const json& column_settings) {
+namespace {
+
+// The headings the user's column settings name, normalised, by field; an
+// integer setting is a column of its own.
+using WantedHeadings = std::vector<std::pair<std::string, std::variant<std::size_t, std::u16string>>>;
+
+WantedHeadings wanted_headings(const json& column_settings) {
+  WantedHeadings wanted;
+  if (!column_settings.is_object()) return wanted;
+  for (const auto& [field, setting] : column_settings.items()) {
+    if (setting.is_number_integer()) {
+      wanted.emplace_back(field, setting.get<std::size_t>());
+    } else if (setting.is_string()) {
+      const auto wide = platform::utf8_to_utf16(setting.get_ref<const std::string&>());
+      wanted.emplace_back(field, normalize_heading(wide ? *wide : std::u16string()));
+    }
+  }
+  return wanted;
+}
+
+ColumnMap map_columns(RowCells cells, const WantedHeadings& wanted) {
+  std::size_t longest = longest_synonym();
+  for (const auto& [field, heading] : wanted) {
+    if (const auto* text = std::get_if<std::u16string>(&heading)) longest = std::max(longest, text->size());
+  }
   std::vector<std::u16string> headings;
   headings.reserve(cells.size());
-  for (const std::u16string_view cell : cells) headings.push_back(normalize_heading(cell));
+  for (const std::u16string_view cell : cells) headings.push_back(heading_form(cell, longest));
 
   ColumnMap columns;
   for (const auto& [field, synonyms] : normalized_synonyms()) {
@@ -187,17 +251,11 @@ ColumnMap map_columns(RowCells cells, const json& column_settings) {
       }
     }
   }
-  if (!column_settings.is_object()) return columns;
-  for (const auto& [field, setting] : column_settings.items()) {
-    if (setting.is_number_integer()) {
-      columns[field] = setting.get<std::size_t>();
-      continue;
-    }
-    if (!setting.is_string()) continue;
-    const auto wide = platform::utf8_to_utf16(setting.get_ref<const std::string&>());
-    const std::u16string wanted = normalize_heading(wide ? *wide : std::u16string());
-    if (const auto column = first_equal(headings, wanted)) {
+  for (const auto& [field, heading] : wanted) {
+    if (const auto* column = std::get_if<std::size_t>(&heading)) {
       columns[field] = *column;
+    } else if (const auto found = first_equal(headings, std::get<std::u16string>(heading))) {
+      columns[field] = *found;
     } else {
       columns.erase(field);
     }
@@ -205,12 +263,20 @@ ColumnMap map_columns(RowCells cells, const json& column_settings) {
   return columns;
 }
 
+}  // namespace
+
+ColumnMap map_columns(RowCells cells, const json& column_settings) {
+  return map_columns(cells, wanted_headings(column_settings));
+}
+
 HeadingMatch find_heading_row(const StatementTable& table, bool bank, const json& column_settings) {
+  const WantedHeadings wanted = wanted_headings(column_settings);
+  TextNormalizer scratch;
   const std::size_t rows = std::min(table.rows.size(), heading_search_rows);
   for (std::size_t index = 0; index < rows; ++index) {
     const RowCells cells = table.rows[index].cells;
-    if (is_summary_row(normalize_text(row_text(cells)))) continue;
-    ColumnMap columns = map_columns(cells, column_settings);
+    if (is_summary_row(normalized_row_start(cells, scratch))) continue;
+    ColumnMap columns = map_columns(cells, wanted);
     const std::u16string_view date = cell_text(cells, columns, "date");
     if (date.empty()) continue;
     try {

@@ -34,6 +34,9 @@ std::u16string normalize_heading(std::u16string_view text);
 bool is_heading(std::u16string_view text, std::u16string_view normalized, TextNormalizer& scratch);
 // The normalised text of a row begins with a summary word ("итого", "период", ...).
 bool is_summary_row(std::u16string_view normalized_row_text);
+// As much of the normalised text of a row's cells as is_summary_row reads,
+// normalised into the scratch normalizer.
+std::u16string_view normalized_row_start(RowCells cells, TextNormalizer& scratch);
 std::u16string row_text(RowCells cells);
 // The trimmed cell of a field, empty when the field is not mapped or the row is short.
 std::u16string_view cell_text(RowCells cells, const ColumnMap& columns, std::string_view field);

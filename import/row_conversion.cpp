@@ -142,7 +142,7 @@ class Conversion {
         if (bank_) scan_statement_header(header_, cells);
         continue;
       }
-      const std::u16string_view start = normalized_row_start(cells);
+      const std::u16string_view start = normalized_row_start(cells, scratch_);
       summary[i] = is_summary_row(start);
       if (bank_ && (summary[i] || start.starts_with(u"валюта "))) scan_statement_header(header_, cells);
     }
@@ -198,7 +198,7 @@ class Conversion {
       rows_.push_back(std::move(record));
       amounts_.push_back(money.amount);
     } catch (const std::exception& error) {
-      throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, error.what()));
+      throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, row_failure_text(error)));
     }
   }
 
@@ -217,18 +217,6 @@ class Conversion {
   }
 
  private:
-  // Enough of a row's normalised text to tell a summary or a currency row.
-  std::u16string_view normalized_row_start(RowCells cells) {
-    constexpr std::size_t enough = 24;  // longer than every summary word
-    scratch_.clear();
-    for (const std::u16string_view cell : cells) {
-      scratch_.separate();
-      scratch_.add(cell, enough);
-      if (scratch_.text().size() >= enough) break;
-    }
-    return scratch_.text();
-  }
-
   // The header's account as every row stores it; the header is read in full
   // before the first row is converted.
   const std::string& account() {

@@ -6,8 +6,12 @@
 namespace soleprop {
 namespace {
 
-// Offsets and lengths are 32-bit: every text of a table comes from a file of at
-// most 48 MiB or a workbook part of at most 112 MiB, far below.
+// Offsets and lengths are 32-bit. A block's text is what its cells were given,
+// which can be more than the file holds: an XLSX cell names a shared string of
+// any length by its number. A text file is at most 48 MiB; a workbook's parts
+// unpack to at most 112 MiB, and what its cells take from its shared strings
+// counts against the same ceiling. A text past 32 bits still fails here rather
+// than wrap.
 std::uint32_t narrow(std::size_t value) {
   if (value > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("statement table text too long");
   return static_cast<std::uint32_t>(value);

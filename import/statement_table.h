@@ -95,6 +95,10 @@ class TableRows {
   void add_row(std::uint64_t line, std::span<const CellSpan> cells);
   // The text of a cell written since the last row was added, not yet in a row.
   std::u16string_view written_text(CellSpan cell) const;
+  // The block that cells written now go to. A span of text written into it
+  // serves every cell written while it stays the same: a cell may take the span
+  // of another with the same text instead of a copy.
+  std::size_t writing_block() const { return size_ / block_rows; }
 
   // Gives back the memory of every block whose rows all come before `index`;
   // those rows must not be read again.

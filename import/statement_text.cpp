@@ -27,6 +27,12 @@ std::string file_text_to_utf8(std::u16string_view text) {
   return std::move(*result);
 }
 
+std::string_view row_failure_text(const std::exception& error) {
+  std::string_view text = error.what();
+  if (text.ends_with('.')) text.remove_suffix(1);
+  return text;
+}
+
 std::u16string_view trim_cell_view(std::u16string_view text) {
   std::size_t begin = 0;
   std::size_t end = text.size();

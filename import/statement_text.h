@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers that every statement reader shares. File texts are UTF-16 while
 // they are parsed; whatever goes into a record or a message becomes UTF-8.
+#include <exception>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -10,6 +11,9 @@ namespace soleprop {
 
 // Strict conversion; an unpaired surrogate fails with "Файл содержит некорректные символы.".
 std::string file_text_to_utf8(std::u16string_view text);
+// The message of a failure within a row, to stand inside the message that names
+// the row's place and ends with a full stop of its own: without its own one.
+std::string_view row_failure_text(const std::exception& error);
 // Without leading and trailing white space, U+00A0, U+2007, U+202F and U+FEFF.
 std::u16string trim_cell(std::u16string_view text);
 enum class LetterCase { upper, lower };

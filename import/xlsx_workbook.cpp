@@ -103,13 +103,38 @@ void read_relationship_element(const platform::XmlReader& reader, RelationshipMa
   map.emplace(std::u16string(id), resolve_part_path(reader.attribute_value(u"Target")));
 }
 
+[[noreturn]] void too_large() {
+  throw std::runtime_error(translate("Книга Excel слишком велика. Выгрузите более короткий период."));
+}
+
+// A shared string at least this long is written once into a block of the
+// table; shorter ones are copied for each cell, which costs less than a lookup.
+constexpr std::size_t placed_once_length = 64;
+
+// The cell that names shared string `index`. A few bytes of a sheet can name a
+// string of megabytes again and again: every cell's text counts against what
+// the workbook may still make, and a long one is written once a block.
+CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
+  if (index >= state.shared_strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
+  const std::u16string_view text = state.shared_strings[index];
+  if (text.size() > state.shared_text_left) too_large();
+  state.shared_text_left -= text.size();
+  TableRows& rows = state.table.rows;
+  if (text.size() < placed_once_length) return rows.add_text(text);
+  if (state.placed_block != rows.writing_block()) {
+    state.placed.clear();
+    state.placed_block = rows.writing_block();
+  }
+  const auto [placed, added] = state.placed.try_emplace(index);
+  if (added) placed->second = rows.add_text(text);
+  return placed->second;
+}
+
 void finish_cell(SheetReadState& state) {
   TableRows& rows = state.table.rows;
   CellSpan cell;
   if (state.cell_type == u"s" && !state.value_text.empty()) {
-    const std::uint64_t index = leading_number(state.value_text);
-    if (index >= state.shared_strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
-    cell = rows.add_text(state.shared_strings[index]);
+    cell = shared_string_cell(state, leading_number(state.value_text));
   } else if (state.cell_type == u"inlineStr") {
     cell = rows.add_text(state.inline_text);
   } else if (state.formula && state.value_text.empty()) {
@@ -274,6 +299,10 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
   const Workbook workbook = read_workbook_xml(read_zip_entry(directory, "xl/workbook.xml"));
   const RelationshipMap relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
+  // What the cells take from the shared strings counts against the ceiling of
+  // the unpacked parts, as if each cell held its own copy.
+  std::uint64_t shared_text_left = zip_unpacked_limit;
+  for (const auto& [name, entry] : directory.entries) shared_text_left -= entry.size;
   SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   if (directory.entries.contains(shared_part)) {
@@ -287,7 +316,7 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
     StatementTable table;
     table.name = sheet.name.empty() ? u"Excel" : sheet.name;
     table.date1904 = workbook.date1904;
-    SheetReadState state(shared_strings, table);
+    SheetReadState state(shared_strings, table, shared_text_left);
     ZipEntryPieces part(directory, found->second);
     read_sheet_xml(part, state);
     tables.push_back(std::move(table));

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "import/statement_table.h"
@@ -42,10 +43,17 @@ struct SharedStrings {
 
 // What one worksheet's reading goes through.
 struct SheetReadState {
-  SheetReadState(const SharedStrings& shared_strings, StatementTable& table)
-      : shared_strings(shared_strings), table(table) {}
+  SheetReadState(const SharedStrings& shared_strings, StatementTable& table, std::uint64_t& shared_text_left)
+      : shared_strings(shared_strings), table(table), shared_text_left(shared_text_left) {}
   const SharedStrings& shared_strings;
   StatementTable& table;
+  // UTF-16 units that cells may still take from the shared strings, over every
+  // sheet of the workbook: past them the workbook is too large.
+  std::uint64_t& shared_text_left;
+  // Long shared strings already written into the table's block `placed_block`,
+  // by index: the cells that name them again take the same span.
+  std::size_t placed_block = 0;
+  std::unordered_map<std::uint64_t, CellSpan> placed;
   std::uint64_t row = 0;
   std::vector<CellSpan> cells;
   bool in_row = false;

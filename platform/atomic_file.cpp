@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,10 +26,14 @@ void write_all(int fd, std::string_view bytes, const std::string& name) {
   }
 }
 
-void write_temporary(const std::filesystem::path& temporary, std::string_view bytes) {
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+void write_temporary(const std::filesystem::path& temporary, std::string_view bytes, FileAccess access) {
+  const bool owner_only = access == FileAccess::owner_only;
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                        owner_only ? 0600 : 0666);
   if (fd < 0) raise(errno, "cannot create " + temporary.string(), false);
   try {
+    // A temporary file left by an earlier run keeps its mode when it is opened.
+    if (owner_only && ::fchmod(fd, 0600) != 0) raise(errno, "cannot protect " + temporary.string(), false);
     write_all(fd, bytes, temporary.string());
     if (::fsync(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
   } catch (...) {
@@ -56,9 +61,10 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
   return result;
 }
 
-void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes) {
+void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes,
+                  FileAccess access) {
   try {
-    write_temporary(temporary, bytes);
+    write_temporary(temporary, bytes, access);
     if (::rename(temporary.c_str(), target.c_str()) != 0) raise(errno, "cannot replace " + target.string(), true);
   } catch (...) {
     std::error_code ignored;

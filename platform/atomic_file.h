@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_modes.h"
+
 namespace soleprop::platform {
 
 class FileReplaceError : public std::system_error {
@@ -24,7 +26,9 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
 // Writes `bytes` to `temporary` (created or truncated; a link there is not
 // followed), flushes it to the disk, renames it over `target` and flushes the
 // folder. On failure the temporary file is removed and FileReplaceError thrown;
-// the target is then unchanged.
-void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes);
+// the target is then unchanged. With FileAccess::owner_only the new file is its
+// owner's alone from the moment it exists.
+void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes,
+                  FileAccess access = FileAccess::usual);
 
 }  // namespace soleprop::platform

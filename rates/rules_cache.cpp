@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/text_functions.h"
 #include "platform/atomic_file.h"
+#include "platform/file_modes.h"
 #include "tax/money_parsing.h"
 
 namespace soleprop {
@@ -42,16 +43,19 @@ void lock_rules_cache(RulesCacheLock& out, std::stop_token stop) {
 // made, a file that cannot be written or put in place, a text that is not UTF-8).
 void save_rules(const std::filesystem::path& cache_file, const json& cache) {
   if (cache_file.empty()) fail("Укажите место хранения правил.");
+  if (cache_file.has_parent_path() && platform::create_private_folders(cache_file.parent_path())) {
+    fail("Не удалось сохранить обновлённые правила на диск.");
+  }
   std::string text;
   try {
-    if (cache_file.has_parent_path()) std::filesystem::create_directories(cache_file.parent_path());
     text = cache.dump(2);
   } catch (const std::exception&) {
     fail("Не удалось сохранить обновлённые правила на диск.");
   }
   if (text.size() > rules_cache_size_limit) fail("Правила слишком велики для сохранения.");
   try {
-    platform::replace_file(cache_file, platform::temporary_path_beside(cache_file), text);
+    platform::replace_file(cache_file, platform::temporary_path_beside(cache_file), text,
+                           platform::FileAccess::owner_only);
   } catch (const std::exception&) {
     fail("Не удалось сохранить обновлённые правила на диск.");
   }

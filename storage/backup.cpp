@@ -4,10 +4,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/text_functions.h"
 #include "core/utf_conversion.h"
 #include "platform/crypto.h"
+#include "platform/file_modes.h"
 #include "rates/rules_cache.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
@@ -47,13 +49,42 @@ class TemporaryCopy {
   bool removed_ = false;
 };
 
+// "backup-" + 48 lower-case hexadecimal digits + ".tmp", as backup() names its
+// temporary copy, or that name + "-journal", as SQLite names the copy's journal.
+bool is_backup_temporary(std::string_view name) {
+  constexpr std::string_view prefix = "backup-";
+  constexpr std::size_t digits = 48;
+  if (!name.starts_with(prefix) || name.size() < prefix.size() + digits) return false;
+  for (const char c : name.substr(prefix.size(), digits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  const std::string_view rest = name.substr(prefix.size() + digits);
+  return rest == ".tmp" || rest == ".tmp-journal";
+}
+
 }  // namespace
+
+void Database::remove_backup_leftovers() const {
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(data_folder_, error), end; !error && entry != end;
+       entry.increment(error)) {
+    // What cannot be removed stays for the next time: it stops nothing.
+    std::error_code ignored;
+    if (is_backup_temporary(entry->path().filename().string()) && entry->is_regular_file(ignored) &&
+        !entry->is_symlink(ignored)) {
+      std::filesystem::remove(entry->path(), ignored);
+    }
+  }
+}
 
 std::string Database::backup() const {
   const auto random = platform::random_bytes(24);
   if (!random) throw std::runtime_error(translate("Не удалось открыть локальный сеанс."));
+  remove_backup_leftovers();
   const std::filesystem::path path = data_folder_ / ("backup-" + to_hex(*random) + ".tmp");
   TemporaryCopy copy(path);
+  // The copy is the whole book: its user's alone, and so is the journal SQLite gives it.
+  if (platform::create_private_file(path)) throw std::runtime_error(translate("Не удалось создать копию базы."));
 
   const int opened = sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(),
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -17,8 +17,9 @@ namespace soleprop {
 
 class Database {
  public:
-  // Creates the folder when missing, opens or creates books.sqlite3 and brings
-  // its schema up to date; a failure leaves nothing open and propagates.
+  // Creates the folder when missing (for its user alone), opens or creates
+  // books.sqlite3 (likewise) and brings its schema up to date; a failure leaves
+  // nothing open and propagates.
   explicit Database(std::filesystem::path data_folder);
   ~Database();
   Database(const Database&) = delete;
@@ -62,6 +63,10 @@ class Database {
 
  private:
   void store_settings(const json& values);
+  // Removes the temporary copies of backups that an earlier run left behind
+  // when it was cut short: exactly the files "backup-" + 48 hexadecimal digits
+  // + ".tmp" of the data folder, and their journals.
+  void remove_backup_leftovers() const;
 
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;

@@ -46,6 +46,11 @@ std::string thrown_text(const std::function<void()>& action) {
   return "<no exception>";
 }
 
+// The permission bits of a file or folder (0600 and the like); a link is followed.
+inline unsigned mode_of(const std::filesystem::path& path) {
+  return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
+}
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 

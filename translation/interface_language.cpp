@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/file_modes.h"
 #include "translation/translation.h"
 
 namespace soleprop::i18n {
@@ -63,6 +64,11 @@ int read_language(const std::filesystem::path& data_folder) {
 }
 
 void save_language(const std::filesystem::path& data_folder, int language) {
+  // ui.ini is its user's alone, as everything in the data folder; Qt keeps the
+  // mode of the file it writes over.
+  if (platform::make_private_file(data_folder / "ui.ini")) {
+    throw std::runtime_error(translate("Не удалось сохранить язык интерфейса."));
+  }
   QSettings settings(ui_settings_path(data_folder), QSettings::IniFormat);
   const std::string_view code = language_code(language);
   settings.setValue(settings_key, QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));

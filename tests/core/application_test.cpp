@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "application_fixture.h"
+#include "translation/interface_language.h"
 
 namespace soleprop {
 namespace {
@@ -111,6 +112,32 @@ TEST(RulesWorker, ABookThatCannotOpenStartsNothing) {
     message = error.what();
   }
   EXPECT_EQ(message.rfind("Ошибка базы: ", 0), 0u) << message;
+}
+
+// Everything the program keeps in a data folder it made is its user's alone:
+// after a start, a commit, a backup and a settings save alike.
+TEST(PrivateDataFolder, OnlyItsUserReadsWhatTheProgramKeeps) {
+  testing::TemporaryFolder root;
+  const std::filesystem::path folder = root.path() / "Tamerix";
+  testing::prepare_book(folder);
+  const auto every_file_private = [&](const char* after) {
+    EXPECT_EQ(testing::mode_of(folder), 0700u) << after;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      EXPECT_EQ(testing::mode_of(entry.path()), 0600u) << entry.path().filename() << " after " << after;
+    }
+  };
+  Application app(folder);
+  every_file_private("a start");
+  const json preview = app.preview_import("Дата;Сумма;Описание\n02.03.2026;-150000;Аренда\n", "m.csv", "bank", nullptr);
+  EXPECT_EQ(app.write("commit", {{"key", preview.at("key")}, {"rows", json::array({json::object()})}}),
+            json({{"added", 1}}));
+  every_file_private("a commit");
+  EXPECT_FALSE(app.book.backup().empty());
+  every_file_private("a backup");
+  i18n::save_language(folder, 2);
+  app.write("profile", {{"name", "ИП Тест"}, {"rules_url", testing::closed_rules_url}});
+  every_file_private("a settings save");
+  EXPECT_TRUE(std::filesystem::exists(folder / "ui.ini"));
 }
 
 }  // namespace

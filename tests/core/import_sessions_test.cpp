@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "application_fixture.h"
+#include "import/statement_reader.h"
 
 namespace soleprop {
 
@@ -45,7 +46,11 @@ TEST_F(ImportSessions, PreviewWritesNothingAndCommitStoresTheTickedRows) {
   EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(preview["name"], "march.csv");
   ASSERT_EQ(preview["rows"].size(), 3u);
-  for (const json& row : preview["rows"]) EXPECT_EQ(row["duplicate"], false);
+  // The statement as read, with the key and a flag in each row.
+  json expected = read_statement(march, "march.csv", "bank", nullptr);
+  expected["key"] = key;
+  for (json& row : expected["rows"]) row["duplicate"] = false;
+  EXPECT_EQ(preview, expected);
   EXPECT_EQ(app.book.list("operations"), json::array());
   EXPECT_NE(app.preview_import(march, "march.csv", "bank", nullptr)["key"], key);
 

@@ -49,6 +49,24 @@ TEST(HeadingRow, ColumnsBySynonymsAndSettings) {
   EXPECT_FALSE(map_columns(row_of(headings), json{{"amount", "\xFF"}}).contains("amount"));
 }
 
+// Headings are compared only as far as they can match, which must not change
+// what a long cell matches: its normalised text counts, not its raw length.
+TEST(HeadingRow, LongCellsMatchWhatTheyNormaliseTo) {
+  const std::u16string blanks(100'000, u' ');
+  const std::u16string named = u"Назначение " + std::u16string(300, u'ж');
+  const Cells headings = {u"Дата", u"Сумма" + blanks + u"тенге", u"Описание" + std::u16string(100'000, u'x'),
+                          named + u", тенге"};
+  EXPECT_EQ(map_columns(row_of(headings), nullptr), (ColumnMap{{"amount", 1}, {"date", 0}}));
+  std::string wanted = "НАЗНАЧЕНИЕ ";
+  for (int i = 0; i < 300; ++i) wanted += "Ж";
+  EXPECT_EQ(map_columns(row_of(headings), json{{"point", wanted}}), (ColumnMap{{"amount", 1}, {"date", 0}, {"point", 3}}));
+  // A title of many blanks before its summary word is still a summary row.
+  const HeadingMatch match =
+      find_heading_row(table_of({{blanks + u"Итого", u"Дата", u"Сумма"}, {u"Дата", u"Сумма"}}), true, nullptr);
+  ASSERT_TRUE(match.found);
+  EXPECT_EQ(match.row, 1u);
+}
+
 TEST(HeadingRow, FindsTheHeadingRowBelowTitles) {
   const StatementTable table = table_of({
       {u"Выписка по счету KZ12345"},

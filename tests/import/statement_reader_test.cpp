@@ -1,6 +1,9 @@
 #include "import/statement_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/utf_conversion.h"
 #include "test_support.h"
@@ -135,6 +138,47 @@ TEST(StatementReader, WorkbookSheets) {
   EXPECT_EQ(read_error("PK;Дата;Сумма\n15.01.2025;-1\n"), "Оглавление книги Excel не найдено.");
 }
 
+// The refusal of reading `bytes` and how far the reading raised the peak of
+// memory, in KiB, read in a child process: a fresh peak of its own from the
+// fork on, which earlier tests cannot hide.
+std::pair<std::string, long> refusal_and_peak_growth(const std::string& bytes) {
+  int ends[2];
+  if (pipe(ends) != 0) return {"<no pipe>", 0};
+  const pid_t child = fork();
+  if (child == 0) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::string message = read_error(bytes);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    message += "\n" + std::to_string(after.ru_maxrss - before.ru_maxrss);
+    (void)!write(ends[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string output;
+  char buffer[512];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  const std::size_t line = output.rfind('\n');
+  if (line == std::string::npos) return {"<the child failed>", 0};
+  return {output.substr(0, line), std::stol(output.substr(line + 1))};
+}
+
+// A few kilobytes that name one shared string of 4 MiB a hundred or a thousand
+// times are refused as too large once the cells pass the ceiling, without a
+// copy of the string for each cell (once that took gigabytes).
+TEST(StatementReader, AWorkbookNamingAHugeSharedStringIsTooLarge) {
+  for (const std::size_t references : {100u, 1000u}) {
+    const std::string bytes = testing::long_shared_string_workbook(4 << 20, references);
+    EXPECT_LT(bytes.size(), 6000u);
+    const auto [message, growth] = refusal_and_peak_growth(bytes);
+    EXPECT_EQ(message, "Книга Excel слишком велика. Выгрузите более короткий период.") << references;
+    EXPECT_LT(growth, 100 * 1024) << references << " references, KiB";
+  }
+}
+
 TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
   // Semicolons give the headings three cells, commas four.
   const json commas =
@@ -172,6 +216,18 @@ TEST(StatementReader, TextEncodings) {
   }
   EXPECT_EQ(read_error(utf16(text, true) + "x"), "Файл UTF-16 обрезан.");
   EXPECT_EQ(read_error("\xFF\xFE" + utf16(text, true).substr(1)), "Файл UTF-16 обрезан.");
+  // A lone surrogate in a row: the row's place and the message, one full stop.
+  std::u16string lone = u"Дата;Сумма;Описание\n15.01.2025;-100;Оплата\n16.01.2025;-5;x";
+  lone += char16_t{0xD800};
+  lone += u"\n";
+  EXPECT_EQ(read_error("\xFF\xFE" + utf16(lone, true)),
+            "Лист «Текстовый файл», строка 3: Файл содержит некорректные символы.");
+  std::u16string exchange =
+      u"1CClientBankExchange\nСекцияДокумент=Платежное поручение\nДата=02.01.2025\nСумма=700.00\n"
+      u"ДатаПоступило=02.01.2025\nНазначениеПлатежа=";
+  exchange += char16_t{0xDC00};
+  exchange += u"\nКонецДокумента\nКонецФайла\n";
+  EXPECT_EQ(read_error("\xFF\xFE" + utf16(exchange, true)), "Файл 1С, строка 2: Файл содержит некорректные символы.");
 }
 
 TEST(StatementReader, DecodeText) {

@@ -248,4 +248,23 @@ std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings,
   return make_zip(members);
 }
 
+std::vector<ZipMember> long_shared_string_parts(std::size_t length, std::size_t references, std::size_t per_row) {
+  std::string rows;
+  for (std::size_t named = 0, row = 1; named < references; ++row) {
+    rows += "<row r=\"" + std::to_string(row) + "\">";
+    for (std::size_t cell = 0; cell < per_row && named < references; ++cell, ++named) rows += "<c t=\"s\"><v>0</v></c>";
+    rows += "</row>";
+  }
+  return {
+      {"xl/workbook.xml", workbook_xml({"Лист1"})},
+      {"xl/_rels/workbook.xml.rels", relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+      {"xl/sharedStrings.xml", shared_strings_xml({std::string(length, 'A')})},
+      {"xl/worksheets/sheet1.xml", worksheet_xml(rows)},
+  };
+}
+
+std::string long_shared_string_workbook(std::size_t length, std::size_t references, std::size_t per_row) {
+  return make_zip(long_shared_string_parts(length, references, per_row));
+}
+
 }  // namespace soleprop::testing

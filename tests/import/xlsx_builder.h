@@ -106,4 +106,11 @@ struct XlsxSheet {
 std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings = CellStrings::shared,
                       bool date1904 = false, bool deflate = true);
 
+// A hostile workbook: one shared string of `length` letters "A", named by
+// `references` cells, `per_row` cells a row. Deflated, a string of 4 MiB named
+// a thousand times packs into about 5 KB.
+std::vector<ZipMember> long_shared_string_parts(std::size_t length, std::size_t references,
+                                                std::size_t per_row = 100);
+std::string long_shared_string_workbook(std::size_t length, std::size_t references, std::size_t per_row = 100);
+
 }  // namespace soleprop::testing

@@ -121,6 +121,45 @@ TEST(Xlsx, SharedStringsJoinEveryTextOfAnItem) {
   EXPECT_EQ(texts, (Cells{u"plain", u"rich textph", u"", u""}));
 }
 
+// A long shared string is written once a block of rows and its cells share
+// it; the cells of the next block must not point into the block before.
+TEST(Xlsx, CellsNamingALongSharedStringEachReadIt) {
+  const std::string first(100, 'x');
+  const std::string second = std::string(70, 'y') + "ж";
+  std::vector<std::vector<std::string>> rows(3000, {first, "к", second});
+  rows[2048] = {second, first};
+  const auto tables = read_xlsx(testing::make_xlsx({{"Лист1", rows}}));
+  ASSERT_EQ(tables.size(), 1u);
+  const TableRows& read = tables[0].rows;
+  ASSERT_EQ(read.size(), 3000u);
+  const std::u16string wide_first(100, u'x');
+  const std::u16string wide_second = std::u16string(70, u'y') + u"ж";
+  for (const std::size_t row : {0u, 1u, 2047u, 2049u, 2999u}) {
+    EXPECT_EQ(cells_of(read[row].cells), (Cells{wide_first, u"к", wide_second})) << row;
+  }
+  EXPECT_EQ(cells_of(read[2048].cells), (Cells{wide_second, wide_first}));
+}
+
+// What the cells take from the shared strings and the unpacked parts share one
+// ceiling: 16 cells of a string of L letters take 16 L besides the part that holds it.
+TEST(Xlsx, WhatCellsTakeFromSharedStringsCountsAgainstTheCeiling) {
+  const auto parts_size = [](std::size_t length) {
+    std::uint64_t size = 0;
+    for (const auto& part : testing::long_shared_string_parts(length, 16)) size += part.data.size();
+    return size;
+  };
+  const std::uint64_t fixed = parts_size(0);
+  ASSERT_EQ(parts_size(1000), fixed + 1000);
+  const std::size_t fits = static_cast<std::size_t>((zip_unpacked_limit - fixed) / 17);
+  const auto tables = read_xlsx(testing::long_shared_string_workbook(fits, 16));
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].rows[0].cells.size(), 16u);
+  EXPECT_EQ(tables[0].rows[0].cells[15].size(), fits);
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>(
+                [&] { read_xlsx(testing::long_shared_string_workbook(fits + 1, 16)); }),
+            "Книга Excel слишком велика. Выгрузите более короткий период.");
+}
+
 TEST(Xlsx, BadNumbersAndIndexesAreRefused) {
   const std::string damaged = "XML в книге Excel повреждён.";
   const std::string lost = "Потеряно значение ячейки Excel.";

@@ -55,6 +55,23 @@ TEST(RulesCacheFile, WrittenForm) {
   EXPECT_EQ(files_in(file.parent_path()), std::vector<std::filesystem::path>{"rules-cache.json"});
 }
 
+// The cache and its temporary file are the user's alone from the start, also
+// over a cache and a temporary file that an earlier run left open to all.
+TEST(RulesCacheFile, OnlyItsUserReadsIt) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "Tamerix" / "rules-cache.json";
+  save_rules(file, json::object());
+  EXPECT_EQ(testing::mode_of(file.parent_path()), 0700u);
+  EXPECT_EQ(testing::mode_of(file), 0600u);
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  const auto temporary = platform::temporary_path_beside(file);
+  testing::write_file(temporary, "left");
+  std::filesystem::permissions(temporary, std::filesystem::perms(0644));
+  save_rules(file, json{{"public", json::object()}});
+  EXPECT_EQ(testing::mode_of(file), 0600u);
+  EXPECT_EQ(read_rules_cache(file), json({{"public", json::object()}}));
+}
+
 TEST(RulesCacheFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
   testing::TemporaryFolder folder;
   EXPECT_EQ(thrown_text<std::invalid_argument>([] { save_rules({}, json::object()); }), "Укажите место хранения правил.");

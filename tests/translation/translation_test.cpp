@@ -72,6 +72,18 @@ TEST(InterfaceLanguage, StoredInUiIni) {
   EXPECT_EQ(read_language(folder.path()), 0);
 }
 
+// ui.ini is its user's alone after every save, also one an earlier run left open to all.
+TEST(InterfaceLanguage, OnlyItsUserReadsUiIni) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "ui.ini";
+  save_language(folder.path(), 2);
+  EXPECT_EQ(testing::mode_of(file), 0600u);
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  save_language(folder.path(), 3);
+  EXPECT_EQ(testing::mode_of(file), 0600u);
+  EXPECT_EQ(read_language(folder.path()), 3);
+}
+
 TEST(InterfaceLanguage, SaveFailureIsReported) {
   testing::TemporaryFolder folder;
   const auto blocked = folder.path() / "not-a-folder";
