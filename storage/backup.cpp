@@ -9,7 +9,7 @@
 #include "core/text_functions.h"
 #include "core/utf_conversion.h"
 #include "platform/crypto.h"
-#include "platform/file_modes.h"
+#include "platform/file_claim.h"
 #include "rates/rules_cache.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
@@ -18,13 +18,14 @@
 namespace soleprop {
 namespace {
 
-// The temporary copy: closed and removed on every way out unless released.
+// The temporary copy: claimed while it is made, so that another process of the
+// same book does not take it for a leftover; closed and removed on every way out.
 class TemporaryCopy {
  public:
   explicit TemporaryCopy(std::filesystem::path path) : path_(std::move(path)) {}
   ~TemporaryCopy() {
     close();
-    if (!removed_) {
+    if (claimed_ && !removed_) {
       std::error_code ignored;
       std::filesystem::remove(path_, ignored);
     }
@@ -32,6 +33,11 @@ class TemporaryCopy {
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
 
+  // Creates the file empty, its user's alone (and so the journal SQLite gives it), and claims it.
+  bool create() {
+    claimed_ = !claim_.create(path_);
+    return claimed_;
+  }
   sqlite3*& connection() { return connection_; }
   void close() {
     sqlite3_close(connection_);
@@ -45,6 +51,8 @@ class TemporaryCopy {
 
  private:
   std::filesystem::path path_;
+  platform::FileClaim claim_;
+  bool claimed_ = false;
   sqlite3* connection_ = nullptr;
   bool removed_ = false;
 };
@@ -70,8 +78,17 @@ void Database::remove_backup_leftovers() const {
        entry.increment(error)) {
     // What cannot be removed stays for the next time: it stops nothing.
     std::error_code ignored;
-    if (is_backup_temporary(entry->path().filename().string()) && entry->is_regular_file(ignored) &&
-        !entry->is_symlink(ignored)) {
+    const std::string name = entry->path().filename().string();
+    if (!is_backup_temporary(name) || !entry->is_regular_file(ignored) || entry->is_symlink(ignored)) continue;
+    // A copy that another process is making is claimed, and so is its journal
+    // through it; only what nobody works on any more goes.
+    const bool journal = name.ends_with("-journal");
+    const std::filesystem::path copy =
+        journal ? entry->path().parent_path() / name.substr(0, name.size() - 8) : entry->path();
+    platform::FileClaim claim;
+    if (claim.take(copy)) {
+      std::filesystem::remove(entry->path(), ignored);
+    } else if (journal && !std::filesystem::exists(std::filesystem::symlink_status(copy, ignored))) {
       std::filesystem::remove(entry->path(), ignored);
     }
   }
@@ -83,11 +100,12 @@ std::string Database::backup() const {
   remove_backup_leftovers();
   const std::filesystem::path path = data_folder_ / ("backup-" + to_hex(*random) + ".tmp");
   TemporaryCopy copy(path);
-  // The copy is the whole book: its user's alone, and so is the journal SQLite gives it.
-  if (platform::create_private_file(path)) throw std::runtime_error(translate("Не удалось создать копию базы."));
+  // The copy is the whole book: its user's alone.
+  if (!copy.create()) throw std::runtime_error(translate("Не удалось создать копию базы."));
 
-  const int opened = sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(),
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // The file is there already: SQLite is not to make another in its place.
+  const int opened =
+      sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(), SQLITE_OPEN_READWRITE, nullptr);
   check_sqlite(copy.connection(), opened);
   sqlite3_backup* pages = sqlite3_backup_init(copy.connection(), "main", connection_, "main");
   if (pages == nullptr) throw std::runtime_error(translate("Не удалось создать копию базы."));

@@ -73,8 +73,9 @@ TEST(PrivateFiles, AFolderThatCannotBeMadeIsOurOwnMessage) {
 }
 
 // While another connection holds the book, the copy waits for it with its
-// temporary file already made; that file is the user's alone.
-TEST(PrivateFiles, TheBackupsTemporaryCopyIsTheUsersAlone) {
+// temporary file already made; that file is the user's alone, and a second
+// start on the same book meanwhile (another copy of the program) leaves it be.
+TEST(PrivateFiles, TheBackupsTemporaryCopyIsTheUsersAloneAndNoStartTakesIt) {
   testing::BookFolder book;
   book.book->save("operations", {{"amount", 5}}, 0, false);
   RawBook holder(book.file());
@@ -89,9 +90,16 @@ TEST(PrivateFiles, TheBackupsTemporaryCopyIsTheUsersAlone) {
     }
   });
   const auto temporary = wait_for_file(book.folder.path(), "backup-");
-  if (temporary) EXPECT_EQ(mode_of(*temporary), 0600u);
+  // The second start clears leftovers first, then waits for the book as well.
+  std::thread starting([&] { Database second(book.folder.path()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (temporary) {
+    EXPECT_EQ(mode_of(*temporary), 0600u);
+    EXPECT_TRUE(fs::exists(*temporary));
+  }
   holder.exec("ROLLBACK");
   copying.join();
+  starting.join();
   ASSERT_TRUE(temporary.has_value());
   EXPECT_EQ(failure, "");
   EXPECT_EQ(bytes.substr(0, 16), std::string("SQLite format 3\0", 16));

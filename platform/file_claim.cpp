@@ -1,0 +1,74 @@
+#include "platform/file_claim.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace soleprop::platform {
+namespace {
+
+int open_retrying(const std::filesystem::path& file, int flags) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool lock_now(int fd) {
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  return locked == 0;
+}
+
+// The name still leads to the file that `fd` holds open.
+bool still_named(int fd, const std::filesystem::path& file) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileClaim::~FileClaim() { release(); }
+
+std::error_code FileClaim::create(const std::filesystem::path& file) {
+  release();
+  const int fd = open_retrying(file, O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0) return {errno, std::generic_category()};
+  // Between the creation and the lock another may have taken the new file for
+  // a leftover and removed it.
+  if (!lock_now(fd) || !still_named(fd, file)) {
+    ::close(fd);
+    return std::make_error_code(std::errc::device_or_resource_busy);
+  }
+  fd_ = fd;
+  return {};
+}
+
+bool FileClaim::take(const std::filesystem::path& file) {
+  release();
+  const int fd = open_retrying(file, O_RDONLY);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lock_now(fd)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void FileClaim::release() {
+  if (fd_ < 0) return;
+  ::close(std::exchange(fd_, -1));
+}
+
+}  // namespace soleprop::platform

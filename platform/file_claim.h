@@ -1,0 +1,29 @@
+#pragma once
+// A process's claim on a file it works on, which other processes can see: an
+// advisory lock on the file itself, dropped by the kernel when its holder
+// ends, however it ends. A file that nobody claims was left behind.
+#include <filesystem>
+#include <system_error>
+
+namespace soleprop::platform {
+
+class FileClaim {
+ public:
+  FileClaim() = default;
+  ~FileClaim();
+  FileClaim(const FileClaim&) = delete;
+  FileClaim& operator=(const FileClaim&) = delete;
+
+  // Creates `file` empty for its owner alone and claims it; an existing file or
+  // link there is an error, and so is a file removed by another before the claim held.
+  std::error_code create(const std::filesystem::path& file);
+  // Claims an existing regular file without waiting (a link is never followed).
+  // False when another holds a claim on it or it cannot be opened.
+  bool take(const std::filesystem::path& file);
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace soleprop::platform
