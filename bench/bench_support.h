@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -45,14 +46,20 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return content.str();
 }
 
-// The high-water mark of this process's own memory since it started (after exec), in KiB.
-inline long peak_kib() {
+// A figure of /proc/self/status in KiB ("VmHWM:", "VmRSS:").
+inline long status_kib(std::string_view name) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+    if (line.starts_with(name)) return std::atol(line.c_str() + name.size());
   }
   return 0;
 }
+
+// The high-water mark of this process's own memory since it started (after exec), in KiB.
+inline long peak_kib() { return status_kib("VmHWM:"); }
+
+// The memory of this process resident now, in KiB.
+inline long resident_kib() { return status_kib("VmRSS:"); }
 
 // The data folder's rules cache after a check that installed `package`.
 inline void install_package(const std::filesystem::path& folder, const json& package,
