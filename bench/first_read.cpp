@@ -1,6 +1,7 @@
 // The first read in a fresh process, as a user's import and the first snapshot
-// after start-up are, with the figures this machine measured before records
-// kept their members in one array each printed beside them: a Kaspi-like
+// after start-up are, with the figures this machine measured while records
+// took their memory from an allocator and pages of their own printed beside
+// them, and the memory still resident once a statement is dropped: a Kaspi-like
 // statement of 10,000 and 100,000 rows as XLSX and as CSV (ten times the rows at
 // most twelve times the time and memory), the largest delimited statement the
 // import page accepts, and the snapshot of a year of
@@ -178,8 +179,9 @@ struct Case {
   const char* label;
   const char* format;
   int rows;
-  // This machine, before the change, the same child: processor seconds and peak
-  // MiB (elapsed times on a shared machine swing too much to stand as a reference).
+  // This machine with the records' own allocator and pages in place of mimalloc,
+  // the same child: the least processor seconds of six runs and the peak MiB
+  // (elapsed times on a shared machine swing too much to stand as a reference).
   Figures before;
   const char* goal;
 };
@@ -202,17 +204,17 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
 
   const Case cases[] = {
-      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, {0.0, 0.210, 41.2}, ""},
-      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, {0.0, 4.682, 249.1}, "at most 0.6 s and 100 MiB"},
-      {"CSV, 10,000 rows", "csv-utf8", 10'000, {0.0, 0.181, 39.7}, ""},
-      {"CSV, 100,000 rows", "csv-utf8", 100'000, {0.0, 2.344, 235.3}, "at most 0.4 s"},
-      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, {0.0, 6.460, 729.2},
+      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, {0.0, 0.092, 29.1}, ""},
+      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, {0.0, 0.671, 103.7}, "at most 0.6 s and 100 MiB"},
+      {"CSV, 10,000 rows", "csv-utf8", 10'000, {0.0, 0.031, 28.6}, ""},
+      {"CSV, 100,000 rows", "csv-utf8", 100'000, {0.0, 0.312, 101.8}, "at most 0.4 s"},
+      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, {0.0, 1.131, 287.2},
        "at most 1.5 s and 300 MiB; 100 MiB once dropped"},
   };
   std::printf("Process allocator: %s\n", platform::process_allocator().c_str());
   std::printf(
-      "First read of a statement in a fresh process (before: the same reading before the change;\n"
-      "after: resident once the statement is dropped):\n");
+      "First read of a statement in a fresh process (after: resident once the statement is\n"
+      "dropped; before: the same reading with the records' own allocator and pages):\n");
   std::printf("  %-22s %8s %8s %8s %8s   %12s %10s   %s\n", "statement", "s", "cpu s", "MiB", "after", "before cpu s",
               "before MiB", "goal");
   std::string statement_csv;
@@ -248,7 +250,7 @@ int main(int argc, char** argv) {
     const auto book = folder / "book";
     std::filesystem::create_directories(book);
     fill_book(book, statement_csv);
-    const Figures before{0.0, 3.101, 305.1};
+    const Figures before{0.0, 0.600, 136.0};
     const std::string output = run(self, {"--snapshot", book.string()});
     std::printf(
         "Snapshot of the year of 100,000 imported operations, rules cache present, fresh process\n"
