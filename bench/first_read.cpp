@@ -1,6 +1,7 @@
 // The first read in a fresh process, as a user's import and the first snapshot
-// after start-up are, with the figures this machine measured before records
-// kept their members in one array each printed beside them: a Kaspi-like
+// after start-up are, with the figures this machine measured while records
+// took their memory from an allocator and pages of their own printed beside
+// them, and the memory still resident once a statement is dropped: a Kaspi-like
 // statement of 10,000 and 100,000 rows as XLSX and as CSV (ten times the rows at
 // most twelve times the time and memory), the largest delimited statement the
 // import page accepts, and the snapshot of a year of
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "core/text_functions.h"
 #include "import/statement_reader.h"
 #include "platform/crypto.h"
+#include "platform/process_allocator.h"
 #include "rates/builtin_rules.h"
 #include "storage/database.h"
 
@@ -78,24 +81,32 @@ std::string run(const std::string& program, const std::vector<std::string>& argu
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
 }
 
-// The child's figures: "seconds processor_seconds peak_kib". The processor time
+// The child's figures: "seconds processor_seconds peak_kib", and for a read
+// "resident_kib served": the memory still resident once the statement is dropped
+// and the action is over, and 1 when its blocks came from the process allocator. The processor time
 // beside the elapsed time tells a loaded machine from a slow reading.
 struct Figures {
   double seconds = 0;
   double processor = 0;
   double peak_mib = 0;
+  double after_mib = 0;
+  bool served = false;
 };
 
 Figures figures_of(const std::string& output) {
   Figures figures;
   double peak = 0;
+  double after = 0;
+  double served = 0;
   const char* at = output.data();
   const char* end = at + output.size();
-  for (double* value : {&figures.seconds, &figures.processor, &peak}) {
+  for (double* value : {&figures.seconds, &figures.processor, &peak, &after, &served}) {
     while (at != end && *at == ' ') ++at;
     at = std::from_chars(at, end, *value).ptr;
   }
   figures.peak_mib = peak / 1024.0;
+  figures.after_mib = after / 1024.0;
+  figures.served = served == 1;
   return figures;
 }
 
@@ -103,14 +114,30 @@ void print_child(double seconds, double processor) {
   std::printf("%s %s %ld\n", fixed(seconds, 6).c_str(), fixed(processor, 6).c_str(), peak_kib());
 }
 
+// Whether the statement's own blocks (the member array and a text of its first
+// row) lie in the process allocator's heap.
+bool served_by_process_allocator(const json& statement) {
+  const json& row = statement.at("rows").at(0);
+  const std::string& description = row.at("description").get_ref<const std::string&>();
+  return platform::served_by_process_allocator(row.get_ref<const json::object_t&>().data()) &&
+         (description.size() < 16 || platform::served_by_process_allocator(description.data()));
+}
+
 int read_child(const char* path) {
   pin_to_current_core();
   const std::string bytes = read_bytes(path);
   const auto start = clock_type::now();
   const double processor = processor_seconds();
-  const json statement = read_statement(bytes, "statement", "bank", nullptr);
-  print_child(seconds_since(start), processor_seconds() - processor);
-  if (statement["rows"].empty()) return 1;
+  auto statement = std::make_unique<json>(read_statement(bytes, "statement", "bank", nullptr));
+  const double seconds = seconds_since(start);
+  const double read_processor = processor_seconds() - processor;
+  if (statement->at("rows").empty()) return 1;
+  const bool served = served_by_process_allocator(*statement);
+  // Dropped, and its memory given back as the window does once the user's action ends.
+  statement.reset();
+  platform::give_back_free_memory();
+  std::printf("%s %s %ld %ld %d\n", fixed(seconds, 6).c_str(), fixed(read_processor, 6).c_str(), peak_kib(),
+              bench::resident_kib(), served ? 1 : 0);
   return 0;
 }
 
@@ -152,8 +179,9 @@ struct Case {
   const char* label;
   const char* format;
   int rows;
-  // This machine, before the change, the same child: processor seconds and peak
-  // MiB (elapsed times on a shared machine swing too much to stand as a reference).
+  // This machine with the records' own allocator and pages in place of mimalloc,
+  // the same child: the least processor seconds of six runs and the peak MiB
+  // (elapsed times on a shared machine swing too much to stand as a reference).
   Figures before;
   const char* goal;
 };
@@ -176,15 +204,19 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
 
   const Case cases[] = {
-      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, {0.0, 0.210, 41.2}, ""},
-      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, {0.0, 4.682, 249.1}, "at most 0.6 s and 100 MiB"},
-      {"CSV, 10,000 rows", "csv-utf8", 10'000, {0.0, 0.181, 39.7}, ""},
-      {"CSV, 100,000 rows", "csv-utf8", 100'000, {0.0, 2.344, 235.3}, "at most 0.4 s"},
-      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, {0.0, 6.460, 729.2}, "at most 1.5 s and 300 MiB"},
+      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, {0.0, 0.092, 29.1}, ""},
+      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, {0.0, 0.671, 103.7}, "at most 0.6 s and 100 MiB"},
+      {"CSV, 10,000 rows", "csv-utf8", 10'000, {0.0, 0.031, 28.6}, ""},
+      {"CSV, 100,000 rows", "csv-utf8", 100'000, {0.0, 0.312, 101.8}, "at most 0.4 s"},
+      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, {0.0, 1.131, 287.2},
+       "at most 1.5 s and 300 MiB; 100 MiB once dropped"},
   };
-  std::printf("First read of a statement in a fresh process (before: the same reading before the change):\n");
-  std::printf("  %-22s %8s %8s %8s   %12s %10s   %s\n", "statement", "s", "cpu s", "MiB", "before cpu s", "before MiB",
-              "goal");
+  std::printf("Process allocator: %s\n", platform::process_allocator().c_str());
+  std::printf(
+      "First read of a statement in a fresh process (after: resident once the statement is\n"
+      "dropped; before: the same reading with the records' own allocator and pages):\n");
+  std::printf("  %-22s %8s %8s %8s %8s   %12s %10s   %s\n", "statement", "s", "cpu s", "MiB", "after", "before cpu s",
+              "before MiB", "goal");
   std::string statement_csv;
   Figures small;  // the 10,000 rows of the format, for the ratio of the 100,000
   for (const Case& one : cases) {
@@ -202,9 +234,10 @@ int main(int argc, char** argv) {
       continue;
     }
     const Figures now = figures_of(output);
-    std::printf("  %-22s %8s %8s %8s   %12s %10s   %s\n", one.label, fixed(now.seconds, 3).c_str(),
-                fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(), fixed(one.before.processor, 3).c_str(),
-                fixed(one.before.peak_mib, 1).c_str(), one.goal);
+    std::printf("  %-22s %8s %8s %8s %8s   %12s %10s   %s%s\n", one.label, fixed(now.seconds, 3).c_str(),
+                fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(), fixed(now.after_mib, 1).c_str(),
+                fixed(one.before.processor, 3).c_str(), fixed(one.before.peak_mib, 1).c_str(), one.goal,
+                now.served ? "" : " (blocks not from the process allocator)");
     if (one.rows == 10'000) small = now;
     if (one.rows == 100'000 && small.processor > 0) {
       std::printf("  %-22s x%s processor time, x%s memory of the 10,000 rows (goal: at most x12)\n", "",
@@ -217,7 +250,7 @@ int main(int argc, char** argv) {
     const auto book = folder / "book";
     std::filesystem::create_directories(book);
     fill_book(book, statement_csv);
-    const Figures before{0.0, 3.101, 305.1};
+    const Figures before{0.0, 0.600, 136.0};
     const std::string output = run(self, {"--snapshot", book.string()});
     std::printf(
         "Snapshot of the year of 100,000 imported operations, rules cache present, fresh process\n"

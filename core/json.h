@@ -1,8 +1,7 @@
 #pragma once
 // The record type of the whole program: objects keep their members sorted by
-// name, in one contiguous array each (see member_map.h), member names are eight
-// bytes (member_name.h), and the small blocks of records come from the records'
-// own memory (record_allocator.h).
+// name, in one contiguous array each (see member_map.h), and member names are
+// eight bytes (member_name.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,9 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/member_map.h"
-#include "core/record_allocator.h"
 
 namespace soleprop {
-using json = nlohmann::basic_json<MemberMap, std::vector, std::string, bool, std::int64_t, std::uint64_t, double,
-                                  RecordAllocator>;
+using json = nlohmann::basic_json<MemberMap, std::vector, std::string, bool, std::int64_t, std::uint64_t, double>;
 }

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "core/member_name.h"
-#include "core/record_allocator.h"
 
 namespace soleprop {
 
@@ -65,11 +64,11 @@ struct Less {
 }  // namespace member_order
 
 template <class Key, class T, class Compare = std::less<>, class IgnoredAllocator = void>
-class MemberMap : public std::vector<std::pair<MemberName, T>, RecordAllocator<std::pair<MemberName, T>>> {
+class MemberMap : public std::vector<std::pair<MemberName, T>> {
   static_assert(std::is_same_v<Key, std::string>, "members are named by text");
 
  public:
-  using Container = std::vector<std::pair<MemberName, T>, RecordAllocator<std::pair<MemberName, T>>>;
+  using Container = std::vector<std::pair<MemberName, T>>;
   using key_type = Key;
   using mapped_type = T;
   using value_type = typename Container::value_type;

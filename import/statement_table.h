@@ -12,13 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/memory_pages.h"
-
 namespace soleprop {
 
-// The texts of a table's cells. Its blocks take their memory from pages of
-// their own, given back to the system when a block is released.
-using TableText = std::basic_string<char16_t, std::char_traits<char16_t>, platform::LargeBufferAllocator<char16_t>>;
+// The texts of a table's cells.
+using TableText = std::u16string;
 
 // Where the text of a cell stands in the text of its row's block, in UTF-16 units.
 struct CellSpan {
@@ -112,8 +109,8 @@ class TableRows {
     std::uint32_t count;
   };
   struct Block {
-    std::vector<Entry, platform::LargeBufferAllocator<Entry>> rows;
-    std::vector<CellSpan, platform::LargeBufferAllocator<CellSpan>> cells;
+    std::vector<Entry> rows;
+    std::vector<CellSpan> cells;
     TableText text;
   };
   Block& open_block();

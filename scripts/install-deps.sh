@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev
   libsqlite3-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev libssl-dev ca-certificates
+  libmimalloc-dev
   libgtest-dev
   xvfb xauth fonts-dejavu-core
   clang-14 libclang-rt-14-dev

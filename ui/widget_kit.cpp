@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/process_allocator.h"
 #include "translation/translation.h"
 
 namespace soleprop::qtui {
@@ -95,6 +96,9 @@ void run_guarded(QWidget* parent, const std::function<void()>& action) {
   } catch (const std::exception& error) {
     show_error(parent, error.what());
   }
+  // The action is over and the window waits for the user: what it let go (a
+  // statement's table, an import preview, an old snapshot) goes back to the system.
+  platform::give_back_free_memory();
 }
 
 QLayout* make_action_row() {

@@ -101,5 +101,22 @@ TEST(MemberMap, SharedAndOwnedNamesOrderAndFindAlike) {
   EXPECT_LT(shared, moved);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Adding a member moves the members of the object: a reference to one of them
+// held across the addition points into freed memory. Records come from the
+// general allocator, so the address checker reports the write through it.
+TEST(MemberMapDeathTest, ReferenceHeldAcrossAnAddedMemberIsReported) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        json record = json::object();
+        json& amount = record["amount"];
+        record["date"] = "x";
+        amount = 5;
+      },
+      "heap-use-after-free");
+}
+#endif
+
 }  // namespace
 }  // namespace soleprop

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "translation/translation.h"
@@ -116,22 +120,58 @@ TEST(Files, FailedWriteLeavesNoPartialFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
-TEST(Files, WriteIntoReadOnlyFolderLeavesNothing) {
+// Saves that no user can make, root included: a regular file stands where the
+// target's folder should be, or the file-size limit of the process stops the
+// bytes half-way. Each fails with the message, keeps an old target as it was
+// and leaves nothing new in the folder.
+TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
   testing::WindowFixture fixture;
-  testing::TemporaryFolder folder;
-  const fs::path locked = folder.path() / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  const bool bound = !std::ofstream(locked / "probe");
-  if (!bound) {
-    fs::remove(locked / "probe");
-    fs::permissions(locked, fs::perms::owner_all);
-    GTEST_SKIP() << "folder permissions do not bind this user";
+  const std::string failed = translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
+  const std::string report = "<html>" + std::string(256 << 10, 'x') + "</html>";
+
+  // Lowers the soft limit of the file size for the time of one save; writing
+  // past it fails (with the signal ignored) for every user.
+  struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+      getrlimit(RLIMIT_FSIZE, &saved);
+      rlimit lowered = saved;
+      lowered.rlim_cur = bytes;
+      previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+      setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+      setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, previous_signal);
+    }
+    rlimit saved{};
+    void (*previous_signal)(int) = nullptr;
+  };
+
+  struct Case {
+    const char* label;
+    const char* target;  // in the folder
+    bool limited;
+  };
+  for (const Case& one : {Case{"folder is a regular file", "notes.txt/report.html", false},
+                          Case{"bytes stopped half-way", "report.html", true}}) {
+    testing::TemporaryFolder folder;
+    testing::write_file(folder.path() / "notes.txt", "notes");
+    testing::write_file(folder.path() / "report.html", "old report");
+    const fs::path target = folder.path() / one.target;
+    std::string message;
+    {
+      std::optional<FileSizeLimit> limit;
+      if (one.limited) limit.emplace(64 << 10);
+      message = refusal([&] { fixture.window().write_file(target, report); });
+    }
+    EXPECT_EQ(message, failed) << one.label;
+    EXPECT_EQ(testing::read_file(folder.path() / "notes.txt"), "notes") << one.label;
+    EXPECT_EQ(testing::read_file(folder.path() / "report.html"), "old report") << one.label;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
   }
-  EXPECT_EQ(refusal([&] { fixture.window().write_file(locked / "report.html", "<html>report</html>"); }),
-            translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
-  EXPECT_TRUE(fs::is_empty(locked));
-  fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST(Files, ImportFileReadsAtMostTwentyFiveMillionBytes) {

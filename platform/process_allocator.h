@@ -1,0 +1,22 @@
+#pragma once
+// The allocator that serves every block of this process. The program and its
+// benchmarks link mimalloc, which takes the place of malloc, free and operator
+// new process-wide and takes fresh memory in large pages where the system has
+// them; builds that check addresses keep the system's allocator, so that the
+// address and leak checkers see every block.
+#include <string>
+
+namespace soleprop::platform {
+
+// "mimalloc 2.0.9", or "system" for the system's allocator.
+std::string process_allocator();
+
+// Whether a block of malloc or operator new lies in the process allocator's
+// heap; always true with the system's allocator.
+bool served_by_process_allocator(const void* block) noexcept;
+
+// Gives the memory of freed blocks back to the system now, instead of a little
+// later or when the allocator next needs it.
+void give_back_free_memory() noexcept;
+
+}  // namespace soleprop::platform
