@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -134,6 +136,76 @@ TEST(Files, WriteIntoReadOnlyFolderLeavesNothing) {
   fs::permissions(locked, fs::perms::owner_all);
 }
 
+mode_t mode_of(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+mode_t default_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Saving over a file changes its content only: a private file stays private,
+// and a link keeps pointing at the file that now holds the new content.
+TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path payslip = folder.path() / "payslip.html";
+  testing::write_file(payslip, "old");
+  ::chmod(payslip.c_str(), 0600);
+  window.write_file(payslip, "<html>new</html>");
+  EXPECT_EQ(testing::read_file(payslip), "<html>new</html>");
+  EXPECT_EQ(mode_of(payslip), 0600U);
+
+  const fs::path real = folder.path() / "real.html";
+  const fs::path link = folder.path() / "link.html";
+  testing::write_file(real, "old");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink(real, link);
+  window.write_file(link, "through the link");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), real);
+  EXPECT_EQ(testing::read_file(real), "through the link");
+  EXPECT_EQ(mode_of(real), 0640U);
+
+  const fs::path fresh = folder.path() / "fresh.html";
+  window.write_file(fresh, "new");
+  EXPECT_EQ(mode_of(fresh), default_file_mode());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
+
+  // A link to the book is the book.
+  fs::create_symlink(fixture.folder() / "books.sqlite3", folder.path() / "book-link.sqlite3");
+  EXPECT_EQ(refusal([&] { window.write_file(folder.path() / "book-link.sqlite3", "x"); }),
+            translate("Выберите другое имя файла. Этот файл используется программой."));
+}
+
+// A write that the system cuts short (here by the limit on file sizes) fails
+// with the message and leaves the old content and nothing beside it.
+TEST(Files, AWriteCutShortLeavesTheOldFileAndNothingBeside) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path target = folder.path() / "report.html";
+  testing::write_file(target, "old report");
+  const std::string large(1 << 20, 'x');
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 64 * 1024;
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message = refusal([&] { window.write_file(target, large); });
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(message, translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
+  EXPECT_EQ(testing::read_file(target), "old report");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
 TEST(Files, ImportFileReadsAtMostTwentyFiveMillionBytes) {
   testing::TemporaryFolder folder;
   const fs::path exact = folder.path() / "exact.csv";
@@ -186,6 +258,25 @@ TEST(Files, BackupCopyIsSavedWhereTheDialogSays) {
   qtui::set_next_file_dialog_answer(QString());
   window.backup_database();
   EXPECT_TRUE(testing::find<QLabel>(window, "message")->isHidden());
+}
+
+// The backup copy holds the whole book: its owner alone may read it, also
+// where it replaces a file that others could read.
+TEST(Files, TheBackupCopyIsReadableByItsOwnerAlone) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path fresh = folder.path() / "new.sqlite3";
+  const fs::path over = folder.path() / "old.sqlite3";
+  testing::write_file(over, "an older copy");
+  ::chmod(over.c_str(), 0644);
+  for (const fs::path& target : {fresh, over}) {
+    qtui::set_next_file_dialog_answer(qtui::from_path(target));
+    window.backup_database();
+    EXPECT_EQ(mode_of(target), 0600U) << target;
+    EXPECT_EQ(testing::read_file(target).substr(0, 15), "SQLite format 3") << target;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
 TEST(Files, BackupDialogSuggestsTheNameAndItsSuffix) {
