@@ -362,8 +362,7 @@ void Window::refresh() {
 }
 
 void Window::rebuild_page() {
-  // A position still waiting from the last rebuild is the one the user had.
-  const int position = pending_scroll >= 0 ? pending_scroll : scroll->verticalScrollBar()->value();
+  const int position = scroll_place();
   pending_scroll = -1;
   if (QWidget* old = scroll->takeWidget()) {
     old->hide();
@@ -384,6 +383,11 @@ void Window::rebuild_page() {
   pending_scroll = position;
   scroll_timer->start();
   restore_scroll();
+}
+
+int Window::scroll_place() const {
+  // A position still waiting from the last rebuild is the one the user had.
+  return pending_scroll >= 0 ? pending_scroll : scroll->verticalScrollBar()->value();
 }
 
 void Window::restore_scroll() {
@@ -411,7 +415,7 @@ void Window::set_language(int language) {
   const QDate start = start_edit->date();
   const QDate end = end_edit->date();
   // The page comes back in the new language at the place the user had.
-  const int position = pending_scroll >= 0 ? pending_scroll : scroll->verticalScrollBar()->value();
+  const int position = scroll_place();
   i18n::apply_language(language);
   QApplication::setApplicationDisplayName(qtui::tr("Тамерикс"));
   if (QWidget* old = takeCentralWidget()) {

@@ -101,6 +101,8 @@ class Window : public QMainWindow {
   void place_on_screen();
   // Scrolls the page to the remembered position as far as the page reaches.
   void restore_scroll();
+  // Where the user has the page: a position still waiting to be restored, else the scroll bar's.
+  int scroll_place() const;
   void open_partner_site();
   // A preset of the period bar: the block of `months` months around the end date.
   void select_block(int months);
