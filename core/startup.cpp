@@ -11,6 +11,10 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <typeinfo>
 #include <memory>
 #include <optional>
 
@@ -97,13 +101,31 @@ int run() {
   return QApplication::exec();
 }
 
+QString startup_failure_text(const std::exception& error) {
+  // The program's own failures are of these three kinds and carry its own
+  // messages; "Ошибка базы: …" names SQLite's text after its own words.
+  const std::type_info& kind = typeid(error);
+  if (kind == typeid(std::runtime_error) || kind == typeid(std::invalid_argument) ||
+      kind == typeid(std::overflow_error)) {
+    return qtui::tr(error.what());
+  }
+  if (dynamic_cast<const std::filesystem::filesystem_error*>(&error) != nullptr)
+    return qtui::tr("Не удалось открыть папку данных. Проверьте путь и права доступа.");
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+    return qtui::tr("Недостаточно памяти для запуска программы.");
+  return qtui::tr("Не удалось запустить программу из-за непредвиденной ошибки.");
+}
+
 int start(QApplication& application) {
   set_look_and_feel(application);
   try {
     return run();
   } catch (const std::exception& error) {
-    QMessageBox::critical(nullptr, qtui::tr("Тамерикс"), qtui::tr(error.what()), QMessageBox::Ok,
-                          QMessageBox::NoButton);
+    // Plain text: a folder name is shown as it is written, never as markup.
+    QMessageBox box(QMessageBox::Critical, qtui::tr("Тамерикс"), startup_failure_text(error), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::NoButton);
+    box.exec();
     return 1;
   }
 }

@@ -4,15 +4,16 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -47,43 +48,101 @@ using Getter = std::function<json()>;
 
 bool starts_checked(const std::string& value) { return value == "true" || value == "on" || value == "1"; }
 
-// A click on the label of a check box toggles the box, as a click on its own text does.
-class ToggleOnClick : public QObject {
+constexpr int caption_flags = Qt::TextShowMnemonic;
+constexpr int wrapped_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextWordWrap;
+
+// A check box whose caption wraps at word boundaries within the width it is
+// given, the box standing on the caption's first line as it stands beside a
+// caption of one line; a click anywhere on the caption toggles the box. A
+// caption that fits is drawn as any check box draws it.
+class WrappingCheckBox : public QCheckBox {
  public:
-  ToggleOnClick(QCheckBox* box, QObject* owner) : QObject(owner), box_(box) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease && box_->isEnabled()) {
-      box_->toggle();
-      box_->setFocus(Qt::MouseFocusReason);
-      return true;
+  // `widest` caps the width the box asks for: the room of its column.
+  WrappingCheckBox(const QString& text, int widest, QWidget* parent) : QCheckBox(text, parent), widest_(widest) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+
+  QSize sizeHint() const override {
+    const QSize natural = QCheckBox::sizeHint();
+    if (natural.width() <= widest_) return natural;
+    return {widest_, heightForWidth(widest_)};
+  }
+
+  // As narrow as the widest word of the caption, so that no word is ever cut;
+  // the height at a given width is the layout's to ask (heightForWidth).
+  QSize minimumSizeHint() const override {
+    const QSize natural = QCheckBox::sizeHint();
+    int word = 0;
+    for (const QString& piece : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+      word = std::max(word, fontMetrics().size(caption_flags, piece).width());
+    const Layout one_line = layout(natural.width());
+    return {std::min(natural.width(), one_line.caption.left() + word + one_line.trailing), natural.height()};
+  }
+
+  bool hasHeightForWidth() const override { return true; }
+
+  int heightForWidth(int width) const override {
+    const QSize natural = QCheckBox::sizeHint();
+    if (width >= natural.width()) return natural.height();
+    const QRect lines = layout(width).lines;
+    return natural.height() - fontMetrics().height() +
+           fontMetrics().boundingRect(QRect(0, 0, lines.width(), 1 << 20), wrapped_flags, text()).height();
+  }
+
+ protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+  void paintEvent(QPaintEvent* event) override {
+    if (width() >= QCheckBox::sizeHint().width()) {
+      QCheckBox::paintEvent(event);
+      return;
     }
-    return QObject::eventFilter(watched, event);
+    const Layout places = layout(width());
+    QStylePainter painter(this);
+    QStyleOptionButton option = places.option;
+    option.rect = places.indicator;
+    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+    const QRect lines = places.lines.adjusted(0, 0, 0, height() - places.lines.bottom() - 1);
+    painter.drawItemText(lines, wrapped_flags, palette(), isEnabled(), text(), QPalette::WindowText);
+    if (hasFocus()) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = painter.boundingRect(lines, wrapped_flags, text()).adjusted(-1, -1, 1, 1);
+      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
   }
 
  private:
-  QCheckBox* box_;
-};
+  struct Layout {
+    QStyleOptionButton option;
+    QRect indicator;  // the box, on the first line
+    QRect caption;    // where the style puts a caption of one line
+    QRect lines;      // the first line of the wrapped caption, as wide as the caption may be
+    int trailing = 0; // the room the style leaves after a caption of one line
+  };
 
-// A check box whose text is wider than its column: the text goes to a label
-// beside the box that wraps within the column and toggles the box when clicked.
-QWidget* wrapped_check_box(QWidget* area, QCheckBox* box) {
-  auto* holder = new QWidget(area);
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  const QString text = box->text();
-  box->setParent(holder);
-  box->setText(QString());
-  box->setAccessibleName(text);
-  auto* label = new QLabel(text, holder);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setBuddy(box);
-  label->installEventFilter(new ToggleOnClick(box, label));
-  row->addWidget(box, 0, Qt::AlignTop);
-  row->addWidget(label, 1);
-  return holder;
-}
+  // Where the style puts the box and the caption in a check box `width` wide,
+  // its first line standing where a caption of one line would stand.
+  Layout layout(int width) const {
+    Layout places;
+    initStyleOption(&places.option);
+    const QSize natural = QCheckBox::sizeHint();
+    places.option.rect = QRect(QPoint(0, 0), natural);
+    places.caption = style()->subElementRect(QStyle::SE_CheckBoxContents, &places.option, this);
+    places.trailing =
+        std::max(0, natural.width() - places.caption.left() - fontMetrics().size(caption_flags, text()).width());
+    places.option.rect.setWidth(width);
+    places.indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &places.option, this);
+    const int top = places.caption.top() + (places.caption.height() - fontMetrics().height()) / 2;
+    places.lines = QRect(places.caption.left(), top, std::max(1, width - places.caption.left() - places.trailing),
+                         fontMetrics().height());
+    return places;
+  }
+
+  int widest_;
+};
 
 // The editor of one field inside `area`, named for the field's key, with its
 // value getter; what goes into the dialog's cell is returned (the editor or
@@ -91,11 +150,10 @@ QWidget* wrapped_check_box(QWidget* area, QCheckBox* box) {
 QWidget* make_editor(QWidget* area, const Field& field, int column_width, Getter& getter) {
   switch (field.kind) {
     case field_check: {
-      auto* box = new QCheckBox(tr(field.label), area);
+      auto* box = new WrappingCheckBox(tr(field.label), column_width, area);
       box->setObjectName(qstr(field.key));
       box->setChecked(starts_checked(field.value));
       getter = [box] { return json(box->isChecked()); };
-      if (box->sizeHint().width() > column_width) return wrapped_check_box(area, box);
       return box;
     }
     case field_choice: {
@@ -170,6 +228,8 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
       cell->addWidget(label);
     }
     cell->addWidget(editor);
+    // Every cell starts at the top of its row: captions and check boxes of the columns stand on one line.
+    cell->addStretch(1);
   }
   grid->setRowStretch(rows, 1);
 

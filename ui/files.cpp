@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QStringList>
 #include <array>
 #include <fstream>
@@ -13,7 +14,6 @@
 #include <utility>
 
 #include "core/application.h"
-#include "platform/atomic_file.h"
 #include "platform/text_case.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
@@ -57,6 +57,28 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
   result = std::filesystem::absolute(path, error);
   if (error) result = path;
   return result.lexically_normal();
+}
+
+// Saves the bytes at the target through a temporary file beside it that
+// replaces the target only once every byte is written: a failure leaves the
+// target as it was and nothing beside it. The target keeps its permissions,
+// and a symbolic link is written through, so the file it names gets the bytes.
+// With `owner_only` the saved file is readable and writable by its owner alone.
+void save_bytes(const std::filesystem::path& data_folder, const std::filesystem::path& target,
+                const std::string& bytes, bool owner_only) {
+  for (const std::string_view name : own_files) {
+    if (same_file(target, data_folder / std::filesystem::path(std::string(name))))
+      throw std::runtime_error(translate("Выберите другое имя файла. Этот файл используется программой."));
+  }
+  QSaveFile file(from_path(target));
+  const auto size = static_cast<qint64>(bytes.size());
+  const bool saved = file.open(QIODevice::WriteOnly) &&
+                     (!owner_only || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
+                     file.write(bytes.data(), size) == size && file.commit();
+  if (!saved) {
+    file.cancelWriting();
+    throw std::runtime_error(translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
+  }
 }
 
 }  // namespace
@@ -151,15 +173,7 @@ std::string read_import_file(const std::filesystem::path& path) {
 }
 
 void Window::write_file(const std::filesystem::path& target, const std::string& bytes) {
-  for (const std::string_view name : own_files) {
-    if (same_file(target, data_folder / std::filesystem::path(std::string(name))))
-      throw std::runtime_error(translate("Выберите другое имя файла. Этот файл используется программой."));
-  }
-  try {
-    platform::replace_file(target, platform::temporary_path_beside(target), bytes);
-  } catch (const std::exception&) {
-    throw std::runtime_error(translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
-  }
+  save_bytes(data_folder, target, bytes, false);
 }
 
 void Window::backup_database() {
@@ -167,7 +181,8 @@ void Window::backup_database() {
   const std::string suggested = translate("Тамерикс") + " — " + period_end + ".sqlite3";
   const auto target = save_file_dialog(this, suggested, filters);
   if (!target) return;
-  write_file(*target, app.book.backup());
+  // The copy holds the whole book: it is for its owner's eyes alone, whoever may read the folder.
+  save_bytes(data_folder, *target, app.book.backup(), true);
   show_message("Резервная копия сохранена.");
 }
 

@@ -14,11 +14,13 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -56,9 +58,18 @@ const std::array<PageEntry, 6> pages = {{
     {"Настройки", "Реквизиты, ставки, торговые точки и резервная копия", show_settings, false},
 }};
 
+constexpr QSize minimum_size(940, 620);
+constexpr QSize default_size(1260, 850);
+// The frame and title bar that the system adds around the window's content.
+constexpr QSize frame_allowance(16, 40);
+
 constexpr int import_page = 1;
 constexpr int settings_page = 5;
 constexpr int poll_interval_ms = 1300;
+// How long a rebuilt page may take to reach its final height (its tables fit
+// themselves on the next turns of the event loop) before it stops waiting for
+// the remembered scroll position.
+constexpr int scroll_settle_ms = 2000;
 
 // The partner's announcement service, shown on the sidebar's banner.
 const char* const partner_site = "https://velmora.kz/";
@@ -141,9 +152,13 @@ Window::Window(Application& application, std::filesystem::path folder)
       view_state(json::object()) {
   period_end = today();
   period_start = period_end.substr(0, 7) + "-01";
-  setMinimumSize(940, 620);
-  resize(1260, 850);
+  setMinimumSize(minimum_size);
+  place_on_screen();
   setAcceptDrops(true);
+  scroll_timer = new QTimer(this);
+  scroll_timer->setSingleShot(true);
+  scroll_timer->setInterval(scroll_settle_ms);
+  connect(scroll_timer, &QTimer::timeout, this, [this] { pending_scroll = -1; });
   build();
   try {
     refresh();
@@ -162,6 +177,24 @@ Window::Window(Application& application, std::filesystem::path folder)
 }
 
 Window::~Window() = default;
+
+QSize first_window_size(QSize available) {
+  return default_size.boundedTo(available - frame_allowance).expandedTo(minimum_size);
+}
+
+void Window::place_on_screen() {
+  const QScreen* shown_on = screen();
+  if (shown_on == nullptr) {
+    resize(default_size);
+    return;
+  }
+  const QRect area = shown_on->availableGeometry();
+  resize(first_window_size(area.size()));
+  // Centred in the free area; a screen smaller than the smallest window gets its top left corner.
+  const QSize outer = size() + frame_allowance;
+  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
 
 void Window::build() {
   setWindowTitle(qtui::tr("Тамерикс"));
@@ -280,6 +313,10 @@ void Window::build() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setObjectName(QStringLiteral("viewport"));
+  QScrollBar* scroll_bar = scroll->verticalScrollBar();
+  connect(scroll_bar, &QScrollBar::rangeChanged, this, [this] { restore_scroll(); });
+  // The user's own scrolling wins over a position still waiting to be restored.
+  connect(scroll_bar, &QScrollBar::actionTriggered, this, [this] { pending_scroll = -1; });
   page_area->addWidget(scroll, 1);
   message_label = named_label(QString(), "message", content);
   message_label->setWordWrap(true);
@@ -309,7 +346,10 @@ void Window::show_page(int index) {
   subtitle_label->setText(qtui::tr(pages[index].subtitle));
   period_bar->setVisible(pages[index].period_bar);
   rebuild_page();
-  if (index != previous) scroll->verticalScrollBar()->setValue(0);
+  if (index != previous) {
+    pending_scroll = -1;
+    scroll->verticalScrollBar()->setValue(0);
+  }
 }
 
 void Window::refresh() {
@@ -322,7 +362,8 @@ void Window::refresh() {
 }
 
 void Window::rebuild_page() {
-  const int position = scroll->verticalScrollBar()->value();
+  const int position = scroll_place();
+  pending_scroll = -1;
   if (QWidget* old = scroll->takeWidget()) {
     old->hide();
     old->deleteLater();
@@ -336,7 +377,25 @@ void Window::rebuild_page() {
   pages[page_index].build(*this);
   page_layout->addStretch(1);
   page_layout->activate();
-  scroll->verticalScrollBar()->setValue(position);
+  // The page takes its final height only once its tables have fitted
+  // themselves: the position is set now as far as the page reaches, and again
+  // as the page grows, until it is reached.
+  pending_scroll = position;
+  scroll_timer->start();
+  restore_scroll();
+}
+
+int Window::scroll_place() const {
+  // A position still waiting from the last rebuild is the one the user had.
+  return pending_scroll >= 0 ? pending_scroll : scroll->verticalScrollBar()->value();
+}
+
+void Window::restore_scroll() {
+  if (pending_scroll < 0) return;
+  QScrollBar* bar = scroll->verticalScrollBar();
+  const int position = pending_scroll;
+  bar->setValue(position);
+  if (bar->maximum() >= position) pending_scroll = -1;
 }
 
 void Window::apply_period() {
@@ -355,6 +414,8 @@ void Window::set_language(int language) {
   i18n::save_language(data_folder, language);
   const QDate start = start_edit->date();
   const QDate end = end_edit->date();
+  // The page comes back in the new language at the place the user had.
+  const int position = scroll_place();
   i18n::apply_language(language);
   QApplication::setApplicationDisplayName(qtui::tr("Тамерикс"));
   if (QWidget* old = takeCentralWidget()) {
@@ -362,6 +423,7 @@ void Window::set_language(int language) {
     old->deleteLater();
   }
   build();
+  pending_scroll = position;
   start_edit->setDate(start);
   end_edit->setDate(end);
   try {
@@ -391,10 +453,14 @@ void Window::dropEvent(QDropEvent* event) {
   const std::optional<QString> file = dropped_file(event->mimeData());
   if (!file) return;
   event->acceptProposedAction();
+  // The file manager that dragged the file waits until the drop returns: the
+  // file is read and previewed on the next turn of the event loop.
   const std::filesystem::path path = to_path(*file);
-  run_guarded(this, [this, path] {
-    show_page(import_page);
-    load_import_file(*this, path);
+  QTimer::singleShot(0, this, [this, path] {
+    run_guarded(this, [this, &path] {
+      show_page(import_page);
+      load_import_file(*this, path);
+    });
   });
 }
 

@@ -33,6 +33,11 @@ namespace soleprop::qtui {
 struct Field;
 struct FieldOption;
 
+// The first size of the window on a screen whose free area (without the
+// task bar) is `available`: 1260 x 850 where that fits with the window's frame,
+// never larger than the free area and never below the smallest size, 940 x 620.
+QSize first_window_size(QSize available);
+
 class Window : public QMainWindow {
  public:
   // Builds the window and takes the first snapshot of the current month; a
@@ -92,6 +97,12 @@ class Window : public QMainWindow {
   // Every 1,300 ms: on the settings page, while the rates are being checked,
   // a new snapshot adopted once the check has ended.
   void poll_refresh();
+  // The first size and place of the window, within the free area of its screen.
+  void place_on_screen();
+  // Scrolls the page to the remembered position as far as the page reaches.
+  void restore_scroll();
+  // Where the user has the page: a position still waiting to be restored, else the scroll bar's.
+  int scroll_place() const;
   void open_partner_site();
   // A preset of the period bar: the block of `months` months around the end date.
   void select_block(int months);
@@ -107,6 +118,10 @@ class Window : public QMainWindow {
   QScrollArea* scroll = nullptr;
   QButtonGroup* nav = nullptr;
   QTimer* poll_timer = nullptr;
+  // The scroll position a rebuilt page returns to once it is tall enough; -1 when none.
+  int pending_scroll = -1;
+  // Ends the wait for that position once the page has had time to settle.
+  QTimer* scroll_timer = nullptr;
   // Set when the poll's own snapshot failed: the poll rests until a refresh succeeds.
   bool poll_failed = false;
 };

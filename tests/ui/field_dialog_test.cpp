@@ -8,10 +8,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 #include <stdexcept>
@@ -131,36 +134,111 @@ TEST(FieldDialog, EditorsStartFromTheirValuesAndReturnThem) {
                            {"text", "Текст"}}));
 }
 
-// A check box whose text is wider than its column wraps the text in a label
-// beside it: nothing runs past the dialog, and a click on the text toggles it.
-TEST(FieldDialog, ALongCheckBoxTextWrapsWithinItsColumn) {
+// Where a check box's picture holds ink (pixels well darker than its
+// background): the frame of the box at the left, then its caption.
+struct CheckBoxInk {
+  int box_left = -1, box_right = -1, box_top = -1, box_bottom = -1;
+  int caption_left = -1, caption_top = -1, caption_bottom = -1;
+  int box_middle() const { return (box_top + box_bottom) / 2; }
+};
+
+CheckBoxInk ink_of(QWidget* box) {
+  const QImage image = box->grab().toImage();
+  const int background = qGray(box->palette().color(QPalette::Window).rgb());
+  const auto ink = [&](int x, int y) { return qGray(image.pixel(x, y)) < background - 48; };
+  const auto column_inked = [&](int x) {
+    for (int y = 0; y < image.height(); ++y)
+      if (ink(x, y)) return true;
+    return false;
+  };
+  CheckBoxInk found;
+  int x = 0;
+  while (x < image.width() && !column_inked(x)) ++x;
+  found.box_left = x;
+  while (x < image.width() && column_inked(x)) ++x;
+  found.box_right = x - 1;
+  while (x < image.width() && !column_inked(x)) ++x;
+  if (x < image.width()) found.caption_left = x;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int cx = 0; cx < image.width(); ++cx) {
+      if (!ink(cx, y)) continue;
+      const bool in_box = cx >= found.box_left && cx <= found.box_right;
+      if (in_box && found.box_top < 0) found.box_top = y;
+      if (in_box) found.box_bottom = y;
+      if (!in_box && found.caption_left >= 0 && cx >= found.caption_left) {
+        if (found.caption_top < 0) found.caption_top = y;
+        found.caption_bottom = y;
+      }
+    }
+  }
+  return found;
+}
+
+QLabel* caption_of(QWidget* dialog, const char* key) {
+  for (QLabel* label : dialog->findChildren<QLabel*>())
+    if (label->buddy() != nullptr && label->buddy()->objectName() == QLatin1String(key)) return label;
+  return nullptr;
+}
+
+// A caption wider than its column wraps beside its box, which stands on the
+// first line as it stands beside a caption of one line; the caption starts
+// where the short ones start, the box lines up with the captions of the other
+// column, nothing runs past the dialog, and a click on the text toggles the box.
+TEST(FieldDialog, ALongCheckBoxCaptionWrapsBesideItsBox) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
-  std::vector<Field> fields = text_fields(7);
-  const std::string long_text =
-      "Освобождение от обязательных пенсионных взносов работодателя за работника с инвалидностью";
-  fields.push_back({"long", long_text, "", 1, {}, {}});
-  fields.push_back({"short", "Показатель", "", 1, {}, {}});
-  testing::answer_next_modal([&](QWidget* modal) {
-    auto* box = modal->findChild<QCheckBox*>("long");
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_EQ(box->accessibleName(), QString::fromStdString(long_text));
-    QLabel* label = nullptr;
-    for (QLabel* candidate : modal->findChildren<QLabel*>())
-      if (candidate->buddy() == box) label = candidate;
-    ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->wordWrap());
-    EXPECT_LE(label->mapTo(modal, QPoint(label->width(), 0)).x(), modal->width());
-    QTest::mouseClick(label, Qt::LeftButton);
-    EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(modal->findChild<QCheckBox*>("short")->text(), qtui::tr("Показатель"));
-    dialog_button(modal, QDialogButtonBox::Save)->click();
-  });
-  const auto result = window.edit("Показатель", fields, {});
-  ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->at("long"), true);
-  EXPECT_EQ(result->at("short"), false);
+  struct Case {
+    int text_fields;  // 7: two columns of five rows; 3: one column
+    std::string caption;
+  };
+  const Case cases[] = {
+      {7, "Освобождение от обязательных пенсионных взносов работодателя за работника с инвалидностью"},
+      {7, "Daromad nol boʻlsa ham ish beruvchining majburiy pensiya badallarini toʻlash"},
+      {3, "Жұмыс берушінің міндетті зейнетақы жарналарынан босату, мүгедектігі бар қызметкер үшін, "
+          "табыс нөлге тең болса да төлеу"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    std::vector<Field> fields = text_fields(c.text_fields);
+    fields.push_back({"long", c.caption, "", 1, {}, {}});
+    fields.push_back({"short", "Показатель", "", 1, {}, {}});
+    bool checked_by_caption = false;
+    const auto inspect = [&](QWidget* modal) {
+      auto* box = modal->findChild<QCheckBox*>("long");
+      auto* short_box = modal->findChild<QCheckBox*>("short");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->text(), QString::fromStdString(c.caption));
+      EXPECT_FALSE(modal->findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
+      EXPECT_LE(box->mapTo(modal, QPoint(box->width(), 0)).x(), modal->width() - 9);
+
+      const CheckBoxInk wrapped = ink_of(box);
+      const CheckBoxInk one_line = ink_of(short_box);
+      ASSERT_GE(wrapped.caption_left, 0) << "no caption beside the box";
+      EXPECT_GT(wrapped.caption_bottom - wrapped.caption_top, box->fontMetrics().lineSpacing()) << "not wrapped";
+      EXPECT_NEAR(wrapped.box_middle() - wrapped.caption_top, one_line.box_middle() - one_line.caption_top, 1);
+      EXPECT_NEAR(wrapped.caption_left - wrapped.box_left, one_line.caption_left - one_line.box_left, 2);
+      // In two columns of five rows the long box is field 7, in the row of field 2: its top
+      // is the top of that field's caption.
+      if (c.text_fields == 7) {
+        QLabel* beside = caption_of(modal, "f2");
+        ASSERT_NE(beside, nullptr);
+        EXPECT_EQ(box->mapTo(modal, QPoint(0, 0)).y(), beside->mapTo(modal, QPoint(0, 0)).y());
+      }
+
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(wrapped.caption_left + 4, wrapped.caption_bottom - 2));
+      checked_by_caption = box->isChecked();
+      QTest::mouseClick(short_box, Qt::LeftButton, {}, short_box->rect().center());
+    };
+    testing::answer_next_modal([&](QWidget* modal) {
+      inspect(modal);
+      dialog_button(modal, QDialogButtonBox::Save)->click();
+    });
+    const auto result = window.edit("Показатель", fields, {});
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(checked_by_caption);
+    EXPECT_EQ(result->at("long"), true);
+    EXPECT_EQ(result->at("short"), true);
+  }
 }
 
 TEST(FieldDialog, RefusalKeepsTheEntryUntilItIsCorrected) {

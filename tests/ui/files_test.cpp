@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QFileDialog>
 #include <QLabel>
@@ -174,6 +175,47 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
   }
 }
 
+mode_t default_file_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Saving over a file changes its content only: a private file stays private,
+// and a link keeps pointing at the file that now holds the new content.
+TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path payslip = folder.path() / "payslip.html";
+  testing::write_file(payslip, "old");
+  ::chmod(payslip.c_str(), 0600);
+  window.write_file(payslip, "<html>new</html>");
+  EXPECT_EQ(testing::read_file(payslip), "<html>new</html>");
+  EXPECT_EQ(testing::mode_of(payslip), 0600U);
+
+  const fs::path real = folder.path() / "real.html";
+  const fs::path link = folder.path() / "link.html";
+  testing::write_file(real, "old");
+  ::chmod(real.c_str(), 0640);
+  fs::create_symlink(real, link);
+  window.write_file(link, "through the link");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link), real);
+  EXPECT_EQ(testing::read_file(real), "through the link");
+  EXPECT_EQ(testing::mode_of(real), 0640U);
+
+  const fs::path fresh = folder.path() / "fresh.html";
+  window.write_file(fresh, "new");
+  EXPECT_EQ(testing::mode_of(fresh), default_file_mode());
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
+
+  // A link to the book is the book.
+  fs::create_symlink(fixture.folder() / "books.sqlite3", folder.path() / "book-link.sqlite3");
+  EXPECT_EQ(refusal([&] { window.write_file(folder.path() / "book-link.sqlite3", "x"); }),
+            translate("Выберите другое имя файла. Этот файл используется программой."));
+}
+
 TEST(Files, ImportFileReadsAtMostTwentyFiveMillionBytes) {
   testing::TemporaryFolder folder;
   const fs::path exact = folder.path() / "exact.csv";
@@ -226,6 +268,25 @@ TEST(Files, BackupCopyIsSavedWhereTheDialogSays) {
   qtui::set_next_file_dialog_answer(QString());
   window.backup_database();
   EXPECT_TRUE(testing::find<QLabel>(window, "message")->isHidden());
+}
+
+// The backup copy holds the whole book: its owner alone may read it, also
+// where it replaces a file that others could read.
+TEST(Files, TheBackupCopyIsReadableByItsOwnerAlone) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path fresh = folder.path() / "new.sqlite3";
+  const fs::path over = folder.path() / "old.sqlite3";
+  testing::write_file(over, "an older copy");
+  ::chmod(over.c_str(), 0644);
+  for (const fs::path& target : {fresh, over}) {
+    qtui::set_next_file_dialog_answer(qtui::from_path(target));
+    window.backup_database();
+    EXPECT_EQ(testing::mode_of(target), 0600U) << target;
+    EXPECT_EQ(testing::read_file(target).substr(0, 15), "SQLite format 3") << target;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
 }
 
 TEST(Files, BackupDialogSuggestsTheNameAndItsSuffix) {

@@ -3,6 +3,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 #include "import/statement_fixtures.h"
@@ -122,6 +124,23 @@ TEST_F(ImportPage, OpensPagesTicksAndCommitsAStatementThenKnowsItsRows) {
   EXPECT_EQ(seen.text, "Все строки этого файла уже загружены.");
   EXPECT_EQ(seen.format, Qt::PlainText);
   EXPECT_FALSE(w.view_state.contains("import_preview"));
+}
+
+// The rebuilt preview stays where the user scrolled it: marking all rows at
+// the end of a long preview does not throw them back to the top.
+TEST_F(ImportPage, MarkingAllKeepsThePreviewWhereItWasScrolled) {
+  qtui::Window& w = window();
+  open(file("bank.csv", testing::bank_csv(14)));
+  click(*w.page, "importClearMarks", "");
+  settle(50);
+  QScrollBar* bar = find<QScrollArea>(w, "")->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const int end = bar->maximum();
+  bar->setValue(end);
+  click(*w.page, "importMarkAll", "");
+  settle(50);
+  EXPECT_EQ(muted(1), "Расчётный счёт   •   Выбрано 14 из 14   •   Строки 1–12");
+  EXPECT_EQ(bar->value(), end);
 }
 
 TEST_F(ImportPage, DroppedKaspiWorkbookReachesTheJournalAndWebLinksAreRefused) {

@@ -9,7 +9,9 @@
 #include <QFrame>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
 
 #include "core/json_readers.h"
@@ -48,7 +50,7 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_TRUE(window.view_state.is_object() && window.view_state.empty());
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(window.minimumSize(), QSize(940, 620));
-  EXPECT_EQ(window.size(), QSize(1260, 850));
+  EXPECT_EQ(window.size(), qtui::first_window_size(window.screen()->availableGeometry().size()));
   EXPECT_TRUE(window.acceptDrops());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Тамерикс"));
   EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appRoot"));
@@ -77,6 +79,87 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_EQ(date_edit(window, "Конец периода")->displayFormat(), QStringLiteral("dd.MM.yyyy"));
   EXPECT_EQ(window.page->objectName(), QStringLiteral("page"));
   EXPECT_EQ(window.page->parentWidget(), testing::find<QScrollArea>(window, "")->viewport());
+}
+
+TEST(MainWindow, TheFirstSizeFitsTheScreenAndKeepsTheSmallestSize) {
+  struct Case {
+    QSize available;  // the screen less its task bar
+    QSize first;
+  };
+  const Case cases[] = {{{1920, 1040}, {1260, 850}},  // room enough: the usual size
+                        {{1366, 728}, {1260, 688}},   // a laptop of 1366 x 768: the window and its frame fit
+                        {{1280, 800}, {1260, 760}},
+                        {{1024, 728}, {1008, 688}},
+                        {{800, 560}, {940, 620}}};  // smaller than the smallest window: the smallest
+  for (const Case& c : cases) EXPECT_EQ(qtui::first_window_size(c.available), c.first) << c.available.width();
+
+  // The window takes that size on its own screen, inside the screen's free area.
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const QRect area = window.screen()->availableGeometry();
+  EXPECT_EQ(window.size(), qtui::first_window_size(area.size()));
+  EXPECT_GE(window.x(), area.x());
+  EXPECT_GE(window.y(), area.y());
+  EXPECT_EQ(window.minimumSize(), QSize(940, 620));
+}
+
+// Sixteen more employees with their accruals of this month and twelve more
+// sales points: the payroll and settings pages are taller than the window.
+void write_staff(Application& app) {
+  for (int i = 0; i < 12; ++i)
+    app.write("point_rate", {{"point", "Точка " + std::to_string(i + 1)}, {"year", today().substr(0, 4)}, {"city", "Алматы"}});
+  for (int i = 0; i < 16; ++i) {
+    const std::int64_t id = app.write("employee", {{"name", "Сотрудник " + std::to_string(i + 1)},
+                                                  {"iin", "9505054" + std::to_string(10000 + i)},
+                                                  {"birth", "1995-05-05"},
+                                                  {"salary", "180000"}})
+                                .at("id");
+    app.write("payroll", {{"month", today().substr(0, 7)}, {"employee", id}, {"gross", "180000"}});
+  }
+}
+
+// Every rebuild of the page the user is on keeps the place they scrolled to,
+// once the page has its final height; another page starts at its top.
+TEST(MainWindow, ARebuiltPageKeepsItsScrollPlace) {
+  const RussianScope russian;
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  write_staff(fixture.app());
+  qtui::Window& window = fixture.window();
+  window.resize(940, 620);
+  window.show();
+  QScrollBar* bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
+  struct Case {
+    const char* page;
+    int position;
+    const char* action;
+  };
+  const Case cases[] = {{"Зарплата", 800, "rebuild"}, {"Зарплата", 800, "refresh"},
+                        {"Зарплата", 800, "same page"}, {"Настройки", 300, "rebuild"},
+                        {"Настройки", 300, "language"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + ", " + c.action);
+    testing::click(window, "nav", c.page);
+    testing::settle(50);
+    bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), c.position);
+    bar->setValue(c.position);
+    const std::string action = c.action;
+    if (action == "rebuild") window.rebuild_page();
+    if (action == "refresh") window.refresh();
+    if (action == "same page") testing::click(window, "nav", c.page);
+    if (action == "language") {
+      window.set_language(2);
+      testing::settle(50);
+      window.set_language(0);
+    }
+    testing::settle(50);
+    bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
+    EXPECT_EQ(bar->value(), c.position);
+  }
+  testing::click(window, "nav", "Зарплата");
+  testing::settle(50);
+  EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(MainWindow, TheProprietorsNameStandsInTheHeader) {
@@ -299,6 +382,10 @@ TEST(MainWindow, ADroppedLocalFileGoesToTheImportPageAndAWebLinkIsRefused) {
   drop.ignore();
   QApplication::sendEvent(&window, &drop);
   EXPECT_TRUE(drop.isAccepted());
+  // The drop returns at once, to the file manager that dragged the file; the
+  // file is read on the next turn of the event loop.
+  EXPECT_EQ(window.current_page(), 0);
+  testing::settle();
   EXPECT_EQ(window.current_page(), 1);
   EXPECT_TRUE(period_bar(window)->isHidden());
   // The import page reads the file and decides; a refusal comes as a box in the file's own terms.
