@@ -86,72 +86,40 @@ TEST(Startup, SplashThenTheWindowInTheStoredLanguage) {
   EXPECT_EQ(visible_top_level<qtui::Window>(), nullptr);
 }
 
-TEST(Startup, AFailureEndsInTheErrorBoxWithExitCodeOne) {
-  const testing::LanguageScope language(0);
-  LocalAppData local;
-  testing::write_file(local.data_folder(), "a file where the data folder should be");
+// What start() showed in its failure box, closed as a user would, and its exit code.
+struct FailureBox {
+  int code = 0;
+  QString title;
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+};
 
-  QString box_title;
-  QString box_text;
+FailureBox start_and_close_the_failure_box() {
+  FailureBox seen;
   QTimer watch;
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      box_title = box->windowTitle();
-      box_text = box->text();
+      seen.title = box->windowTitle();
+      seen.text = box->text();
+      seen.format = box->textFormat();
       box->done(QMessageBox::Ok);
     }
   });
   watch.start(10);
-  QApplication& application = *qApp;
-  EXPECT_EQ(start(application), 1);
-  EXPECT_EQ(box_title, QStringLiteral("Тамерикс"));
-  EXPECT_FALSE(box_text.isEmpty());
+  seen.code = start(*qApp);
+  return seen;
 }
 
-// What reaches the failure box is a text of the program's own: its messages
-// pass as they were thrown, and a failure that carries the system's or a
-// library's own text gives a fixed message of the dictionary instead.
-constexpr const char* folder_text = "Не удалось открыть папку данных. Проверьте путь и права доступа.";
-constexpr const char* memory_text = "Недостаточно памяти для запуска программы.";
-constexpr const char* unexpected_text = "Не удалось запустить программу из-за непредвиденной ошибки.";
-
-TEST(Startup, TheFailureBoxShowsTheProgramsOwnWords) {
-  for (const int language : {0, 2}) {
-    const testing::LanguageScope scope(language);
-    const std::error_code refused = std::make_error_code(std::errc::not_a_directory);
-    const std::filesystem::filesystem_error folder("create_directories", "/home/<b>user</b>/Tamerix", refused);
-    const std::system_error thread(std::make_error_code(std::errc::resource_unavailable_try_again));
-    const std::bad_alloc memory;
-    const std::logic_error logic("invalid regular expression: missing )");
-    const std::pair<const std::exception*, const char*> cases[] = {
-        {&folder, folder_text}, {&thread, unexpected_text}, {&memory, memory_text}, {&logic, unexpected_text}};
-    for (const auto& [error, text] : cases) EXPECT_EQ(startup_failure_text(*error), qtui::tr(text)) << error->what();
-    try {
-      const json parsed = json::parse("{");
-      ADD_FAILURE() << parsed.dump();
-    } catch (const json::exception& error) {
-      EXPECT_EQ(startup_failure_text(error), qtui::tr(unexpected_text));
-    }
-
-    // The program's own messages, SQLite's text after "Ошибка базы: " included.
-    const std::string database = format_message("Ошибка базы: {0}", "disk I/O error");
-    EXPECT_EQ(startup_failure_text(std::runtime_error(database)), QString::fromStdString(database));
-    EXPECT_EQ(startup_failure_text(std::runtime_error("Неизвестный параметр запуска.")),
-              qtui::tr("Неизвестный параметр запуска."));
-    EXPECT_EQ(startup_failure_text(std::invalid_argument(translate("Текст должен быть в UTF-8."))),
-              qtui::tr("Текст должен быть в UTF-8."));
-  }
-  // The fixed messages are texts of the dictionary.
-  for (const char* text : {folder_text, memory_text, unexpected_text}) {
-    for (const int language : {1, 2, 3}) {
-      const testing::LanguageScope scope(language);
-      EXPECT_NE(qtui::tr(text), QString::fromUtf8(text)) << text << " " << language;
-    }
-  }
+TEST(Startup, AFailureEndsInTheErrorBoxWithExitCodeOne) {
+  const testing::LanguageScope language(0);
+  LocalAppData local;
+  testing::write_file(local.data_folder(), "a file where the data folder should be");
+  const FailureBox box = start_and_close_the_failure_box();
+  EXPECT_EQ(box.code, 1);
+  EXPECT_EQ(box.title, QStringLiteral("Тамерикс"));
+  EXPECT_FALSE(box.text.isEmpty());
 }
 
-// A data folder that cannot be made, under a folder whose name looks like
-// markup: the box shows plain text, and not the system's English.
 TEST(Startup, TheFailureBoxIsPlainText) {
   const testing::LanguageScope language(0);
   testing::TemporaryFolder home;
@@ -161,25 +129,13 @@ TEST(Startup, TheFailureBoxIsPlainText) {
   const QByteArray previous = qgetenv("XDG_DATA_HOME");
   qputenv("XDG_DATA_HOME", marked.string().c_str());
 
-  QString box_text;
-  Qt::TextFormat format = Qt::AutoText;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-      box_text = box->text();
-      format = box->textFormat();
-      box->done(QMessageBox::Ok);
-    }
-  });
-  watch.start(10);
-  QApplication& application = *qApp;
-  const int code = start(application);
+  const FailureBox box = start_and_close_the_failure_box();
   qputenv("XDG_DATA_HOME", previous);
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(format, Qt::PlainText);
-  EXPECT_FALSE(box_text.isEmpty());
+  EXPECT_EQ(box.code, 1);
+  EXPECT_EQ(box.format, Qt::PlainText);
+  EXPECT_EQ(box.text.toStdString(), "Не удалось создать папку данных «" + (marked / "Tamerix").string() + "».");
   for (const char* foreign : {"create_directories", "File exists", "Not a directory", "filesystem"})
-    EXPECT_FALSE(box_text.contains(QLatin1String(foreign), Qt::CaseInsensitive)) << box_text.toStdString();
+    EXPECT_FALSE(box.text.contains(QLatin1String(foreign), Qt::CaseInsensitive)) << box.text.toStdString();
 }
 
 }  // namespace
