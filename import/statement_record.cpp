@@ -1,11 +1,18 @@
 #include "import/statement_record.h"
 
+#include <stdexcept>
+
 #include "core/text_functions.h"
 #include "platform/crypto.h"
+#include "translation/translation.h"
 
 namespace soleprop {
 
-std::string statement_sha256(std::string_view bytes) { return to_hex(platform::sha256(bytes)); }
+std::string statement_sha256(std::string_view bytes) {
+  const auto digest = platform::sha256(bytes);
+  if (!digest) throw std::runtime_error(translate("Не удалось проверить контрольную сумму файла."));
+  return to_hex(*digest);
+}
 
 json build_statement(std::string_view bytes, std::string_view file_name, json rows, json warnings,
                      const StatementHeader& balances) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <sys/random.h>
 
 namespace soleprop::platform {
@@ -26,7 +25,9 @@ struct ContextDeleter {
 
 }  // namespace
 
-Sha256Digest sha256(std::string_view bytes) {
+bool sha256_available() { return sha256_algorithm() != nullptr; }
+
+std::optional<Sha256Digest> sha256(std::string_view bytes) {
   thread_local const std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
   Sha256Digest digest{};
   unsigned int length = 0;
@@ -34,7 +35,7 @@ Sha256Digest sha256(std::string_view bytes) {
       EVP_DigestInit_ex(context.get(), sha256_algorithm(), nullptr) != 1 ||
       EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
       EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != digest.size()) {
-    throw std::runtime_error("SHA-256 is not available");
+    return std::nullopt;
   }
   return digest;
 }

@@ -279,7 +279,12 @@ void prefetch_ahead(const std::vector<RowKey>& keys, const std::vector<std::size
 
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) { return to_hex(platform::sha256(bytes)); }
+std::string sha256_hex(std::string_view bytes) {
+  if (!platform::sha256_available()) throw std::runtime_error(translate("Не удалось открыть алгоритм проверки файла."));
+  const auto digest = platform::sha256(bytes);
+  if (!digest) throw std::runtime_error(translate("Не удалось проверить файл."));
+  return to_hex(*digest);
+}
 
 std::string normalize_description(std::string_view text) {
   std::u16string units = to_wide(text);

@@ -132,13 +132,14 @@ TEST_F(ImportPage, MarkingAllKeepsThePreviewWhereItWasScrolled) {
   qtui::Window& w = window();
   open(file("bank.csv", testing::bank_csv(14)));
   click(*w.page, "importClearMarks", "");
-  settle(50);
+  settle();
   QScrollBar* bar = find<QScrollArea>(w, "")->verticalScrollBar();
-  ASSERT_GT(bar->maximum(), 0);
+  ASSERT_TRUE(testing::settle_until([&] { return bar->maximum() > 0; }));
   const int end = bar->maximum();
   bar->setValue(end);
   click(*w.page, "importMarkAll", "");
-  settle(50);
+  settle();
+  testing::settle_until([&] { return bar->value() == end; });
   EXPECT_EQ(muted(1), "Расчётный счёт   •   Выбрано 14 из 14   •   Строки 1–12");
   EXPECT_EQ(bar->value(), end);
 }

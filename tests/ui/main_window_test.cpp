@@ -140,9 +140,9 @@ TEST(MainWindow, ARebuiltPageKeepsItsScrollPlace) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + ", " + c.action);
     testing::click(window, "nav", c.page);
-    testing::settle(50);
+    testing::settle();
     bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), c.position);
+    ASSERT_TRUE(testing::settle_until([&] { return bar->maximum() > c.position; })) << bar->maximum();
     bar->setValue(c.position);
     const std::string action = c.action;
     if (action == "rebuild") window.rebuild_page();
@@ -153,8 +153,9 @@ TEST(MainWindow, ARebuiltPageKeepsItsScrollPlace) {
       testing::settle(50);
       window.set_language(0);
     }
-    testing::settle(50);
+    testing::settle();
     bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
+    testing::settle_until([&] { return bar->value() == c.position; });
     EXPECT_EQ(bar->value(), c.position);
   }
   testing::click(window, "nav", "Зарплата");

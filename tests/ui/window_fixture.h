@@ -164,6 +164,14 @@ inline void settle(int milliseconds = 0) {
   QCoreApplication::processEvents();
 }
 
+// Lets events run until `done` holds, for at most `milliseconds`; whether it held.
+// For what the window does on later turns of the event loop (fitting tables,
+// restoring a scroll place), which a loaded machine may take long to reach.
+inline bool settle_until(const std::function<bool()>& done, int milliseconds = 5000) {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  return QTest::qWaitFor(done, milliseconds);
+}
+
 // A day of the current month (UTC+5) as "YYYY-MM-DD"; days past today are taken as today.
 inline std::string day_of_this_month(int day) {
   const std::string now = today();
