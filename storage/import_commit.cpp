@@ -1,4 +1,5 @@
 // Storing the chosen rows of one statement file in one transaction.
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -12,22 +13,39 @@
 #include "translation/translation.h"
 
 namespace soleprop {
+namespace {
+
+// The page cache of an import: room for the signature index and the bank keys
+// of every operation the book will hold, which the new rows are written into
+// at random places (about 256 bytes an operation), never less than SQLite's
+// default of 2,000 KiB.
+std::int64_t import_cache_kib(sqlite3* connection, std::size_t rows) {
+  Query last(connection, "SELECT max(id) FROM operations");
+  last.step();
+  const std::int64_t operations = last.column_int64(0) + static_cast<std::int64_t>(rows);
+  return std::clamp<std::int64_t>(operations / 4, 2000, 256 * 1024);
+}
+
+}  // namespace
 
 int Database::import(const json& statement, std::string_view source, const std::string& file_bytes,
                      const json& payloads) {
+  // The cache is given back after the transaction has ended.
+  PageCache cache(connection_);
   Transaction transaction(connection_);
   const std::string hash = json_text(statement, "sha256", "");
   const std::string name = json_text(statement, "name", "");
   // The keys serve both the duplicate test, repeated here inside the
   // transaction, and the rows stored.
   const std::vector<RowKey> keys = row_keys(statement, source);
+  cache.resize(import_cache_kib(connection_, keys.size()));
   const std::vector<bool> known = known_row_flags(connection_, statement, source, keys);
 
   Query stored(connection_, "SELECT 1 FROM imports WHERE hash=?");
   stored.bind_text(1, hash);
   if (!stored.step()) {
     Query insert(connection_, "INSERT INTO imports(hash,name,source,file) VALUES(?,?,?,?)");
-    insert.bind_text(1, hash).bind_text(2, name).bind_text(3, source).bind_blob(4, file_bytes);
+    insert.bind_text(1, hash).bind_text(2, name).bind_text(3, source).bind_blob_in_place(4, file_bytes);
     insert.step();
   }
 
