@@ -7,6 +7,7 @@
 
 #include "core/json_readers.h"
 #include "storage/database.h"
+#include "storage/record_text.h"
 #include "storage/row_keys.h"
 #include "storage/schema.h"
 #include "storage/sqlite_access.h"
@@ -56,12 +57,14 @@ int Database::import(const json& statement, std::string_view source, const std::
   // not take turns in SQLite's page cache, which a large statement overflows.
   std::vector<std::pair<const RowKey*, std::int64_t>> bank_keys;
   int added = 0;
+  std::string payload_text;
   for (std::size_t i = 0; i < row_count; ++i) {
     const json& payload = payloads.at(i);
     if (payload.is_null() || known.at(i)) continue;
     insert.reset();
-    insert.bind_text(1, source).bind_text(2, keys[i].signature).bind_text(3, keys[i].original).bind_text(4,
-                                                                                                       payload.dump());
+    write_record_text(payload, payload_text);
+    insert.bind_text(1, source).bind_text(2, keys[i].signature).bind_text(3, keys[i].original);
+    insert.bind_text(4, payload_text);
     insert.step();
     if (changed_rows(connection_) == 0) continue;
     if (!keys[i].bank_key.empty()) bank_keys.emplace_back(&keys[i], last_insert_id(connection_));
