@@ -51,20 +51,24 @@ int Database::import(const json& statement, std::string_view source, const std::
   }
 
   const std::size_t row_count = statement.at("rows").size();
+  // The texts of a row are bound in place: the keys and the payload's text
+  // outlive the statement, and the payload's text is bound anew before it is
+  // written again.
+  std::string payload_text;
   Query insert(connection_, "INSERT OR IGNORE INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
   // The bank keys of the added rows are written after all the operations, in
   // the same order: their index and the operations' signature index then do
   // not take turns in SQLite's page cache, which a large statement overflows.
   std::vector<std::pair<const RowKey*, std::int64_t>> bank_keys;
   int added = 0;
-  std::string payload_text;
+  insert.bind_text_in_place(1, source);
   for (std::size_t i = 0; i < row_count; ++i) {
     const json& payload = payloads.at(i);
     if (payload.is_null() || known.at(i)) continue;
     insert.reset();
     write_record_text(payload, payload_text);
-    insert.bind_text(1, source).bind_text(2, keys[i].signature).bind_text(3, keys[i].original);
-    insert.bind_text(4, payload_text);
+    insert.bind_text_in_place(2, keys[i].signature).bind_text_in_place(3, keys[i].original);
+    insert.bind_text_in_place(4, payload_text);
     insert.step();
     if (changed_rows(connection_) == 0) continue;
     if (!keys[i].bank_key.empty()) bank_keys.emplace_back(&keys[i], last_insert_id(connection_));

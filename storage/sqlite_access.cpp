@@ -68,6 +68,12 @@ Query& Query::bind_blob(int index, std::string_view bytes) {
   return *this;
 }
 
+Query& Query::bind_text_in_place(int index, std::string_view text) {
+  check_sqlite(connection_, sqlite3_bind_text64(statement_, index, bytes_of(text), text.size(), SQLITE_STATIC,
+                                                SQLITE_UTF8));
+  return *this;
+}
+
 Query& Query::bind_blob_in_place(int index, std::string_view bytes) {
   check_sqlite(connection_, sqlite3_bind_blob64(statement_, index, bytes_of(bytes), bytes.size(), SQLITE_STATIC));
   return *this;

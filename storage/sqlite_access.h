@@ -40,9 +40,10 @@ class Query {
   Query& bind_text(int index, std::string_view text);
   Query& bind_int64(int index, std::int64_t value);
   Query& bind_blob(int index, std::string_view bytes);
-  // The bytes bound without a copy: they must stay as they are until the
-  // statement is finalized or bound again. For the whole file of an import,
-  // which SQLite copies into its record anyway.
+  // The same without a copy: the text or bytes must stay as they are until the
+  // statement is finalized or that parameter is bound again. For the file and
+  // the many rows of an import, which SQLite copies into its records anyway.
+  Query& bind_text_in_place(int index, std::string_view text);
   Query& bind_blob_in_place(int index, std::string_view bytes);
   // True while a row is available, false once the statement has finished.
   bool step();
