@@ -16,15 +16,17 @@
 namespace soleprop {
 namespace {
 
-// The page cache of an import: room for the signature index and the bank keys
-// of every operation the book will hold, which the new rows are written into
-// at random places (about 256 bytes an operation), never less than SQLite's
-// default of 2,000 KiB.
+// The page cache of an import: room for the indexes that the new rows are
+// looked up in and written into at random places, the signature index and the
+// bank keys of every operation the book will hold (about 160 bytes an
+// operation), never less than SQLite's default of 2,000 KiB. A larger cache
+// only holds more of the pages that are written once, and its memory is new
+// memory to the process.
 std::int64_t import_cache_kib(sqlite3* connection, std::size_t rows) {
   Query last(connection, "SELECT max(id) FROM operations");
   last.step();
   const std::int64_t operations = last.column_int64(0) + static_cast<std::int64_t>(rows);
-  return std::clamp<std::int64_t>(operations / 4, 2000, 256 * 1024);
+  return std::clamp<std::int64_t>(operations * 160 / 1024, 2000, 256 * 1024);
 }
 
 }  // namespace
