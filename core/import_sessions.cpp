@@ -95,8 +95,10 @@ json Application::commit_import(const json& payload) {
   if (found == import_sessions.end()) throw std::runtime_error(translate("Обновите предпросмотр файла."));
   const ImportSession& session = found->second;
   const json& rows = session.statement.at("rows");
-  const json edits = json_value(payload, "rows", json::array());
-  if (!edits.is_array() || edits.size() != rows.size()) {
+  // The edits are read where they stand, one for every row of a large file;
+  // a missing or null "rows" counts as no edits, which fits a file without rows.
+  const json& edits = json_member(payload, "rows");
+  if (edits.is_null() ? !rows.empty() : (!edits.is_array() || edits.size() != rows.size())) {
     throw std::runtime_error(translate("Состав файла изменился. Загрузите его заново."));
   }
 

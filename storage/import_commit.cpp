@@ -1,4 +1,5 @@
 // Storing the chosen rows of one statement file in one transaction.
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -6,44 +7,70 @@
 
 #include "core/json_readers.h"
 #include "storage/database.h"
+#include "storage/record_text.h"
 #include "storage/row_keys.h"
 #include "storage/schema.h"
 #include "storage/sqlite_access.h"
 #include "translation/translation.h"
 
 namespace soleprop {
+namespace {
+
+// The page cache of an import: room for the indexes that the new rows are
+// looked up in and written into at random places, the signature index and the
+// bank keys of every operation the book will hold (about 160 bytes an
+// operation), never less than SQLite's default of 2,000 KiB. A larger cache
+// only holds more of the pages that are written once, and its memory is new
+// memory to the process.
+std::int64_t import_cache_kib(sqlite3* connection, std::size_t rows) {
+  Query last(connection, "SELECT max(id) FROM operations");
+  last.step();
+  const std::int64_t operations = last.column_int64(0) + static_cast<std::int64_t>(rows);
+  return std::clamp<std::int64_t>(operations * 160 / 1024, 2000, 256 * 1024);
+}
+
+}  // namespace
 
 int Database::import(const json& statement, std::string_view source, const std::string& file_bytes,
                      const json& payloads) {
+  // The cache is given back after the transaction has ended.
+  PageCache cache(connection_);
   Transaction transaction(connection_);
   const std::string hash = json_text(statement, "sha256", "");
   const std::string name = json_text(statement, "name", "");
   // The keys serve both the duplicate test, repeated here inside the
   // transaction, and the rows stored.
   const std::vector<RowKey> keys = row_keys(statement, source);
+  cache.resize(import_cache_kib(connection_, keys.size()));
   const std::vector<bool> known = known_row_flags(connection_, statement, source, keys);
 
   Query stored(connection_, "SELECT 1 FROM imports WHERE hash=?");
   stored.bind_text(1, hash);
   if (!stored.step()) {
     Query insert(connection_, "INSERT INTO imports(hash,name,source,file) VALUES(?,?,?,?)");
-    insert.bind_text(1, hash).bind_text(2, name).bind_text(3, source).bind_blob(4, file_bytes);
+    insert.bind_text(1, hash).bind_text(2, name).bind_text(3, source).bind_blob_in_place(4, file_bytes);
     insert.step();
   }
 
   const std::size_t row_count = statement.at("rows").size();
+  // The texts of a row are bound in place: the keys and the payload's text
+  // outlive the statement, and the payload's text is bound anew before it is
+  // written again.
+  std::string payload_text;
   Query insert(connection_, "INSERT OR IGNORE INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
   // The bank keys of the added rows are written after all the operations, in
   // the same order: their index and the operations' signature index then do
   // not take turns in SQLite's page cache, which a large statement overflows.
   std::vector<std::pair<const RowKey*, std::int64_t>> bank_keys;
   int added = 0;
+  insert.bind_text_in_place(1, source);
   for (std::size_t i = 0; i < row_count; ++i) {
     const json& payload = payloads.at(i);
     if (payload.is_null() || known.at(i)) continue;
     insert.reset();
-    insert.bind_text(1, source).bind_text(2, keys[i].signature).bind_text(3, keys[i].original).bind_text(4,
-                                                                                                       payload.dump());
+    write_record_text(payload, payload_text);
+    insert.bind_text_in_place(2, keys[i].signature).bind_text_in_place(3, keys[i].original);
+    insert.bind_text_in_place(4, payload_text);
     insert.step();
     if (changed_rows(connection_) == 0) continue;
     if (!keys[i].bank_key.empty()) bank_keys.emplace_back(&keys[i], last_insert_id(connection_));

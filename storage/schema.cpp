@@ -119,7 +119,7 @@ BankKeyWriter::BankKeyWriter(sqlite3* connection)
 void BankKeyWriter::add(const RowKey& key, std::int64_t operation_id) {
   if (key.bank_key.empty()) return;
   insert_.reset();
-  insert_.bind_text(1, key.bank_key).bind_int64(2, operation_id);
+  insert_.bind_text_in_place(1, key.bank_key).bind_int64(2, operation_id);
   insert_.step();
 }
 

@@ -36,7 +36,9 @@ void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cach
 // Records that the operation carries the row's bank key (nothing without one).
 void add_bank_key(sqlite3* connection, const RowKey& key, std::int64_t operation_id);
 
-// The same for many rows of one operation of the book, with one prepared statement.
+// The same for many rows of one operation of the book, with one prepared
+// statement. The key's text is bound in place: it must last until the next
+// add or the writer's end.
 class BankKeyWriter {
  public:
   explicit BankKeyWriter(sqlite3* connection);

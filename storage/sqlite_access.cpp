@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "core/messages.h"
 
@@ -67,6 +68,17 @@ Query& Query::bind_blob(int index, std::string_view bytes) {
   return *this;
 }
 
+Query& Query::bind_text_in_place(int index, std::string_view text) {
+  check_sqlite(connection_, sqlite3_bind_text64(statement_, index, bytes_of(text), text.size(), SQLITE_STATIC,
+                                                SQLITE_UTF8));
+  return *this;
+}
+
+Query& Query::bind_blob_in_place(int index, std::string_view bytes) {
+  check_sqlite(connection_, sqlite3_bind_blob64(statement_, index, bytes_of(bytes), bytes.size(), SQLITE_STATIC));
+  return *this;
+}
+
 bool Query::step() {
   const int result = sqlite3_step(statement_);
   if (result == SQLITE_ROW) return true;
@@ -116,6 +128,22 @@ ReadTransaction::ReadTransaction(sqlite3* connection) : connection_(connection) 
 
 ReadTransaction::~ReadTransaction() {
   if (open_) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+PageCache::PageCache(sqlite3* connection) : connection_(connection) {
+  Query current(connection_, "PRAGMA cache_size");
+  current.step();
+  previous_ = current.column_int64(0);
+}
+
+PageCache::~PageCache() {
+  const std::string restore = "PRAGMA cache_size=" + std::to_string(previous_);
+  sqlite3_exec(connection_, restore.c_str(), nullptr, nullptr, nullptr);
+}
+
+void PageCache::resize(std::int64_t kibibytes) {
+  // A negative size counts KiB, a positive one pages.
+  exec_script(connection_, ("PRAGMA cache_size=" + std::to_string(-kibibytes)).c_str());
 }
 
 void ReadTransaction::end() {

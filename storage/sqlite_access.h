@@ -40,6 +40,11 @@ class Query {
   Query& bind_text(int index, std::string_view text);
   Query& bind_int64(int index, std::int64_t value);
   Query& bind_blob(int index, std::string_view bytes);
+  // The same without a copy: the text or bytes must stay as they are until the
+  // statement is finalized or that parameter is bound again. For the file and
+  // the many rows of an import, which SQLite copies into its records anyway.
+  Query& bind_text_in_place(int index, std::string_view text);
+  Query& bind_blob_in_place(int index, std::string_view bytes);
   // True while a row is available, false once the statement has finished.
   bool step();
   // Makes the statement ready to run again; the bindings stay until replaced.
@@ -86,6 +91,24 @@ class ReadTransaction {
  private:
   sqlite3* connection_;
   bool open_ = false;
+};
+
+// The connection's page cache for one large write, set back to the size it
+// had with the object. A large import writes its indexes at random places: in
+// SQLite's default cache of about 2 MB their pages are written out and read
+// back again many times over before the commit.
+class PageCache {
+ public:
+  explicit PageCache(sqlite3* connection);
+  ~PageCache();
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
+
+  void resize(std::int64_t kibibytes);
+
+ private:
+  sqlite3* connection_;
+  std::int64_t previous_;
 };
 
 }  // namespace soleprop

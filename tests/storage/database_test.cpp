@@ -58,6 +58,18 @@ TEST(Database, EmptyTextsAreBoundAsEmptyTextNotNull) {
   EXPECT_EQ(blob.column_text(0), "blob");
 }
 
+TEST(Database, APageCacheSetForOneWriteIsGivenBackAfterIt) {
+  BookFolder book;
+  const RawBook raw = book.raw();
+  const std::string before = raw.value("PRAGMA cache_size");
+  {
+    PageCache cache(raw.connection());
+    cache.resize(32768);
+    EXPECT_EQ(raw.value("PRAGMA cache_size"), "-32768");
+  }
+  EXPECT_EQ(raw.value("PRAGMA cache_size"), before);
+}
+
 TEST(Database, SqliteFailuresReadAsDatabaseErrorsInTheInterfaceLanguageAndRollBack) {
   BookFolder book;
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->save_accrual(7, "2026-01", {{"gross", 1}}, ""); }),
