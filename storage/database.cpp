@@ -11,6 +11,17 @@
 #include "storage/sqlite_access.h"
 
 namespace soleprop {
+namespace {
+
+// The file as the user finds it: its whole path, or the path as given when the
+// working folder cannot be told.
+std::filesystem::path shown_path(const std::filesystem::path& file) {
+  std::error_code failed;
+  const std::filesystem::path whole = std::filesystem::absolute(file, failed);
+  return failed ? file : whole.lexically_normal();
+}
+
+}  // namespace
 
 Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(data_folder)) {
   if (platform::create_private_folders(data_folder_)) {
@@ -18,9 +29,10 @@ Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(d
   }
   remove_backup_leftovers();
   const std::filesystem::path book = data_folder_ / "books.sqlite3";
-  // The book is its user's alone, and so is its journal, which SQLite gives the
-  // book's mode. A book that cannot be made so is left for SQLite to open or refuse.
-  platform::make_private_file(book);
+  // A new book is its user's alone from the start. One that exists is made so
+  // only once it is known to be a book; a book that cannot be made so is left
+  // for SQLite to open or refuse.
+  platform::create_private_file(book);
   const std::string path = from_wide(book.u16string());
   try {
     const int opened = sqlite3_open_v2(path.c_str(), &connection_,
@@ -28,7 +40,19 @@ Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(d
     check_sqlite(connection_, opened);
     sqlite3_busy_timeout(connection_, 15000);
     exec_script(connection_, "PRAGMA foreign_keys=ON");
+    // Nothing is written before the schema steps, and they are one transaction:
+    // a file that is refused or fails half-way stays as it was, byte for byte.
+    Transaction transaction(connection_);
+    if (holds_another_database(connection_)) {
+      throw std::runtime_error(format_message(
+          "Файл «{0}» — не база «Тамерикс»: в нём есть таблицы, но ни одной таблицы книги. Файл не изменён. "
+          "Укажите другую папку данных.",
+          from_wide(shown_path(book).u16string())));
+    }
+    // SQLite gives the journal the book's mode when the first write makes it.
+    platform::make_private_file(book);
     create_schema(connection_, data_folder_);
+    transaction.commit();
   } catch (...) {
     sqlite3_close(connection_);
     connection_ = nullptr;

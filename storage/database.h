@@ -18,8 +18,9 @@ namespace soleprop {
 class Database {
  public:
   // Creates the folder when missing (for its user alone), opens or creates
-  // books.sqlite3 (likewise) and brings its schema up to date; a failure leaves
-  // nothing open and propagates.
+  // books.sqlite3 (likewise) and brings its schema up to date in one
+  // transaction. Another program's database is refused. A refusal or failure
+  // leaves the file as it was and nothing open, and propagates.
   explicit Database(std::filesystem::path data_folder);
   ~Database();
   Database(const Database&) = delete;

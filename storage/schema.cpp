@@ -172,15 +172,26 @@ void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cach
   if (written) exec_script(connection, "DROP TABLE tamerix_backup_rules");
 }
 
+bool holds_another_database(sqlite3* connection) {
+  // SQLite's own tables are those whose names begin with "sqlite_"; like SQLite,
+  // the names are compared without regard to case.
+  Query query(connection,
+              "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
+              "AND lower(substr(name,1,7))<>'sqlite_'),"
+              "EXISTS(SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND lower(name) IN ("
+              "'settings','imports','operations','employees','payroll','audit','tamerix_bank_keys',"
+              "'tamerix_unmapped_signatures','tamerix_bank_choices','tamerix_bank_duplicates','tamerix_backup_rules'))");
+  query.step();
+  return query.column_int64(0) != 0 && query.column_int64(1) == 0;
+}
+
 void create_schema(sqlite3* connection, const std::filesystem::path& data_folder) {
   exec_script(connection, base_tables);
-  Transaction transaction(connection);
   migrate_bank_keys(connection, [](const std::string& bytes, const std::string& name, const std::string& kind) {
     return read_statement(bytes, name, kind, json::object());
   });
   exec_script(connection, bank_choices);
   restore_backup_rules(connection, data_folder / "rules-cache.json", save_rules_locked);
-  transaction.commit();
 }
 
 }  // namespace soleprop

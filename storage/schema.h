@@ -21,8 +21,14 @@ using StatementReader = std::function<json(const std::string&, const std::string
 // Writes a rules cache to the given file under its cross-process lock.
 using RulesWriter = std::function<void(const std::filesystem::path&, const json&)>;
 
-// The schema steps of the open: base tables, then one transaction around the
-// migration, the bank-choice table and view, and the restored-backup hook.
+// Whether the database holds tables or views of its own and none of the book's:
+// another program's database, which the open must leave as it is. A database
+// with nothing of its own (a new or zero-byte file) is no such database.
+bool holds_another_database(sqlite3* connection);
+
+// The schema steps of the open, inside the caller's transaction, so that a step
+// that fails leaves the file as it was: the base tables, the migration, the
+// bank-choice table and view, and the restored-backup hook.
 void create_schema(sqlite3* connection, const std::filesystem::path& data_folder);
 
 // Gives the operations of every stored file their bank keys and current places;

@@ -3,6 +3,7 @@
 // for looking at what the book stored.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,8 +16,8 @@ namespace soleprop::testing {
 
 class RawBook {
  public:
-  explicit RawBook(const std::filesystem::path& file) {
-    if (sqlite3_open_v2(file.c_str(), &connection_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  explicit RawBook(const std::filesystem::path& file, int flags = SQLITE_OPEN_READWRITE) {
+    if (sqlite3_open_v2(file.c_str(), &connection_, flags, nullptr) != SQLITE_OK) {
       throw std::runtime_error("cannot open " + file.string());
     }
     sqlite3_busy_timeout(connection_, 15000);
@@ -84,6 +85,14 @@ inline json payloads_for(const json& statement) {
   json payloads = json::array();
   for (const json& row : statement.at("rows")) payloads.push_back({{"amount", row["amount"]}, {"date", row["date"]}});
   return payloads;
+}
+
+// The names of the files in a folder, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // A fresh data folder with an open book.

@@ -11,6 +11,7 @@ namespace soleprop {
 namespace {
 
 using testing::BookFolder;
+using testing::names_in;
 using testing::RawBook;
 using testing::TemporaryFolder;
 using testing::thrown_text;
@@ -112,6 +113,93 @@ TEST(Database, ACommitThatFailsLeavesTheTransactionRolledBack) {
   EXPECT_EQ(raw.count("audit"), 0);
   EXPECT_EQ(raw.count("deferred_child"), 0);
   EXPECT_EQ(sqlite3_get_autocommit(connection), 1);
+}
+
+// Makes books.sqlite3 of the folder with another program's script, as that
+// program leaves it: closed, open to others.
+std::filesystem::path plant_database(const std::filesystem::path& folder, const std::string& script) {
+  const auto file = folder / "books.sqlite3";
+  { RawBook(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).exec(script); }
+  std::filesystem::permissions(file, std::filesystem::perms(0644));
+  return file;
+}
+
+// A file the open refuses, or that fails its schema half-way, is left as it was:
+// not a byte, no journal or other file beside it, and a refused one keeps its mode.
+TEST(Database, AFileThatIsRefusedOrFailsHalfWayIsLeftByteForByteAsItWas) {
+  const std::string refused = "Файл «{0}» — не база «Тамерикс»: в нём есть таблицы, но ни одной таблицы книги. "
+                              "Файл не изменён. Укажите другую папку данных.";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string message;  // "{0}" stands for the file's whole path
+    unsigned mode;
+  };
+  const Case cases[] = {
+      {"another program's tables",
+       "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos VALUES(1, x'00ff');"
+       "CREATE INDEX photos_data ON photos(data)",
+       refused, 0644},
+      {"another program's view alone", "CREATE VIEW answer AS SELECT 42", refused, 0644},
+      {"another program's database in WAL mode",
+       "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY); INSERT INTO photos VALUES(1)", refused,
+       0644},
+      // The base index fails after the first base tables would have been made.
+      {"operations of other columns", "CREATE TABLE operations(id INTEGER PRIMARY KEY, amount INTEGER)",
+       "Ошибка базы: no such column: original", 0600},
+      // The migration fails after every base table and the bank-key tables would have been made.
+      {"stored files of other columns", "CREATE TABLE imports(hash TEXT PRIMARY KEY); INSERT INTO imports VALUES('h')",
+       "Ошибка базы: no such column: name", 0600},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const auto file = plant_database(folder.path(), c.script);
+    const std::string before = testing::read_file(file);
+    std::string expected = c.message;
+    const auto field = expected.find("{0}");
+    if (field != std::string::npos) expected.replace(field, 3, file.string());
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }), expected) << c.name;
+    EXPECT_TRUE(testing::read_file(file) == before) << c.name;
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"books.sqlite3"}) << c.name;
+    EXPECT_EQ(testing::mode_of(file), c.mode) << c.name;
+  }
+}
+
+TEST(Database, TheRefusalNamesTheWholePathInTheInterfaceLanguage) {
+  TemporaryFolder folder;
+  plant_database(folder.path(), "CREATE TABLE photos(id INTEGER PRIMARY KEY)");
+  const auto relative = folder.path().lexically_relative(std::filesystem::current_path());
+  testing::LanguageScope english(2);
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(relative); }),
+            "The file “" + (folder.path() / "books.sqlite3").string() +
+                "” is not a Tamerix database: it holds tables, but none of the book's. The file was left unchanged. "
+                "Choose another data folder.");
+}
+
+TEST(Database, AFileWithNoTablesOfItsOwnBecomesANewBook) {
+  struct Case {
+    const char* name;
+    std::string script;
+  };
+  const Case cases[] = {
+      {"zero-byte file", ""},
+      {"empty database", "CREATE TABLE t(a); DROP TABLE t"},
+      {"only SQLite's own tables",
+       "CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, a); CREATE INDEX t_a ON t(a);"
+       "INSERT INTO t(a) VALUES(1),(1); ANALYZE; DROP TABLE t"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    const auto file = plant_database(folder.path(), c.script);
+    EXPECT_NO_THROW(Database book(folder.path())) << c.name;
+    const RawBook raw(file);
+    EXPECT_EQ(raw.value("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('settings','imports','operations',"
+                        "'employees','payroll','audit','tamerix_bank_keys','tamerix_unmapped_signatures',"
+                        "'tamerix_bank_choices','tamerix_bank_duplicates')"),
+              "10")
+        << c.name;
+    EXPECT_EQ(testing::mode_of(file), 0600u) << c.name;
+  }
 }
 
 // A book as older versions left it: base tables and stored files, no bank keys.

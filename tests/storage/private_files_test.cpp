@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::mode_of;
+using testing::names_in;
 using testing::RawBook;
 using testing::TemporaryFolder;
 
@@ -29,13 +30,6 @@ std::optional<fs::path> wait_for_file(const fs::path& folder, std::string_view p
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   } while (std::chrono::steady_clock::now() < until);
   return std::nullopt;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(PrivateFiles, TheFolderTheBookAndItsJournalAreTheUsersAlone) {

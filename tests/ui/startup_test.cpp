@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -136,6 +137,29 @@ TEST(Startup, TheFailureBoxIsPlainText) {
   EXPECT_EQ(box.text.toStdString(), "Не удалось создать папку данных «" + (marked / "Tamerix").string() + "».");
   for (const char* foreign : {"create_directories", "File exists", "Not a directory", "filesystem"})
     EXPECT_FALSE(box.text.contains(QLatin1String(foreign), Qt::CaseInsensitive)) << box.text.toStdString();
+}
+
+// Another program's database where the book should be: the box names the file
+// whole, in the stored language, and the file is left as it was.
+TEST(Startup, AnotherProgramsDatabaseIsRefusedByNameAndLeftAsItWas) {
+  const testing::LanguageScope language(0);
+  LocalAppData local;
+  std::filesystem::create_directories(local.data_folder());
+  testing::write_file(local.data_folder() / "ui.ini", "[interface]\nlanguage=en\n");
+  const std::filesystem::path file = local.data_folder() / "books.sqlite3";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  const std::string before = testing::read_file(file);
+
+  const FailureBox box = start_and_close_the_failure_box();
+  EXPECT_EQ(box.code, 1);
+  EXPECT_EQ(box.text.toStdString(), "The file “" + file.string() +
+                                        "” is not a Tamerix database: it holds tables, but none of the book's. "
+                                        "The file was left unchanged. Choose another data folder.");
+  EXPECT_TRUE(testing::read_file(file) == before);
 }
 
 }  // namespace
