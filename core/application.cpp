@@ -5,6 +5,7 @@
 #include "core/json_readers.h"
 #include "rates/rules_cache.h"
 #include "rates/rules_refresh.h"
+#include "translation/interface_language.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -25,7 +26,12 @@ Application::Application(const std::filesystem::path& data_folder)
       rules_cache_path(data_folder / "rules-cache.json"),
       rules_status(read_rules_status(rules_cache_path)),
       rules_url(json_text(json_value(book.settings(), "profile", json::object()), "rules_url", "")),
-      worker([this](std::stop_token stop) { rules_worker(stop); }) {}
+      worker([this](std::stop_token stop) { rules_worker(stop); }) {
+  // What writes that a killed process cut short left in the data folder; the
+  // backup's leftovers went when the book opened.
+  remove_rules_cache_leftovers(rules_cache_path);
+  i18n::remove_ui_settings_leftovers(data_folder);
+}
 
 Application::~Application() {
   // The stop request also ends a running check (its requests poll the token), so

@@ -1,12 +1,15 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <string>
+#include <string_view>
 
 namespace soleprop::platform {
 namespace {
@@ -53,6 +56,35 @@ void flush_folder(const std::filesystem::path& folder) {
   if (result != 0 && error != EINVAL && error != ENOTSUP) raise(error, "cannot flush " + folder.string(), true);
 }
 
+// A decimal number as std::to_string writes it: digits only, no leading zero.
+bool is_decimal(std::string_view text) {
+  if (text.empty() || text.front() == '0') return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The process id of "<name>.<process id>.<thread id>.tmp", or 0 when `file` is not so named.
+pid_t temporary_owner(std::string_view file, std::string_view name) {
+  constexpr std::string_view suffix = ".tmp";
+  if (file.size() <= name.size() + suffix.size() + 1 || !file.starts_with(name) || file[name.size()] != '.' ||
+      !file.ends_with(suffix)) {
+    return 0;
+  }
+  const std::string_view ids = file.substr(name.size() + 1, file.size() - name.size() - 1 - suffix.size());
+  const std::size_t dot = ids.find('.');
+  if (dot == std::string_view::npos) return 0;
+  const std::string_view process = ids.substr(0, dot);
+  if (!is_decimal(process) || !is_decimal(ids.substr(dot + 1))) return 0;
+  pid_t id = 0;
+  const auto [end, error] = std::from_chars(process.data(), process.data() + process.size(), id);
+  if (error != std::errc() || end != process.data() + process.size() || id <= 0) return 0;
+  return id;
+}
+
+bool process_has_ended(pid_t id) { return ::kill(id, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
@@ -72,6 +104,21 @@ void replace_file(const std::filesystem::path& target, const std::filesystem::pa
     throw;
   }
   flush_folder(target.parent_path());
+}
+
+void remove_temporaries_of_ended_processes(const std::filesystem::path& target) {
+  const std::string name = target.filename().string();
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const pid_t own = ::getpid();
+  std::error_code error;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const pid_t owner = temporary_owner(entry->path().filename().string(), name);
+    if (owner == 0 || owner == own || !process_has_ended(owner)) continue;
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(entry->symlink_status(ignored))) continue;
+    std::filesystem::remove(entry->path(), ignored);
+  }
 }
 
 }  // namespace soleprop::platform

@@ -23,6 +23,13 @@ class FileReplaceError : public std::system_error {
 // "<target>.<process id>.<thread id>.tmp", beside the target.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
+// Removes what a replace cut short left beside `target`: the regular files
+// named as temporary_path_beside names them whose process no longer runs. A
+// running process's temporary (this one's included), a link, a folder or
+// anything else of that name stays; nothing is opened, so nothing can block.
+// What cannot be removed stays for the next time.
+void remove_temporaries_of_ended_processes(const std::filesystem::path& target);
+
 // Writes `bytes` to `temporary` (created or truncated; a link there is not
 // followed), flushes it to the disk, renames it over `target` and flushes the
 // folder. On failure the temporary file is removed and FileReplaceError thrown;

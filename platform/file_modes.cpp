@@ -19,6 +19,38 @@ int open_new(const std::filesystem::path& file) {
   return fd;
 }
 
+int open_existing(const std::filesystem::path& file, int access) {
+  int fd;
+  do {
+    fd = ::open(file.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Takes the group's and others' rights from the regular file of this user that
+// `file` names, through a descriptor: what the name leads to may change between
+// a look at it and the change, and a link put there meanwhile is never followed.
+std::error_code narrow_to_owner(const std::filesystem::path& file) {
+  int fd = open_existing(file, O_RDONLY);
+  // A file its owner may only write to.
+  if (fd < 0 && errno == EACCES) fd = open_existing(file, O_WRONLY);
+  if (fd < 0) {
+    // A link (or a FIFO nobody reads) swapped in is left as it is.
+    if (errno == ELOOP || errno == ENXIO) return {};
+    return last_error();
+  }
+  std::error_code result;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    result = last_error();
+  } else if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0 &&
+             ::fchmod(fd, info.st_mode & S_IRWXU) != 0) {
+    result = last_error();
+  }
+  ::close(fd);
+  return result;
+}
+
 }  // namespace
 
 std::error_code create_private_folders(const std::filesystem::path& folder) {
@@ -53,8 +85,7 @@ std::error_code make_private_file(const std::filesystem::path& file) {
       return created;
     }
     if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) return {};
-    if (::chmod(file.c_str(), info.st_mode & S_IRWXU) != 0) return last_error();
-    return {};
+    return narrow_to_owner(file);
   }
   return std::make_error_code(std::errc::file_exists);
 }

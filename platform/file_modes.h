@@ -17,7 +17,10 @@ std::error_code create_private_folders(const std::filesystem::path& folder);
 // Makes `file` its owner's alone (rw-------): creates it empty when it is
 // missing, and takes every right of the group and others from a regular file of
 // this user that exists. Another user's file, a link or anything but a regular
-// file is left as it is. Gives the error when the file can be neither created nor changed.
+// file is left as it is, also one put in its place while this runs. Gives the
+// error when the file can be neither created nor changed.
+// The file is opened and closed: call it before SQLite opens it, as closing any
+// descriptor of a file drops the record locks this process holds on it.
 std::error_code make_private_file(const std::filesystem::path& file);
 
 // Creates `file` empty for its owner alone; an existing file or link there is an error.

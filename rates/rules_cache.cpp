@@ -38,6 +38,10 @@ void lock_rules_cache(RulesCacheLock& out, std::stop_token stop) {
   }
 }
 
+void remove_rules_cache_leftovers(const std::filesystem::path& cache_file) {
+  platform::remove_temporaries_of_ended_processes(cache_file);
+}
+
 // The failure of a write reaches the user as the status of a check: one
 // message of our own in place of the system's text (a folder that cannot be
 // made, a file that cannot be written or put in place, a text that is not UTF-8).
@@ -53,6 +57,7 @@ void save_rules(const std::filesystem::path& cache_file, const json& cache) {
     fail("Не удалось сохранить обновлённые правила на диск.");
   }
   if (text.size() > rules_cache_size_limit) fail("Правила слишком велики для сохранения.");
+  remove_rules_cache_leftovers(cache_file);
   try {
     platform::replace_file(cache_file, platform::temporary_path_beside(cache_file), text,
                            platform::FileAccess::owner_only);

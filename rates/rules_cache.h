@@ -41,8 +41,13 @@ class RulesCacheLock {
 // "Не удалось получить доступ к записи налоговых правил.".
 void lock_rules_cache(RulesCacheLock& out, std::stop_token stop = {});
 
-// Replaces the file with the cache (indent 2, no newline at the end). The
-// caller holds the lock.
+// Removes the temporary files that writes cut short (the process killed
+// between writing and renaming) left beside the cache, of processes that no
+// longer run.
+void remove_rules_cache_leftovers(const std::filesystem::path& cache_file);
+
+// Replaces the file with the cache (indent 2, no newline at the end), after
+// removing the leftovers of earlier writes. The caller holds the lock.
 void save_rules(const std::filesystem::path& cache_file, const json& cache);
 // Takes the lock, saves, releases the lock.
 void save_rules_locked(const std::filesystem::path& cache_file, const json& cache);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "translation/translation.h"
 
@@ -50,6 +51,13 @@ std::string thrown_text(const std::function<void()>& action) {
 inline unsigned mode_of(const std::filesystem::path& path) {
   return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::mask);
 }
+
+// The id of a process that has ended (a child that exited and was reaped), as
+// a killed run of the program leaves in the names of its temporary files.
+int ended_process_id();
+
+// The names of a folder's entries, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "platform/file_modes.h"
+#include "platform/stale_lock.h"
 #include "translation/translation.h"
 
 namespace soleprop::i18n {
@@ -64,18 +67,29 @@ int read_language(const std::filesystem::path& data_folder) {
 }
 
 void save_language(const std::filesystem::path& data_folder, int language) {
-  // ui.ini is its user's alone, as everything in the data folder; Qt keeps the
-  // mode of the file it writes over.
-  if (platform::make_private_file(data_folder / "ui.ini")) {
-    throw std::runtime_error(translate("Не удалось сохранить язык интерфейса."));
+  remove_ui_settings_leftovers(data_folder);
+  // The text Qt's settings writer gives this one value, written whole beside
+  // the file and put in its place in one rename: a second copy of the program
+  // saving at the same moment leaves one whole file or the other, and no lock
+  // is taken that a killed save could leave for the next one to wait on.
+  const std::filesystem::path file = data_folder / "ui.ini";
+  const std::string text = "[interface]\nlanguage=" + std::string(language_code(language)) + "\n";
+  bool saved = !platform::create_private_folders(data_folder);
+  try {
+    if (saved) {
+      platform::replace_file(file, platform::temporary_path_beside(file), text, platform::FileAccess::owner_only);
+    }
+  } catch (const platform::FileReplaceError&) {
+    saved = false;
   }
-  QSettings settings(ui_settings_path(data_folder), QSettings::IniFormat);
-  const std::string_view code = language_code(language);
-  settings.setValue(settings_key, QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
-  settings.sync();
-  if (settings.status() != QSettings::NoError) {
-    throw std::runtime_error(translate("Не удалось сохранить язык интерфейса."));
-  }
+  if (!saved) throw std::runtime_error(translate("Не удалось сохранить язык интерфейса."));
+}
+
+void remove_ui_settings_leftovers(const std::filesystem::path& data_folder) {
+  platform::remove_temporaries_of_ended_processes(data_folder / "ui.ini");
+  // Earlier versions saved through Qt's settings writer, whose lock a killed
+  // save left behind, open to all; this one takes no such lock.
+  platform::remove_unheld_lock_file(data_folder / "ui.ini.lock");
 }
 
 void apply_language(int language) {

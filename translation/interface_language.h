@@ -9,8 +9,13 @@ namespace soleprop::i18n {
 QString ui_settings_path(const std::filesystem::path& data_folder);
 // The stored language; 0 (Russian) when the file, the key or a known code is missing.
 int read_language(const std::filesystem::path& data_folder);
-// Writes "interface/language" at once; fails with "Не удалось сохранить язык интерфейса.".
+// Replaces ui.ini with "interface/language" alone, its user's alone, in one
+// rename; fails with "Не удалось сохранить язык интерфейса.".
 void save_language(const std::filesystem::path& data_folder, int language);
+// Removes what saves cut short left in the data folder: the temporary files of
+// processes that no longer run, and the settings lock of an earlier version
+// that nobody holds.
+void remove_ui_settings_leftovers(const std::filesystem::path& data_folder);
 
 // Sets the calling thread's language and the default locale; installs the
 // translator of Qt's own dialog texts once, when an application object exists.

@@ -115,7 +115,8 @@ TEST(RulesWorker, ABookThatCannotOpenStartsNothing) {
 }
 
 // Everything the program keeps in a data folder it made is its user's alone:
-// after a start, a commit, a backup and a settings save alike.
+// after a start, a commit, a backup and a settings save alike, and what killed
+// writes left is gone at the start.
 TEST(PrivateDataFolder, OnlyItsUserReadsWhatTheProgramKeeps) {
   testing::TemporaryFolder root;
   const std::filesystem::path folder = root.path() / "Tamerix";
@@ -126,7 +127,15 @@ TEST(PrivateDataFolder, OnlyItsUserReadsWhatTheProgramKeeps) {
       EXPECT_EQ(testing::mode_of(entry.path()), 0600u) << entry.path().filename() << " after " << after;
     }
   };
+  // What writes that a kill cut short left, open to all: a start removes it.
+  const std::string ended = std::to_string(testing::ended_process_id());
+  for (const std::string name : {"rules-cache.json." + ended + ".7716.tmp", "ui.ini." + ended + ".7716.tmp",
+                                 std::string("ui.ini.lock")}) {
+    testing::write_file(folder / name, "");
+    std::filesystem::permissions(folder / name, std::filesystem::perms(0644));
+  }
   Application app(folder);
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{"books.sqlite3"});
   every_file_private("a start");
   const json preview = app.preview_import("Дата;Сумма;Описание\n02.03.2026;-150000;Аренда\n", "m.csv", "bank", nullptr);
   EXPECT_EQ(app.write("commit", {{"key", preview.at("key")}, {"rows", json::array({json::object()})}}),

@@ -1,7 +1,11 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "test_support.h"
 
@@ -56,6 +60,42 @@ TEST(AtomicFile, FailuresRemoveTheTemporaryFile) {
   }
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "other.json"));
+}
+
+// Only regular files named exactly as a replace names its temporary, of a
+// process that has ended, go: a running process's stay, whoever it is, and so
+// do other names however alike, links, folders and FIFOs, which are not opened.
+TEST(AtomicFile, TemporariesOfEndedProcessesGo) {
+  testing::TemporaryFolder folder;
+  const auto target = folder.path() / "rules-cache.json";
+  const std::string ended = std::to_string(testing::ended_process_id());
+  const std::string own = std::to_string(::getpid());
+  const std::string parent = std::to_string(::getppid());
+  const std::string base = "rules-cache.json.";
+  const std::vector<std::string> leftovers = {base + ended + ".7.tmp", base + ended + ".123456.tmp"};
+  std::vector<std::string> kept = {
+      "rules-cache.json", base + own + ".1.tmp", base + parent + ".2.tmp", base + ended + ".tmp",
+      base + ended + "..tmp", base + ended + ".1", base + "0" + ended + ".1.tmp", base + ended + ".01.tmp",
+      base + ended + ".1.tmp.old", base + ended + ".1x.tmp", base + ended + ".-1.tmp", base + "+" + ended + ".1.tmp",
+      base + "0.1.tmp", base + "99999999999.1.tmp", "ui.ini." + ended + ".1.tmp", "x" + base + ended + ".1.tmp",
+      "rules-cache.json" + ended + ".1.tmp"};
+  for (const auto& name : leftovers) testing::write_file(folder.path() / name, "left");
+  for (const auto& name : kept) testing::write_file(folder.path() / name, "kept");
+  const auto outside = folder.path() / "outside";
+  testing::write_file(outside, "outside");
+  std::filesystem::create_symlink(outside, folder.path() / (base + ended + ".2.tmp"));
+  ASSERT_EQ(::mkfifo((folder.path() / (base + ended + ".3.tmp")).c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path() / (base + ended + ".4.tmp"));
+  kept.insert(kept.end(), {"outside", base + ended + ".2.tmp", base + ended + ".3.tmp", base + ended + ".4.tmp"});
+  std::sort(kept.begin(), kept.end());
+
+  const auto start = std::chrono::steady_clock::now();
+  remove_temporaries_of_ended_processes(target);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_EQ(testing::names_in(folder.path()), kept);
+  EXPECT_EQ(testing::read_file(outside), "outside");
+  // A folder that is not there is no failure.
+  remove_temporaries_of_ended_processes(folder.path() / "missing" / "rules-cache.json");
 }
 
 }  // namespace

@@ -1,6 +1,12 @@
 #include "platform/file_modes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "test_support.h"
 
@@ -60,6 +66,34 @@ TEST(FileModes, FilesAreMadeTheirOwnersAlone) {
   EXPECT_EQ(create_private_file(folder.path() / "new"), std::errc::file_exists);
   EXPECT_EQ(create_private_file(folder.path() / "link"), std::errc::file_exists);
   EXPECT_TRUE(make_private_file(folder.path() / "no-folder" / "file"));
+}
+
+// The file and a link to another file change places over and over while the
+// file is made private again and again: whatever the name leads to when the
+// mode changes, the link's target keeps its mode.
+TEST(FileModes, ALinkSwappedInMeanwhileIsNotFollowed) {
+  testing::TemporaryFolder folder;
+  const fs::path file = folder.path() / "ui.ini";
+  const fs::path swap = folder.path() / "swap";
+  const fs::path target = folder.path() / "elsewhere";
+  testing::write_file(file, "x");
+  testing::write_file(target, "y");
+  fs::permissions(target, fs::perms(0644));
+  fs::create_symlink(target, swap);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> done{false};
+  std::thread swapping([&] {
+    while (!done) ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+  });
+  for (int i = 0; i < 10000 && mode_of(target) == 0644u; ++i) {
+    ::fchmod(fd, 0644);
+    make_private_file(file);
+  }
+  done = true;
+  swapping.join();
+  ::close(fd);
+  EXPECT_EQ(mode_of(target), 0644u);
 }
 
 }  // namespace

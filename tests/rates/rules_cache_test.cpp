@@ -1,6 +1,7 @@
 #include "rates/rules_cache.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -70,6 +71,23 @@ TEST(RulesCacheFile, OnlyItsUserReadsIt) {
   save_rules(file, json{{"public", json::object()}});
   EXPECT_EQ(testing::mode_of(file), 0600u);
   EXPECT_EQ(read_rules_cache(file), json({{"public", json::object()}}));
+}
+
+// A write killed before its rename leaves its temporary file; the next write
+// removes it, and keeps what a running process writes meanwhile.
+TEST(RulesCacheFile, TemporariesOfKilledWritesGo) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "rules-cache.json";
+  const std::string left = "rules-cache.json." + std::to_string(testing::ended_process_id()) + ".7716.tmp";
+  const std::string running = "rules-cache.json." + std::to_string(::getppid()) + ".7716.tmp";
+  testing::write_file(folder.path() / left, "{\"pub");
+  testing::write_file(folder.path() / running, "{\"pub");
+  save_rules_locked(file, {{"a", 1}});
+  EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"rules-cache.json", running}));
+  testing::write_file(folder.path() / left, "{\"pub");
+  remove_rules_cache_leftovers(file);
+  EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"rules-cache.json", running}));
+  EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
 }
 
 TEST(RulesCacheFile, FailuresLeaveTheTargetAndNoTemporaryFile) {

@@ -4,9 +4,12 @@
 #include <QLocale>
 #include <QTranslator>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <thread>
 
 #include "core/messages.h"
+#include "platform/named_lock.h"
 #include "test_support.h"
 #include "translation/interface_language.h"
 
@@ -68,8 +71,11 @@ TEST(InterfaceLanguage, StoredInUiIni) {
   save_language(folder.path(), 1);
   EXPECT_EQ(read_language(folder.path()), 1);
   EXPECT_NE(testing::read_file(folder.path() / "ui.ini").find("language=kk"), std::string::npos);
-  testing::write_file(folder.path() / "ui.ini", "[interface]\nlanguage=KK\n");
-  EXPECT_EQ(read_language(folder.path()), 0);
+  // In a folder of its own: Qt keeps what it read of a file and may not see a
+  // rewrite of the same size within the file system's clock tick.
+  testing::TemporaryFolder upper;
+  testing::write_file(upper.path() / "ui.ini", "[interface]\nlanguage=KK\n");
+  EXPECT_EQ(read_language(upper.path()), 0);
 }
 
 // ui.ini is its user's alone after every save, also one an earlier run left open to all.
@@ -82,6 +88,56 @@ TEST(InterfaceLanguage, OnlyItsUserReadsUiIni) {
   save_language(folder.path(), 3);
   EXPECT_EQ(testing::mode_of(file), 0600u);
   EXPECT_EQ(read_language(folder.path()), 3);
+}
+
+// A save cut short by a kill, under an earlier version (Qt's lock, empty and
+// open to all) or this one (its temporary file), costs the next save no wait
+// and leaves nothing behind: ui.ini alone, its user's alone, in Qt's text.
+TEST(InterfaceLanguage, SavingLeavesNothingButAPrivateUiIni) {
+  testing::TemporaryFolder folder;
+  const auto lock = folder.path() / "ui.ini.lock";
+  const auto left = folder.path() / ("ui.ini." + std::to_string(testing::ended_process_id()) + ".1.tmp");
+  testing::write_file(lock, "");
+  testing::write_file(left, "[interface]\n");
+  std::filesystem::permissions(lock, std::filesystem::perms(0644));
+  const auto start = std::chrono::steady_clock::now();
+  save_language(folder.path(), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"ui.ini"});
+  EXPECT_EQ(testing::mode_of(folder.path() / "ui.ini"), 0600u);
+  EXPECT_EQ(testing::read_file(folder.path() / "ui.ini"), "[interface]\nlanguage=kk\n");
+  EXPECT_EQ(read_language(folder.path()), 1);
+
+  // An earlier version saving at this moment holds its lock: it stays, and
+  // this save does not wait for it.
+  platform::NamedLock holder;
+  ASSERT_TRUE(holder.acquire(lock, std::chrono::milliseconds(0)));
+  const auto second = std::chrono::steady_clock::now();
+  save_language(folder.path(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(500));
+  EXPECT_TRUE(std::filesystem::exists(lock));
+  EXPECT_EQ(testing::read_file(folder.path() / "ui.ini"), "[interface]\nlanguage=en\n");
+}
+
+// Two saves at the same moment, as two copies of the program make them: each
+// succeeds, and one whole file stays, with nothing beside it.
+TEST(InterfaceLanguage, SavesAtTheSameMomentLeaveOneWholeFile) {
+  testing::TemporaryFolder folder;
+  std::string failures[2];
+  std::thread saving[2];
+  for (int i = 0; i < 2; ++i) {
+    saving[i] = std::thread([&, i] {
+      for (int round = 0; round < 30 && failures[i].empty(); ++round) {
+        failures[i] = testing::thrown_text<std::exception>([&] { save_language(folder.path(), i + 1); });
+        if (failures[i] == "<no exception>") failures[i].clear();
+      }
+    });
+  }
+  for (auto& thread : saving) thread.join();
+  for (const auto& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"ui.ini"});
+  const std::string text = testing::read_file(folder.path() / "ui.ini");
+  EXPECT_TRUE(text == "[interface]\nlanguage=kk\n" || text == "[interface]\nlanguage=en\n") << text;
 }
 
 TEST(InterfaceLanguage, SaveFailureIsReported) {
