@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "book_fixture.h"
 
@@ -45,6 +47,23 @@ TEST(Backup, TheCopyHoldsTheWholeBookAndTheRulesCache) {
   testing::write_file(copy_folder / "books.sqlite3", book.book->backup());
   EXPECT_EQ(RawBook(copy_folder / "books.sqlite3").value("SELECT cache FROM tamerix_backup_rules"),
             R"({"public":{"2026":{"mrp":4325}}})");
+}
+
+// A pipe named like a leftover copy, with a journal beside it, is never waited
+// on: the book opens and backs up, and the pipe and its journal stay.
+TEST(Backup, ALeftoverThatIsAPipeHoldsUpNeitherTheStartNorTheBackup) {
+  testing::TemporaryFolder folder;
+  const std::string pipe = "backup-0123456789abcdef0123456789abcdef0123456789abcdef.tmp";
+  ASSERT_EQ(mkfifo((folder.path() / pipe).c_str(), 0600), 0);
+  testing::write_file(folder.path() / (pipe + "-journal"), "x");
+  // A start that waits on the pipe never ends: the alarm ends the test program.
+  alarm(10);
+  {
+    Database book(folder.path());
+    EXPECT_EQ(book.backup().substr(0, 16), std::string("SQLite format 3\0", 16));
+  }
+  alarm(0);
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{pipe, pipe + "-journal", "books.sqlite3"}));
 }
 
 TEST(Backup, AFailedCopyLeavesNoTemporaryFileAndTheBookUnchanged) {
