@@ -1,8 +1,28 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+
 #include "book_fixture.h"
+
+namespace {
+
+// Runs once, at the next flock of this program: that is, between the making of
+// a file and its claim.
+std::function<void()> before_claim;
+std::atomic<bool> before_claim_armed{false};
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+  static const auto next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+  if (before_claim_armed.exchange(false)) before_claim();
+  return next(fd, operation);
+}
 
 namespace soleprop {
 namespace {
@@ -47,6 +67,32 @@ TEST(Backup, TheCopyHoldsTheWholeBookAndTheRulesCache) {
   testing::write_file(copy_folder / "books.sqlite3", book.book->backup());
   EXPECT_EQ(RawBook(copy_folder / "books.sqlite3").value("SELECT cache FROM tamerix_backup_rules"),
             R"({"public":{"2026":{"mrp":4325}}})");
+}
+
+// A second copy of the program starting in the moment between the making of the
+// temporary copy and its claim removes it as a leftover; the backup goes on
+// under a new name and leaves nothing behind.
+TEST(Backup, ACopyTakenForALeftoverBeforeItsClaimIsMadeAgain) {
+  BookFolder book;
+  book.book->save("operations", {{"amount", 5}}, 0, false);
+  bool started = false;
+  before_claim = [&] {
+    started = true;
+    // The book and the new copy.
+    EXPECT_EQ(files_in(book.folder.path()).size(), 2u);
+    Database second(book.folder.path());
+    EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  };
+  before_claim_armed = true;
+  std::string bytes;
+  ASSERT_EQ(thrown_text<std::exception>([&] { bytes = book.book->backup(); }), "<no exception>");
+  before_claim_armed = false;
+  EXPECT_TRUE(started);
+  EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  const auto copy_folder = book.folder.path() / "copy";
+  std::filesystem::create_directory(copy_folder);
+  testing::write_file(copy_folder / "books.sqlite3", bytes);
+  EXPECT_EQ(RawBook(copy_folder / "books.sqlite3").value("SELECT payload FROM operations"), R"({"amount":5})");
 }
 
 // A pipe named like a leftover copy, with a journal beside it, is never waited
