@@ -119,12 +119,15 @@ std::string Database::backup() const {
   const int opened =
       sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(), SQLITE_OPEN_READWRITE, nullptr);
   check_sqlite(copy.connection(), opened);
-  sqlite3_backup* pages = sqlite3_backup_init(copy.connection(), "main", connection_, "main");
-  if (pages == nullptr) throw std::runtime_error(translate("Не удалось создать копию базы."));
-  const int stepped = sqlite3_backup_step(pages, -1);
-  const int finished = sqlite3_backup_finish(pages);
-  if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
-    throw std::runtime_error(translate("Копирование базы не завершено."));
+  // Another copy of the program may be writing the book: the copy waits for it
+  // as long as a write of the book would.
+  switch (copy_pages(connection_, copy.connection(), busy_timeout)) {
+    case PageCopy::refused:
+      throw std::runtime_error(translate("Не удалось создать копию базы."));
+    case PageCopy::incomplete:
+      throw std::runtime_error(translate("Копирование базы не завершено."));
+    case PageCopy::done:
+      break;
   }
   {
     Transaction transaction(copy.connection());
