@@ -11,10 +11,12 @@
 namespace soleprop::platform {
 namespace {
 
+// Never waits: a pipe put under the name would otherwise hold the open until
+// something writes into it. Nothing is read or written through the descriptor.
 int open_retrying(const std::filesystem::path& file, int flags) {
   int fd;
   do {
-    fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

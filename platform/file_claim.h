@@ -15,10 +15,13 @@ class FileClaim {
   FileClaim& operator=(const FileClaim&) = delete;
 
   // Creates `file` empty for its owner alone and claims it; an existing file or
-  // link there is an error, and so is a file removed by another before the claim held.
+  // link there is an error. Another process may take the new file for a
+  // leftover in the moment before the claim holds: that is
+  // device_or_resource_busy, and a file under a new name may be made instead.
   std::error_code create(const std::filesystem::path& file);
-  // Claims an existing regular file without waiting (a link is never followed).
-  // False when another holds a claim on it or it cannot be opened.
+  // Claims an existing regular file without waiting, on the claim or on the
+  // open (a link is never followed, a pipe never waited on). False when another
+  // holds a claim on it, it is no regular file or it cannot be opened.
   bool take(const std::filesystem::path& file);
   void release();
 

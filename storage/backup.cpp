@@ -22,7 +22,7 @@ namespace {
 // same book does not take it for a leftover; closed and removed on every way out.
 class TemporaryCopy {
  public:
-  explicit TemporaryCopy(std::filesystem::path path) : path_(std::move(path)) {}
+  TemporaryCopy() = default;
   ~TemporaryCopy() {
     close();
     if (claimed_ && !removed_) {
@@ -33,11 +33,26 @@ class TemporaryCopy {
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
 
-  // Creates the file empty, its user's alone (and so the journal SQLite gives it), and claims it.
-  bool create() {
-    claimed_ = !claim_.create(path_);
-    return claimed_;
+  // Creates the file empty under a new name in `folder`, its user's alone (and
+  // so the journal SQLite gives it), and claims it. Another copy of the program
+  // starting meanwhile may take the new file for a leftover and remove it in the
+  // moment before the claim holds; the next name is then tried. Throws the
+  // messages of a backup that cannot begin.
+  void create(const std::filesystem::path& folder) {
+    constexpr int tries = 8;
+    for (int tried = 1;; ++tried) {
+      const auto random = platform::random_bytes(24);
+      if (!random) throw std::runtime_error(translate("Не удалось открыть локальный сеанс."));
+      path_ = folder / ("backup-" + to_hex(*random) + ".tmp");
+      const std::error_code error = claim_.create(path_);
+      if (!error) break;
+      if (error != std::errc::device_or_resource_busy || tried == tries) {
+        throw std::runtime_error(translate("Не удалось создать копию базы."));
+      }
+    }
+    claimed_ = true;
   }
+  const std::filesystem::path& path() const { return path_; }
   sqlite3*& connection() { return connection_; }
   void close() {
     sqlite3_close(connection_);
@@ -95,24 +110,24 @@ void Database::remove_backup_leftovers() const {
 }
 
 std::string Database::backup() const {
-  const auto random = platform::random_bytes(24);
-  if (!random) throw std::runtime_error(translate("Не удалось открыть локальный сеанс."));
   remove_backup_leftovers();
-  const std::filesystem::path path = data_folder_ / ("backup-" + to_hex(*random) + ".tmp");
-  TemporaryCopy copy(path);
-  // The copy is the whole book: its user's alone.
-  if (!copy.create()) throw std::runtime_error(translate("Не удалось создать копию базы."));
+  TemporaryCopy copy;
+  copy.create(data_folder_);
+  const std::filesystem::path& path = copy.path();
 
   // The file is there already: SQLite is not to make another in its place.
   const int opened =
       sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(), SQLITE_OPEN_READWRITE, nullptr);
   check_sqlite(copy.connection(), opened);
-  sqlite3_backup* pages = sqlite3_backup_init(copy.connection(), "main", connection_, "main");
-  if (pages == nullptr) throw std::runtime_error(translate("Не удалось создать копию базы."));
-  const int stepped = sqlite3_backup_step(pages, -1);
-  const int finished = sqlite3_backup_finish(pages);
-  if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
-    throw std::runtime_error(translate("Копирование базы не завершено."));
+  // Another copy of the program may be writing the book: the copy waits for it
+  // as long as a write of the book would.
+  switch (copy_pages(connection_, copy.connection(), busy_timeout)) {
+    case PageCopy::refused:
+      throw std::runtime_error(translate("Не удалось создать копию базы."));
+    case PageCopy::incomplete:
+      throw std::runtime_error(translate("Копирование базы не завершено."));
+    case PageCopy::done:
+      break;
   }
   {
     Transaction transaction(copy.connection());

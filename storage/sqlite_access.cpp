@@ -45,6 +45,29 @@ bool table_exists(sqlite3* connection, std::string_view name) {
   return query.step();
 }
 
+PageCopy copy_pages(sqlite3* from, sqlite3* to, std::chrono::milliseconds bound) {
+  sqlite3_backup* pages = sqlite3_backup_init(to, "main", from, "main");
+  if (pages == nullptr) return PageCopy::refused;
+  // SQLite's own wait sleeps ever longer, up to a tenth of a second a time,
+  // beside a process that takes the lock again within a millisecond; and a
+  // backup step never renews its count of tries, so that once it is spent every
+  // later step, and the connection's next statement, fails at once. The copy
+  // waits in short sleeps of its own instead, and the connection gets back its
+  // usual wait afterwards.
+  sqlite3_busy_timeout(from, 0);
+  const auto until = std::chrono::steady_clock::now() + bound;
+  int stepped;
+  // Pages copied in portions would start over at every commit of the other
+  // process; in one step the copy holds its read lock throughout instead.
+  while (((stepped = sqlite3_backup_step(pages, -1)) == SQLITE_BUSY || stepped == SQLITE_LOCKED) &&
+         std::chrono::steady_clock::now() < until) {
+    sqlite3_sleep(1);
+  }
+  const int finished = sqlite3_backup_finish(pages);
+  sqlite3_busy_timeout(from, static_cast<int>(busy_timeout.count()));
+  return stepped == SQLITE_DONE && finished == SQLITE_OK ? PageCopy::done : PageCopy::incomplete;
+}
+
 Query::Query(sqlite3* connection, std::string_view sql) : connection_(connection) {
   check_sqlite(connection_, sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()), &statement_,
                                                nullptr));

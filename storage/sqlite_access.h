@@ -2,6 +2,7 @@
 // The few SQLite calls every operation of the book makes: one prepared
 // statement, one write transaction, the audit row and the single failure
 // message "Ошибка базы: {0}".
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,18 @@ int changed_rows(sqlite3* connection);
 
 // Whether the database has a table of this name.
 bool table_exists(sqlite3* connection, std::string_view name);
+
+// How long the book's connection waits for a lock that another process holds.
+inline constexpr std::chrono::milliseconds busy_timeout{15000};
+
+enum class PageCopy { refused, incomplete, done };
+
+// Copies every page of `from`'s main database into `to`'s, all in one step and
+// so one version of it, however often another process commits meanwhile. While
+// another process keeps the pages from being read, it tries again every
+// millisecond for up to `bound`; afterwards `from` waits for locks as the book
+// does. `refused` when SQLite does not start the copy.
+PageCopy copy_pages(sqlite3* from, sqlite3* to, std::chrono::milliseconds bound);
 
 // One prepared statement, finalized with the object. Texts and blobs are copied
 // by SQLite at once; an empty text is bound as '' and an empty blob as an empty

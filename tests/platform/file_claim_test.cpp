@@ -1,6 +1,8 @@
 #include "platform/file_claim.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -31,6 +33,13 @@ TEST(FileClaim, AClaimedFileIsNobodyElses) {
   EXPECT_FALSE(FileClaim().take(folder.path() / "missing"));
   fs::create_directory(folder.path() / "folder");
   EXPECT_FALSE(FileClaim().take(folder.path() / "folder"));
+
+  // A pipe is not waited on until something writes into it; if it were, the
+  // alarm would end the test program.
+  ASSERT_EQ(mkfifo((folder.path() / "pipe").c_str(), 0600), 0);
+  alarm(10);
+  EXPECT_FALSE(FileClaim().take(folder.path() / "pipe"));
+  alarm(0);
 }
 
 }  // namespace

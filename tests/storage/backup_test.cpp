@@ -1,6 +1,33 @@
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "book_fixture.h"
+#include "storage/sqlite_access.h"
+
+namespace {
+
+// Runs once, at the next flock of this program: that is, between the making of
+// a file and its claim.
+std::function<void()> before_claim;
+std::atomic<bool> before_claim_armed{false};
+
+}  // namespace
+
+extern "C" int flock(int fd, int operation) noexcept {
+  static const auto next = reinterpret_cast<int (*)(int, int)>(dlsym(RTLD_NEXT, "flock"));
+  if (before_claim_armed.exchange(false)) before_claim();
+  return next(fd, operation);
+}
 
 namespace soleprop {
 namespace {
@@ -45,6 +72,137 @@ TEST(Backup, TheCopyHoldsTheWholeBookAndTheRulesCache) {
   testing::write_file(copy_folder / "books.sqlite3", book.book->backup());
   EXPECT_EQ(RawBook(copy_folder / "books.sqlite3").value("SELECT cache FROM tamerix_backup_rules"),
             R"({"public":{"2026":{"mrp":4325}}})");
+}
+
+// A second copy of the program starting in the moment between the making of the
+// temporary copy and its claim removes it as a leftover; the backup goes on
+// under a new name and leaves nothing behind.
+TEST(Backup, ACopyTakenForALeftoverBeforeItsClaimIsMadeAgain) {
+  BookFolder book;
+  book.book->save("operations", {{"amount", 5}}, 0, false);
+  bool started = false;
+  before_claim = [&] {
+    started = true;
+    // The book and the new copy.
+    EXPECT_EQ(files_in(book.folder.path()).size(), 2u);
+    Database second(book.folder.path());
+    EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  };
+  before_claim_armed = true;
+  std::string bytes;
+  ASSERT_EQ(thrown_text<std::exception>([&] { bytes = book.book->backup(); }), "<no exception>");
+  before_claim_armed = false;
+  EXPECT_TRUE(started);
+  EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  const auto copy_folder = book.folder.path() / "copy";
+  std::filesystem::create_directory(copy_folder);
+  testing::write_file(copy_folder / "books.sqlite3", bytes);
+  EXPECT_EQ(RawBook(copy_folder / "books.sqlite3").value("SELECT payload FROM operations"), R"({"amount":5})");
+}
+
+// A pipe named like a leftover copy, with a journal beside it, is never waited
+// on: the book opens and backs up, and the pipe and its journal stay.
+TEST(Backup, ALeftoverThatIsAPipeHoldsUpNeitherTheStartNorTheBackup) {
+  testing::TemporaryFolder folder;
+  const std::string pipe = "backup-0123456789abcdef0123456789abcdef0123456789abcdef.tmp";
+  ASSERT_EQ(mkfifo((folder.path() / pipe).c_str(), 0600), 0);
+  testing::write_file(folder.path() / (pipe + "-journal"), "x");
+  // A start that waits on the pipe never ends: the alarm ends the test program.
+  alarm(10);
+  {
+    Database book(folder.path());
+    EXPECT_EQ(book.backup().substr(0, 16), std::string("SQLite format 3\0", 16));
+  }
+  alarm(0);
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{pipe, pipe + "-journal", "books.sqlite3"}));
+}
+
+// Another process commits a setting and its audit row over and over, 0.2 ms
+// apart: each backup waits its turn and holds one version of the book.
+TEST(Backup, ABackupBesideAProcessThatKeepsCommittingHoldsOneVersionOfTheBook) {
+  testing::TemporaryFolder folder;
+  // The writer begins once the book is open here, says on `ready` when it has
+  // committed a first time, and stops when this end of `control` closes.
+  int control[2];
+  int ready[2];
+  ASSERT_EQ(pipe(control), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {
+    close(control[1]);
+    close(ready[0]);
+    int status = 0;
+    char byte = 0;
+    try {
+      if (read(control[0], &byte, 1) != 1) _exit(2);
+      fcntl(control[0], F_SETFL, O_NONBLOCK);
+      RawBook other(folder.path() / "books.sqlite3");
+      for (int i = 0; read(control[0], &byte, 1) < 0; ++i) {
+        const std::string key = "'other" + std::to_string(i) + "'";
+        other.exec("BEGIN IMMEDIATE; INSERT INTO settings VALUES(" + key + ",'1'); " +
+                   "INSERT INTO audit(subject,before,after) VALUES(" + key + ",'','1'); COMMIT");
+        if (i == 0) (void)!write(ready[1], "r", 1);
+        usleep(200);
+      }
+    } catch (...) {
+      status = 3;
+    }
+    _exit(status);
+  }
+  ASSERT_GT(writer, 0);
+  close(control[0]);
+  close(ready[1]);
+  Database book(folder.path());
+  char byte = 0;
+  ASSERT_EQ(write(control[1], "g", 1), 1);
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+  const auto copy_folder = folder.path() / "copy";
+  std::filesystem::create_directory(copy_folder);
+  std::int64_t committed = 0;
+  for (int i = 0; i < 10; ++i) {
+    std::string bytes;
+    EXPECT_EQ(thrown_text<std::exception>([&] { bytes = book.backup(); }), "<no exception>") << "backup " << i;
+    if (bytes.empty()) break;
+    testing::write_file(copy_folder / "books.sqlite3", bytes);
+    const RawBook copy(copy_folder / "books.sqlite3");
+    EXPECT_EQ(copy.value("PRAGMA integrity_check"), "ok");
+    const std::int64_t settings = std::stoll(copy.value("SELECT COUNT(*) FROM settings WHERE id GLOB 'other*'"));
+    EXPECT_EQ(std::stoll(copy.value("SELECT COUNT(*) FROM audit WHERE subject GLOB 'other*'")), settings);
+    EXPECT_GE(settings, committed);
+    committed = settings;
+  }
+  close(control[1]);
+  close(ready[0]);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(committed, 0);
+  EXPECT_EQ(files_in(folder.path()), (std::vector<std::string>{"books.sqlite3", "copy"}));
+}
+
+// Held elsewhere beyond the bound, the copy gives up as incomplete; the
+// connection it read from waits for locks again afterwards.
+TEST(Backup, ACopyOfABookHeldElsewhereBeyondTheBoundIsIncomplete) {
+  BookFolder book;
+  testing::write_file(book.folder.path() / "copy.sqlite3", "");
+  const RawBook from(book.file());
+  const RawBook to(book.folder.path() / "copy.sqlite3");
+  const RawBook holder(book.file());
+  holder.exec("BEGIN EXCLUSIVE");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(copy_pages(from.connection(), to.connection(), std::chrono::milliseconds(200)), PageCopy::incomplete);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, std::chrono::milliseconds(200));
+  EXPECT_LT(waited, std::chrono::seconds(5));
+
+  std::string failure = "<not written>";
+  std::thread write(
+      [&] { failure = thrown_text<std::exception>([&] { from.exec("INSERT INTO settings VALUES('x','1')"); }); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  holder.exec("ROLLBACK");
+  write.join();
+  EXPECT_EQ(failure, "<no exception>");
 }
 
 TEST(Backup, AFailedCopyLeavesNoTemporaryFileAndTheBookUnchanged) {
