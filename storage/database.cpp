@@ -38,19 +38,22 @@ Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(d
     const int opened = sqlite3_open_v2(path.c_str(), &connection_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     check_sqlite(connection_, opened);
-    sqlite3_busy_timeout(connection_, 15000);
+    sqlite3_busy_timeout(connection_, static_cast<int>(busy_timeout.count()));
     exec_script(connection_, "PRAGMA foreign_keys=ON");
-    // Nothing is written before the schema steps, and they are one transaction:
-    // a file that is refused or fails half-way stays as it was, byte for byte.
-    Transaction transaction(connection_);
+    // Another program's database is refused before anything touches the file.
     if (holds_another_database(connection_)) {
       throw std::runtime_error(format_message(
           "Файл «{0}» — не база «Тамерикс»: в нём есть таблицы, но ни одной таблицы книги. Файл не изменён. "
           "Укажите другую папку данных.",
           from_wide(shown_path(book).u16string())));
     }
-    // SQLite gives the journal the book's mode when the first write makes it.
+    // Narrowed while SQLite holds no lock on the file: closing the descriptor
+    // that narrows it drops every lock this process holds on the file. SQLite
+    // gives the journal the book's mode when the first write makes it.
     platform::make_private_file(book);
+    // The schema steps are one transaction: a file whose schema fails half-way
+    // stays as it was, byte for byte.
+    Transaction transaction(connection_);
     create_schema(connection_, data_folder_);
     transaction.commit();
   } catch (...) {

@@ -129,7 +129,7 @@ TEST(PrivateDataFolder, OnlyItsUserReadsWhatTheProgramKeeps) {
   };
   // What writes that a kill cut short left, open to all: a start removes it.
   const std::string ended = std::to_string(testing::ended_process_id());
-  for (const std::string name : {"rules-cache.json." + ended + ".7716.tmp", "ui.ini." + ended + ".7716.tmp",
+  for (const std::string& name : {"rules-cache.json." + ended + ".7716.tmp", "ui.ini." + ended + ".7716.tmp",
                                  std::string("ui.ini.lock")}) {
     testing::write_file(folder / name, "");
     std::filesystem::permissions(folder / name, std::filesystem::perms(0644));

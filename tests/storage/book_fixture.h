@@ -87,14 +87,6 @@ inline json payloads_for(const json& statement) {
   return payloads;
 }
 
-// The names of the files in a folder, sorted.
-inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A fresh data folder with an open book.
 struct BookFolder {
   TemporaryFolder folder;
