@@ -209,10 +209,12 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
 
   const int count = static_cast<int>(fields.size());
   const int rows = field_rows(count);
+  // No larger than the free area of the screen; the fields scroll within it.
+  const QSize size = dialog_size({field_dialog_width(count), field_dialog_height(count)}, dialog_room(this));
   // The room of one column: the dialog's width less its margins, the scroll
   // bar and the spacing between the columns.
   const int columns = field_columns(count);
-  const int column_width = (field_dialog_width(count) - 64 - (columns - 1) * grid->spacing()) / columns;
+  const int column_width = (size.width() - 64 - (columns - 1) * grid->spacing()) / columns;
   std::vector<Getter> getters(fields.size());
   for (int i = 0; i < count; ++i) {
     const Field& field = fields[static_cast<std::size_t>(i)];
@@ -258,7 +260,7 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
     });
   });
 
-  dialog.resize(field_dialog_width(count), field_dialog_height(count));
+  dialog.resize(size);
   dialog.exec();
   return outcome;
 }

@@ -50,7 +50,8 @@ struct GridCase {
 TEST(FieldDialog, GridAndSizeFollowTheFieldCount) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
-  // Height r x 65 + 70 within 180..690; width by the column count.
+  // Height r x 65 + 70 within 180..690; width by the column count; no larger
+  // than the free area of the window's screen (the test screen is 800 px wide).
   const GridCase cases[] = {{1, 1, 1, {480, 180}},   {7, 1, 7, {480, 525}},  {8, 2, 4, {690, 330}},
                             {20, 2, 10, {690, 690}}, {21, 3, 7, {890, 525}}, {40, 3, 14, {890, 690}}};
   for (const GridCase& c : cases) {
@@ -59,7 +60,7 @@ TEST(FieldDialog, GridAndSizeFollowTheFieldCount) {
     testing::answer_next_modal([&](QWidget* modal) {
       seen = true;
       EXPECT_EQ(modal->parentWidget(), &window);
-      EXPECT_EQ(modal->size(), c.size);
+      EXPECT_EQ(modal->size(), qtui::dialog_size(c.size, qtui::dialog_room(&window)));
       auto* grid = modal->findChild<QGridLayout*>();
       ASSERT_NE(grid, nullptr);
       EXPECT_EQ(grid->spacing(), 12);
