@@ -11,9 +11,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -48,101 +49,88 @@ using Getter = std::function<json()>;
 
 bool starts_checked(const std::string& value) { return value == "true" || value == "on" || value == "1"; }
 
-constexpr int caption_flags = Qt::TextShowMnemonic;
-constexpr int wrapped_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic | Qt::TextWordWrap;
-
-// A check box whose caption wraps at word boundaries within the width it is
-// given, the box standing on the caption's first line as it stands beside a
-// caption of one line; a click anywhere on the caption toggles the box. A
-// caption that fits is drawn as any check box draws it.
-class WrappingCheckBox : public QCheckBox {
+// The caption beside a check box: it wraps at word boundaries in the room of
+// its column, and a click on its text toggles the box as a click on a plain
+// check box's caption does; the blank space beside a short line does nothing.
+class CheckCaption : public QLabel {
  public:
-  // `widest` caps the width the box asks for: the room of its column.
-  WrappingCheckBox(const QString& text, int widest, QWidget* parent) : QCheckBox(text, parent), widest_(widest) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+  // `widest` caps the width the caption asks for: the room its column leaves beside the box.
+  CheckCaption(const QString& text, QCheckBox* box, int widest, QWidget* parent)
+      : QLabel(text, parent), box_(box), widest_(std::max(1, widest)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setBuddy(box);
   }
 
+  // One line where it fits, else the caption wrapped in the room of its column.
   QSize sizeHint() const override {
-    const QSize natural = QCheckBox::sizeHint();
-    if (natural.width() <= widest_) return natural;
+    const QMargins margins = contentsMargins();
+    const int line = fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right();
+    if (line <= widest_) return {line, heightForWidth(line)};
     return {widest_, heightForWidth(widest_)};
   }
 
-  // As narrow as the widest word of the caption, so that no word is ever cut;
-  // the height at a given width is the layout's to ask (heightForWidth).
-  QSize minimumSizeHint() const override {
-    const QSize natural = QCheckBox::sizeHint();
-    int word = 0;
-    for (const QString& piece : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-      word = std::max(word, fontMetrics().size(caption_flags, piece).width());
-    const Layout one_line = layout(natural.width());
-    return {std::min(natural.width(), one_line.caption.left() + word + one_line.trailing), natural.height()};
-  }
-
-  bool hasHeightForWidth() const override { return true; }
-
-  int heightForWidth(int width) const override {
-    const QSize natural = QCheckBox::sizeHint();
-    if (width >= natural.width()) return natural.height();
-    const QRect lines = layout(width).lines;
-    return natural.height() - fontMetrics().height() +
-           fontMetrics().boundingRect(QRect(0, 0, lines.width(), 1 << 20), wrapped_flags, text()).height();
-  }
-
  protected:
-  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+  void mousePressEvent(QMouseEvent* event) override {
+    pressed_ = event->button() == Qt::LeftButton && on_text(event->position().toPoint());
+    if (pressed_) event->accept();
+    else QLabel::mousePressEvent(event);
+  }
 
-  void paintEvent(QPaintEvent* event) override {
-    if (width() >= QCheckBox::sizeHint().width()) {
-      QCheckBox::paintEvent(event);
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const bool toggle = pressed_ && event->button() == Qt::LeftButton && on_text(event->position().toPoint());
+    pressed_ = false;
+    if (!toggle) {
+      QLabel::mouseReleaseEvent(event);
       return;
     }
-    const Layout places = layout(width());
-    QStylePainter painter(this);
-    QStyleOptionButton option = places.option;
-    option.rect = places.indicator;
-    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
-    const QRect lines = places.lines.adjusted(0, 0, 0, height() - places.lines.bottom() - 1);
-    painter.drawItemText(lines, wrapped_flags, palette(), isEnabled(), text(), QPalette::WindowText);
-    if (hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      focus.rect = painter.boundingRect(lines, wrapped_flags, text()).adjusted(-1, -1, 1, 1);
-      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
-    }
+    event->accept();
+    box_->setFocus(Qt::MouseFocusReason);
+    box_->click();
   }
 
  private:
-  struct Layout {
-    QStyleOptionButton option;
-    QRect indicator;  // the box, on the first line
-    QRect caption;    // where the style puts a caption of one line
-    QRect lines;      // the first line of the wrapped caption, as wide as the caption may be
-    int trailing = 0; // the room the style leaves after a caption of one line
-  };
-
-  // Where the style puts the box and the caption in a check box `width` wide,
-  // its first line standing where a caption of one line would stand.
-  Layout layout(int width) const {
-    Layout places;
-    initStyleOption(&places.option);
-    const QSize natural = QCheckBox::sizeHint();
-    places.option.rect = QRect(QPoint(0, 0), natural);
-    places.caption = style()->subElementRect(QStyle::SE_CheckBoxContents, &places.option, this);
-    places.trailing =
-        std::max(0, natural.width() - places.caption.left() - fontMetrics().size(caption_flags, text()).width());
-    places.option.rect.setWidth(width);
-    places.indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &places.option, this);
-    const int top = places.caption.top() + (places.caption.height() - fontMetrics().height()) / 2;
-    places.lines = QRect(places.caption.left(), top, std::max(1, width - places.caption.left() - places.trailing),
-                         fontMetrics().height());
-    return places;
+  // Whether the point lies on the lines of the caption's text as they are drawn,
+  // or in the room between them and the box.
+  bool on_text(const QPoint& pos) const {
+    QRect lines = fontMetrics().boundingRect(contentsRect(), static_cast<int>(alignment()) | Qt::TextWordWrap, text());
+    lines.setLeft(0);
+    return lines.contains(pos);
   }
 
+  QCheckBox* box_;
   int widest_;
+  bool pressed_ = false;
 };
+
+// A check box with its caption beside it, the box standing on the caption's
+// first line where a plain check box puts it. The box carries the caption as
+// its accessible name; what goes into the dialog's cell is returned.
+QWidget* make_check(QWidget* area, const QString& caption, int column_width, QCheckBox*& box) {
+  auto* row = new QWidget(area);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  box = new QCheckBox(row);
+  box->setAccessibleName(caption);
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = caption;
+  QStyle* style = box->style();
+  const int spacing = style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, box);
+  layout->setSpacing(0);
+  // The height of a plain check box of one line: the box is centred in it, and
+  // the caption's first line too.
+  const int line = box->fontMetrics().height();
+  const int height = style->sizeFromContents(QStyle::CT_CheckBox, &option, QSize(0, line), box).height();
+  box->setFixedHeight(height);
+  const int room = column_width - box->sizeHint().width();
+  auto* label = new CheckCaption(caption, box, room, row);
+  label->setContentsMargins(spacing, std::max(0, (height - line) / 2), 0, 0);
+  layout->addWidget(box, 0, Qt::AlignTop);
+  layout->addWidget(label, 1);
+  return row;
+}
 
 // The editor of one field inside `area`, named for the field's key, with its
 // value getter; what goes into the dialog's cell is returned (the editor or
@@ -150,11 +138,12 @@ class WrappingCheckBox : public QCheckBox {
 QWidget* make_editor(QWidget* area, const Field& field, int column_width, Getter& getter) {
   switch (field.kind) {
     case field_check: {
-      auto* box = new WrappingCheckBox(tr(field.label), column_width, area);
+      QCheckBox* box = nullptr;
+      QWidget* row = make_check(area, tr(field.label), column_width, box);
       box->setObjectName(qstr(field.key));
       box->setChecked(starts_checked(field.value));
       getter = [box] { return json(box->isChecked()); };
-      return box;
+      return row;
     }
     case field_choice: {
       auto* box = new QComboBox(area);
@@ -209,10 +198,12 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
 
   const int count = static_cast<int>(fields.size());
   const int rows = field_rows(count);
+  // No larger than the free area of the screen; the fields scroll within it.
+  const QSize size = dialog_size({field_dialog_width(count), field_dialog_height(count)}, dialog_room(this));
   // The room of one column: the dialog's width less its margins, the scroll
   // bar and the spacing between the columns.
   const int columns = field_columns(count);
-  const int column_width = (field_dialog_width(count) - 64 - (columns - 1) * grid->spacing()) / columns;
+  const int column_width = (size.width() - 64 - (columns - 1) * grid->spacing()) / columns;
   std::vector<Getter> getters(fields.size());
   for (int i = 0; i < count; ++i) {
     const Field& field = fields[static_cast<std::size_t>(i)];
@@ -258,7 +249,7 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
     });
   });
 
-  dialog.resize(field_dialog_width(count), field_dialog_height(count));
+  dialog.resize(size);
   dialog.exec();
   return outcome;
 }

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <array>
+#include <deque>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
@@ -49,12 +50,60 @@ std::optional<std::optional<std::filesystem::path>> take_file_answer() {
   return std::optional<std::filesystem::path>(to_path(path));
 }
 
-// The path made canonical as far as it exists; the lexical absolute form when that fails.
-std::filesystem::path resolved(const std::filesystem::path& path) {
+// The most links followed on the way to one file, as the system follows them;
+// a longer chain (a loop) leads nowhere.
+constexpr int link_limit = 40;
+
+// Where the path leads when every link on the way is followed as the system
+// follows it: each folder resolved in turn, a relative link from the folder
+// that holds it, ".." from where the path has got to, and a last link to a file
+// that does not exist yet followed too, so that the name is where the bytes
+// would go. Empty when a link cannot be read or the chain is too long.
+std::optional<std::filesystem::path> followed(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
   std::error_code error;
-  std::filesystem::path result = std::filesystem::weakly_canonical(path, error);
-  if (!error) return result;
-  result = std::filesystem::absolute(path, error);
+  const fs::path start = fs::absolute(path, error);
+  if (error) return std::nullopt;
+  fs::path reached = start.root_path();
+  const fs::path names = start.relative_path();
+  std::deque<fs::path> ahead(names.begin(), names.end());
+  int links = 0;
+  while (!ahead.empty()) {
+    fs::path name = std::move(ahead.front());
+    ahead.pop_front();
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      reached = reached.parent_path();
+      continue;
+    }
+    fs::path next = reached / name;
+    const fs::file_status status = fs::symlink_status(next, error);
+    const bool missing = status.type() == fs::file_type::not_found;
+    if (error && !missing) return std::nullopt;
+    if (fs::is_symlink(status)) {
+      if (++links > link_limit) return std::nullopt;
+      const fs::path target = fs::read_symlink(next, error);
+      if (error) return std::nullopt;
+      if (target.is_absolute()) reached = target.root_path();
+      const fs::path rest = target.relative_path();
+      ahead.insert(ahead.begin(), rest.begin(), rest.end());
+      continue;
+    }
+    reached = std::move(next);
+    if (missing || !fs::is_directory(status)) {
+      // Nothing further to follow: past a missing name or a file no save can succeed.
+      for (const fs::path& rest : ahead) reached /= rest;
+      return reached.lexically_normal();
+    }
+  }
+  return reached;
+}
+
+// The path with its links followed; the lexical absolute form when they cannot be.
+std::filesystem::path resolved(const std::filesystem::path& path) {
+  if (auto target = followed(path)) return *std::move(target);
+  std::error_code error;
+  std::filesystem::path result = std::filesystem::absolute(path, error);
   if (error) result = path;
   return result.lexically_normal();
 }
@@ -66,11 +115,16 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 // With `owner_only` the saved file is readable and writable by its owner alone.
 void save_bytes(const std::filesystem::path& data_folder, const std::filesystem::path& target,
                 const std::string& bytes, bool owner_only) {
+  // The file the links lead to is the one checked and the one written, so that
+  // no link (to a file that is not there yet included) takes the bytes elsewhere.
+  const std::optional<std::filesystem::path> destination = followed(target);
+  if (!destination)
+    throw std::runtime_error(translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
   for (const std::string_view name : own_files) {
-    if (same_file(target, data_folder / std::filesystem::path(std::string(name))))
+    if (same_file(*destination, data_folder / std::filesystem::path(std::string(name))))
       throw std::runtime_error(translate("Выберите другое имя файла. Этот файл используется программой."));
   }
-  QSaveFile file(from_path(target));
+  QSaveFile file(from_path(*destination));
   const auto size = static_cast<qint64>(bytes.size());
   const bool saved = file.open(QIODevice::WriteOnly) &&
                      (!owner_only || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&

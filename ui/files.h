@@ -21,7 +21,8 @@ QString filter_text(const std::vector<FieldOption>& filters);
 std::filesystem::path to_path(const QString& text);
 // A file-system path as a widget text, through UTF-8.
 QString from_path(const std::filesystem::path& path);
-// True when both name the same file; ignores case, so it may refuse more than needed.
+// True when both name the same file once their links are followed, a link to a file
+// that does not exist yet included; ignores case, so it may refuse more than needed.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // The chosen existing file, empty when cancelled.

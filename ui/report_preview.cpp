@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextOption>
@@ -49,6 +48,9 @@ std::string rate_text(std::string text) {
   std::replace(text.begin(), text.end(), '.', ',');
   return text;
 }
+
+// The room around the cells of a report shown without a form preview (a payslip).
+QString report_cell_style() { return QStringLiteral("td { padding: 3px 28px 3px 0px; }"); }
 
 }  // namespace
 
@@ -255,12 +257,15 @@ void FormPreviewView::resizeEvent(QResizeEvent* event) {
   fitInView(sceneRect(), Qt::KeepAspectRatio);
 }
 
-void print_report_html(QWidget* parent, const std::string& html) {
+void print_report_html(QWidget* parent, const std::string& html, const QString& style_sheet) {
+  // The document is made first and lives under the parent while it prints.
+  QTextDocument document(parent);
+  document.setObjectName(QStringLiteral("printedReport"));
+  document.setDefaultFont(parent != nullptr ? parent->font() : QApplication::font());
+  document.setDefaultStyleSheet(style_sheet);
+  document.setHtml(qstr(html));
   QPrinter printer(QPrinter::HighResolution);
   if (!print_dialog(parent, printer)) return;
-  QTextDocument document;
-  document.setDefaultFont(parent != nullptr ? parent->font() : QApplication::font());
-  document.setHtml(qstr(html));
   document.print(&printer);
 }
 
@@ -276,24 +281,26 @@ void Window::preview_report(std::string title, std::string html, const FormPrevi
   dialog.setWindowTitle(qstr(title));
   auto* layout = new QVBoxLayout(&dialog);
   dialog.setSizeGripEnabled(true);
+  // A report without a form preview is laid out with room around its cells, on
+  // screen and in print, so that a label does not run into its amount; the
+  // saved page keeps the report's own markup.
+  const QString style_sheet = preview == nullptr ? report_cell_style() : QString();
   if (preview == nullptr) {
-    dialog.resize(990, 720);
+    dialog.resize(dialog_size({990, 720}, dialog_room(this)));
     auto* browser = new QTextBrowser;
     browser->setReadOnly(true);
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Room around the cells on screen only, so that a label does not run into
-    // its amount; printing and saving keep the report's own markup.
-    browser->document()->setDefaultStyleSheet(QStringLiteral("td { padding: 3px 28px 3px 0px; }"));
+    browser->document()->setDefaultStyleSheet(style_sheet);
     browser->setHtml(qstr(html));
     layout->addWidget(browser, 1);
   } else {
     dialog.setWindowFlag(Qt::WindowMaximizeButtonHint, true);
-    const QScreen* screen = this->screen() != nullptr ? this->screen() : QApplication::primaryScreen();
-    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1480, 900);
-    dialog.resize(std::min(1480, static_cast<int>(std::lround(available.width() * 0.88))),
-                  std::min(900, static_cast<int>(std::lround(available.height() * 0.88))));
+    const QSize room = dialog_room(this);
+    dialog.resize(dialog_size({std::min(1480, static_cast<int>(std::lround(room.width() * 0.88))),
+                               std::min(900, static_cast<int>(std::lround(room.height() * 0.88)))},
+                              room));
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(10);
     auto* view = new FormPreviewView(*preview, &dialog);
@@ -301,7 +308,8 @@ void Window::preview_report(std::string title, std::string html, const FormPrevi
     layout->addWidget(view, 1);
   }
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(make_button(&dialog, "Печать…", [&dialog, html] { print_report_html(&dialog, html); }));
+  buttons->addWidget(
+      make_button(&dialog, "Печать…", [&dialog, html, style_sheet] { print_report_html(&dialog, html, style_sheet); }));
   buttons->addWidget(make_button(&dialog, "Сохранить HTML…", [this, html] { save_report_html(*this, html); }));
   buttons->addStretch(1);
   auto* close = new QPushButton(qtui::tr("Закрыть"));

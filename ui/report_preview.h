@@ -34,8 +34,9 @@ QString form_table_title(const PreviewTable& table);
 
 // Asks for a target and saves the report's HTML there.
 void save_report_html(Window& window, const std::string& html);
-// Prints the HTML document through the print dialog; the document takes the font of `parent`.
-void print_report_html(QWidget* parent, const std::string& html);
+// Prints the HTML document through the print dialog; the document takes the font of
+// `parent` and, beneath the document's own styles, `style_sheet`.
+void print_report_html(QWidget* parent, const std::string& html, const QString& style_sheet = {});
 
 // The form preview drawn on a scene that is scaled to fit the view.
 class FormPreviewView : public QGraphicsView {

@@ -1,10 +1,12 @@
 #include "ui/widget_kit.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -77,6 +79,9 @@ class ActionRow : public QLayout {
   QList<QLayoutItem*> items_;
 };
 
+// Room for the title bar and borders that the system puts around a window.
+constexpr QSize window_frame(16, 40);
+
 }  // namespace
 
 QString tr(std::string_view text) { return qstr(translate(text)); }
@@ -123,6 +128,16 @@ QLabel* make_label(QWidget* /*window*/, std::string_view text, std::string_view 
   label->setWordWrap(true);
   if (!object_name.empty()) label->setObjectName(qstr(object_name));
   return label;
+}
+
+QSize dialog_room(const QWidget* parent) {
+  const QScreen* screen = parent != nullptr ? parent->window()->screen() : QApplication::primaryScreen();
+  if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+  return screen->availableGeometry().size();
+}
+
+QSize dialog_size(QSize wanted, QSize room) {
+  return wanted.boundedTo(room - window_frame).expandedTo(QSize(1, 1));
 }
 
 std::string amount_text(const json& value) {

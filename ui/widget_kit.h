@@ -2,6 +2,7 @@
 // The small pieces every page and dialog is made of: the guard around user
 // actions and its warning box, buttons, labels, the wrapping row of actions,
 // the two texts of money amounts and the texts of widgets.
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <string>
@@ -35,6 +36,14 @@ QPushButton* make_button(QWidget* window, std::string_view text, std::function<v
 // A word-wrapped plain-text label; the text goes through translate when `translate` is set,
 // the object name is set when not empty.
 QLabel* make_label(QWidget* window, std::string_view text, std::string_view object_name = {}, bool translate = true);
+
+// The free area (the screen less its task bar) of the screen on which a
+// dialog of `parent` opens: the screen of the parent's window.
+QSize dialog_room(const QWidget* parent);
+// The size of a dialog that asks for `wanted` where the free area is `room`:
+// `wanted` where it fits with the window's frame, else no more than the room
+// less the frame; what the dialog holds then scrolls.
+QSize dialog_size(QSize wanted, QSize room);
 
 // The edit text of an amount in tiyn: "-1234,56", "1" ("" for a value that is not an integer).
 std::string amount_text(const json& value);

@@ -50,7 +50,8 @@ struct GridCase {
 TEST(FieldDialog, GridAndSizeFollowTheFieldCount) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
-  // Height r x 65 + 70 within 180..690; width by the column count.
+  // Height r x 65 + 70 within 180..690; width by the column count; no larger
+  // than the free area of the window's screen (the test screen is 800 px wide).
   const GridCase cases[] = {{1, 1, 1, {480, 180}},   {7, 1, 7, {480, 525}},  {8, 2, 4, {690, 330}},
                             {20, 2, 10, {690, 690}}, {21, 3, 7, {890, 525}}, {40, 3, 14, {890, 690}}};
   for (const GridCase& c : cases) {
@@ -59,7 +60,7 @@ TEST(FieldDialog, GridAndSizeFollowTheFieldCount) {
     testing::answer_next_modal([&](QWidget* modal) {
       seen = true;
       EXPECT_EQ(modal->parentWidget(), &window);
-      EXPECT_EQ(modal->size(), c.size);
+      EXPECT_EQ(modal->size(), qtui::dialog_size(c.size, qtui::dialog_room(&window)));
       auto* grid = modal->findChild<QGridLayout*>();
       ASSERT_NE(grid, nullptr);
       EXPECT_EQ(grid->spacing(), 12);
@@ -116,8 +117,15 @@ TEST(FieldDialog, EditorsStartFromTheirValuesAndReturnThem) {
     for (QLabel* label : modal->findChildren<QLabel*>())
       if (label->buddy() == text) has_buddy = label->text() == qtui::tr("Показатель");
     EXPECT_TRUE(has_buddy);
-    // A check box has no separate caption: five labels for eight fields.
-    EXPECT_EQ(modal->findChildren<QLabel*>().size(), 5);
+    // A check box's caption stands beside it, not above: the box carries it as its name.
+    auto* on = modal->findChild<QCheckBox*>("on");
+    EXPECT_EQ(on->accessibleName(), qtui::tr("Показатель"));
+    for (QLabel* label : modal->findChildren<QLabel*>()) {
+      if (label->buddy() != on) continue;
+      EXPECT_EQ(label->text(), qtui::tr("Показатель"));
+      EXPECT_GE(label->geometry().left(), on->geometry().right());
+      EXPECT_EQ(label->parentWidget(), on->parentWidget());
+    }
     EXPECT_EQ(dialog_button(modal, QDialogButtonBox::Save)->text(), qtui::tr("Сохранить"));
     EXPECT_EQ(dialog_button(modal, QDialogButtonBox::Cancel)->text(), qtui::tr("Отмена"));
     dialog_button(modal, QDialogButtonBox::Save)->click();
@@ -180,10 +188,25 @@ QLabel* caption_of(QWidget* dialog, const char* key) {
   return nullptr;
 }
 
+// The caption beside a check box (the label that names the box).
+QLabel* check_caption(QCheckBox* box) {
+  for (QLabel* label : box->parentWidget()->findChildren<QLabel*>())
+    if (label->buddy() == box) return label;
+  return nullptr;
+}
+
+// A click at a point of a check box's row, given to the widget there as the window would.
+void click_row(QWidget* row, QPoint at) {
+  QWidget* target = row->childAt(at);
+  if (target == nullptr) target = row;
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(row, at));
+}
+
 // A caption wider than its column wraps beside its box, which stands on the
-// first line as it stands beside a caption of one line; the caption starts
-// where the short ones start, the box lines up with the captions of the other
-// column, nothing runs past the dialog, and a click on the text toggles the box.
+// first line where a plain check box puts it beside a caption of one line; the
+// caption starts where a plain one starts, the box lines up with the captions
+// of the other column, nothing runs past the dialog, and a click on the text
+// toggles the box.
 TEST(FieldDialog, ALongCheckBoxCaptionWrapsBesideItsBox) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
@@ -205,29 +228,36 @@ TEST(FieldDialog, ALongCheckBoxCaptionWrapsBesideItsBox) {
     bool checked_by_caption = false;
     const auto inspect = [&](QWidget* modal) {
       auto* box = modal->findChild<QCheckBox*>("long");
-      auto* short_box = modal->findChild<QCheckBox*>("short");
       ASSERT_NE(box, nullptr);
-      EXPECT_EQ(box->text(), QString::fromStdString(c.caption));
+      QWidget* row = box->parentWidget();
+      ASSERT_NE(check_caption(box), nullptr);
+      EXPECT_EQ(check_caption(box)->text(), QString::fromStdString(c.caption));
+      EXPECT_EQ(box->accessibleName(), QString::fromStdString(c.caption));
       EXPECT_FALSE(modal->findChild<QScrollArea*>()->horizontalScrollBar()->isVisible());
-      EXPECT_LE(box->mapTo(modal, QPoint(box->width(), 0)).x(), modal->width() - 9);
+      EXPECT_LE(row->mapTo(modal, QPoint(row->width(), 0)).x(), modal->width() - 9);
 
-      const CheckBoxInk wrapped = ink_of(box);
-      const CheckBoxInk one_line = ink_of(short_box);
+      // A plain check box of one line in the same dialog, painted by the style.
+      QCheckBox plain(qtui::tr("Показатель"), modal);
+      plain.adjustSize();
+      const CheckBoxInk wrapped = ink_of(row);
+      const CheckBoxInk one_line = ink_of(&plain);
       ASSERT_GE(wrapped.caption_left, 0) << "no caption beside the box";
       EXPECT_GT(wrapped.caption_bottom - wrapped.caption_top, box->fontMetrics().lineSpacing()) << "not wrapped";
       EXPECT_NEAR(wrapped.box_middle() - wrapped.caption_top, one_line.box_middle() - one_line.caption_top, 1);
       EXPECT_NEAR(wrapped.caption_left - wrapped.box_left, one_line.caption_left - one_line.box_left, 2);
+      EXPECT_NEAR(wrapped.box_right - wrapped.box_left, one_line.box_right - one_line.box_left, 1);
       // In two columns of five rows the long box is field 7, in the row of field 2: its top
       // is the top of that field's caption.
       if (c.text_fields == 7) {
         QLabel* beside = caption_of(modal, "f2");
         ASSERT_NE(beside, nullptr);
-        EXPECT_EQ(box->mapTo(modal, QPoint(0, 0)).y(), beside->mapTo(modal, QPoint(0, 0)).y());
+        EXPECT_EQ(row->mapTo(modal, QPoint(0, 0)).y(), beside->mapTo(modal, QPoint(0, 0)).y());
       }
 
-      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(wrapped.caption_left + 4, wrapped.caption_bottom - 2));
+      click_row(row, QPoint(wrapped.caption_left + 4, wrapped.caption_bottom - 2));
       checked_by_caption = box->isChecked();
-      QTest::mouseClick(short_box, Qt::LeftButton, {}, short_box->rect().center());
+      auto* short_box = modal->findChild<QCheckBox*>("short");
+      click_row(short_box->parentWidget(), short_box->geometry().center());
     };
     testing::answer_next_modal([&](QWidget* modal) {
       inspect(modal);
@@ -239,6 +269,51 @@ TEST(FieldDialog, ALongCheckBoxCaptionWrapsBesideItsBox) {
     EXPECT_EQ(result->at("long"), true);
     EXPECT_EQ(result->at("short"), true);
   }
+}
+
+// Only the box and its caption's text toggle it, as on a plain check box: a
+// click in the blank room right of a short caption leaves it as it was, and
+// Space toggles the box that has the focus.
+TEST(FieldDialog, OnlyTheBoxAndItsCaptionToggleACheckBox) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  std::vector<Field> fields = {{"short", "Показатель", "", 1, {}, {}}};
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* box = modal->findChild<QCheckBox*>("short");
+    ASSERT_NE(box, nullptr);
+    QWidget* row = box->parentWidget();
+    QLabel* caption = check_caption(box);
+    ASSERT_NE(caption, nullptr);
+    const CheckBoxInk ink = ink_of(row);
+    const int caption_right = caption->geometry().left() + caption->contentsMargins().left() +
+                              caption->fontMetrics().horizontalAdvance(caption->text());
+    const int middle = (ink.caption_top + ink.caption_bottom) / 2;
+    // The row spans its column, far wider than the caption.
+    ASSERT_GT(row->width() - 10, caption_right + 100);
+    struct Click {
+      const char* where;
+      QPoint at;
+      bool toggles;
+    };
+    const Click clicks[] = {
+        {"blank room right of the caption", {row->width() - 10, middle}, false},
+        {"just past the caption's end", {caption_right + 6, middle}, false},
+        {"on the box", {(ink.box_left + ink.box_right) / 2, ink.box_middle()}, true},
+        {"on the caption's text", {ink.caption_left + 4, middle}, true},
+        {"on the caption's last letter", {caption_right - 2, middle}, true},
+    };
+    for (const Click& click : clicks) {
+      const bool before = box->isChecked();
+      click_row(row, click.at);
+      EXPECT_EQ(box->isChecked(), click.toggles ? !before : before) << click.where;
+    }
+    const bool before = box->isChecked();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(box->isChecked(), !before);
+    dialog_button(modal, QDialogButtonBox::Cancel)->click();
+  });
+  EXPECT_FALSE(window.edit("Показатель", fields, {}).has_value());
 }
 
 TEST(FieldDialog, RefusalKeepsTheEntryUntilItIsCorrected) {

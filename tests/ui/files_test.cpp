@@ -216,6 +216,81 @@ TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
             translate("Выберите другое имя файла. Этот файл используется программой."));
 }
 
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A link to one of the program's files that is not there yet (ui.ini before the
+// first change of language, the book's journal files) would have the bytes
+// written into the data folder: it is refused as the files themselves are,
+// also at the end of a chain of links or through a linked folder.
+TEST(Files, LinksToTheProgramsFilesThatDoNotExistYetAreRefused) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const fs::path data = fixture.folder();
+  ASSERT_FALSE(fs::exists(data / "ui.ini"));
+  ASSERT_FALSE(fs::exists(data / "books.sqlite3-journal"));
+  const std::vector<std::string> data_names = names_in(data);
+  const std::string refused = translate("Выберите другое имя файла. Этот файл используется программой.");
+  testing::TemporaryFolder save;
+  const fs::path folder = save.path();
+  fs::create_directories(folder / "other");
+  fs::create_symlink(data / "ui.ini", folder / "direct.html");
+  fs::create_symlink(fs::relative(data, folder) / "ui.ini", folder / "relative.html");
+  fs::create_symlink(folder / "other" / "hop.html", folder / "chain.html");
+  fs::create_symlink(folder / "last.html", folder / "other" / "hop.html");
+  fs::create_symlink(data / "books.sqlite3-journal", folder / "last.html");
+  fs::create_symlink(data, folder / "data");
+  fs::create_symlink(folder / "data", folder / "other" / "data-again");
+  fs::create_symlink(folder / "other" / "data-again" / "books.sqlite3-wal", folder / "via-folder.html");
+  // Up from where the linked folder leads, then down into the data folder again.
+  fs::create_symlink(fs::path("data-again") / ".." / data.filename() / "books.sqlite3-shm", folder / "other" / "dotted.html");
+  const fs::path targets[] = {folder / "direct.html",         folder / "relative.html",
+                              folder / "chain.html",          folder / "other" / "hop.html",
+                              folder / "via-folder.html",     folder / "other" / "data-again" / "ui.ini",
+                              folder / "other" / "dotted.html"};
+  for (const fs::path& target : targets) {
+    EXPECT_EQ(refusal([&] { window.write_file(target, "<html>report</html>"); }), refused) << target;
+    EXPECT_TRUE(same_file(target, data / "ui.ini") || same_file(target, data / "books.sqlite3-journal") ||
+                same_file(target, data / "books.sqlite3-wal") || same_file(target, data / "books.sqlite3-shm"))
+        << target;
+  }
+  qtui::set_next_file_dialog_answer(qtui::from_path(folder / "chain.html"));
+  EXPECT_EQ(refusal([&] { window.backup_database(); }), refused);
+  EXPECT_EQ(names_in(data), data_names);
+
+  // A loop of links leads nowhere: the save fails and writes nothing.
+  fs::create_symlink(folder / "loop-b", folder / "loop-a");
+  fs::create_symlink(folder / "loop-a", folder / "loop-b");
+  EXPECT_EQ(refusal([&] { window.write_file(folder / "loop-a", "x"); }),
+            translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
+
+  // A link to a new file anywhere else is written through: the file appears where it points.
+  fs::create_symlink(folder / "other" / "new.html", folder / "new-link.html");
+  window.write_file(folder / "new-link.html", "through the link");
+  EXPECT_TRUE(fs::is_symlink(folder / "new-link.html"));
+  EXPECT_EQ(testing::read_file(folder / "other" / "new.html"), "through the link");
+  EXPECT_EQ(names_in(data), data_names);
+}
+
+// ".." after a linked folder goes up from the folder the link names, as the
+// system takes it, not from the link's own name: the bytes go where the check looked.
+TEST(Files, ASaveGoesWhereTheLinksLeadAsTheSystemFollowsThem) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const fs::path data = fixture.folder();
+  testing::TemporaryFolder elsewhere;
+  fs::create_directories(elsewhere.path() / "deep");
+  fs::create_symlink(elsewhere.path() / "deep", data / "linked");
+  fs::create_symlink("../ui.ini", elsewhere.path() / "deep" / "up.html");
+  window.write_file(data / "linked" / "up.html", "report");
+  EXPECT_EQ(testing::read_file(elsewhere.path() / "ui.ini"), "report");
+  EXPECT_FALSE(fs::exists(data / "ui.ini"));
+}
+
 TEST(Files, ImportFileReadsAtMostTwentyFiveMillionBytes) {
   testing::TemporaryFolder folder;
   const fs::path exact = folder.path() / "exact.csv";

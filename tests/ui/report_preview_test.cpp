@@ -330,7 +330,7 @@ TEST(ReportPreview, ReportWithoutPreviewOpensAPlainBrowser) {
   testing::answer_next_modal([&](QWidget* modal) {
     seen = true;
     EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("Расчётный листок"));
-    EXPECT_EQ(modal->size(), QSize(990, 720));
+    EXPECT_EQ(modal->size(), qtui::dialog_size(QSize(990, 720), qtui::dialog_room(&window)));
     auto* browser = modal->findChild<QTextBrowser*>();
     ASSERT_NE(browser, nullptr);
     EXPECT_FALSE(browser->openLinks());

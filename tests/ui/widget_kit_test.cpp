@@ -171,5 +171,19 @@ TEST(WidgetKit, LabelsTranslateOnlyProgramTexts) {
   EXPECT_TRUE(name->wordWrap());
 }
 
+TEST(WidgetKit, ADialogIsNoLargerThanTheFreeAreaOfItsScreen) {
+  struct Case {
+    QSize wanted;
+    QSize room;  // the screen less its task bar
+    QSize size;
+  };
+  const Case cases[] = {{{990, 720}, {1920, 1040}, {990, 720}},  // room enough: its own size
+                        {{990, 720}, {1280, 720}, {990, 680}},   // the frame's title bar stays on screen
+                        {{890, 690}, {800, 800}, {784, 690}},
+                        {{1006, 760}, {1022, 800}, {1006, 760}},  // exactly fits with the frame
+                        {{620, 410}, {10, 20}, {1, 1}}};
+  for (const Case& c : cases) EXPECT_EQ(qtui::dialog_size(c.wanted, c.room), c.size) << c.room.width();
+}
+
 }  // namespace
 }  // namespace soleprop

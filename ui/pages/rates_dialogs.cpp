@@ -166,7 +166,7 @@ std::string rules_status_report(const json& snapshot) {
 void show_rules_status(Window& window) {
   QDialog dialog(&window);
   dialog.setWindowTitle(tr("Проверка налоговых ставок"));
-  dialog.resize(620, 410);
+  dialog.resize(dialog_size({620, 410}, dialog_room(&window)));
   auto* layout = new QVBoxLayout(&dialog);
   // Messages and sources come from the network: a plain-text box shows them literally.
   auto* text = new QPlainTextEdit(&dialog);

@@ -51,7 +51,7 @@ TEST_F(OwnerPayments, TheInputsOfTheMonthAreSavedAndShownAgain) {
     EXPECT_TRUE(testing::child<QCheckBox>(dialog, "suspended")->isChecked());
     EXPECT_TRUE(testing::child<QCheckBox>(dialog, "ex_opvr")->isChecked());
     EXPECT_FALSE(testing::child<QCheckBox>(dialog, "ex_opv")->isChecked());
-    EXPECT_EQ(testing::child<QCheckBox>(dialog, "ex_so")->text().toStdString(), "Освобождение от СО");
+    EXPECT_EQ(testing::child<QCheckBox>(dialog, "ex_so")->accessibleName().toStdString(), "Освобождение от СО");
     // An emptied base is automatic again, stored as 0.
     testing::set_text(dialog, "base", "");
     testing::click(dialog, "Сохранить");

@@ -7,11 +7,14 @@
 #include <QFile>
 #include <QPrinter>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextTable>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "ui/pages/payroll_fixture.h"
 #include "test_support.h"
@@ -164,9 +167,20 @@ TEST(Payslip, OpenedFromTheLedgerPrintedAndAFailedRowShowsItsError) {
 
   QTemporaryDir folder;
   const QString pdf = folder.filePath("payslip.pdf");
-  qtui::set_next_print_dialog_answer([pdf](QPrinter& printer) {
+  // The narrowest room between a label and its amount in the document being
+  // printed, laid out on the printer's page at its resolution, in widths of a digit.
+  double printed_gap = -1;
+  qtui::set_next_print_dialog_answer([&](QPrinter& printer) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
+    QWidget* preview = QApplication::activeModalWidget();
+    auto* printed = preview != nullptr ? preview->findChild<QTextDocument*>("printedReport") : nullptr;
+    if (printed != nullptr) {
+      std::unique_ptr<QTextDocument> page(printed->clone());
+      page->documentLayout()->setPaintDevice(&printer);
+      page->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+      printed_gap = narrowest_gap(*page) / QFontMetricsF(page->defaultFont(), &printer).horizontalAdvance(QLatin1Char('0'));
+    }
     return true;
   });
   QString shown;
@@ -183,6 +197,8 @@ TEST(Payslip, OpenedFromTheLedgerPrintedAndAFailedRowShowsItsError) {
   QFile printed(pdf);
   ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
   EXPECT_TRUE(printed.read(5) == "%PDF-");
+  // Printed, "Полная стоимость" stands apart from its amount as on screen.
+  EXPECT_GE(printed_gap, 2.0);
 
   // A row whose calculation failed has no payslip: its error is shown instead.
   page.window().snapshot["payroll"][0]["payroll_error"] = "Нет проверенных правил на 2026 год.";
