@@ -7,7 +7,6 @@
 
 #include "core/json_readers.h"
 #include "storage/database.h"
-#include "storage/record_text.h"
 #include "storage/row_keys.h"
 #include "storage/schema.h"
 #include "storage/sqlite_access.h"
@@ -68,7 +67,9 @@ int Database::import(const json& statement, std::string_view source, const std::
     const json& payload = payloads.at(i);
     if (payload.is_null() || known.at(i)) continue;
     insert.reset();
-    write_record_text(payload, payload_text);
+    // The library's compact text; a text that is not valid UTF-8 fails here
+    // with the library's error, and the whole import with it.
+    payload_text = payload.dump();
     insert.bind_text_in_place(2, keys[i].signature).bind_text_in_place(3, keys[i].original);
     insert.bind_text_in_place(4, payload_text);
     insert.step();
