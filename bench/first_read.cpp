@@ -1,10 +1,8 @@
 // The first read in a fresh process, as a user's import and the first snapshot
-// after start-up are, with the figures this machine measured while records
-// took their memory from an allocator and pages of their own printed beside
-// them, and the memory still resident once a statement is dropped: a Kaspi-like
-// statement of 10,000 and 100,000 rows as XLSX and as CSV (ten times the rows at
-// most twelve times the time and memory), the largest delimited statement the
-// import page accepts, and the snapshot of a year of
+// after start-up are, and the memory still resident once a statement is
+// dropped: a Kaspi-like statement of 10,000 and 100,000 rows as XLSX and as CSV
+// (ten times the rows at most twelve times the time and memory), the largest
+// delimited statement the import page accepts, and the snapshot of a year of
 // 100,000 operations in a book with a rules cache. Each figure is its own child
 // process (this program started again), pinned to the core it starts on; the
 // statements are written by bench_statement_import beside this program.
@@ -179,10 +177,6 @@ struct Case {
   const char* label;
   const char* format;
   int rows;
-  // This machine with the records' own allocator and pages in place of mimalloc,
-  // the same child: the least processor seconds of six runs and the peak MiB
-  // (elapsed times on a shared machine swing too much to stand as a reference).
-  Figures before;
   const char* goal;
 };
 
@@ -204,19 +198,15 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
 
   const Case cases[] = {
-      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, {0.0, 0.092, 29.1}, ""},
-      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, {0.0, 0.671, 103.7}, "at most 0.6 s and 100 MiB"},
-      {"CSV, 10,000 rows", "csv-utf8", 10'000, {0.0, 0.031, 28.6}, ""},
-      {"CSV, 100,000 rows", "csv-utf8", 100'000, {0.0, 0.312, 101.8}, "at most 0.4 s"},
-      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, {0.0, 1.131, 287.2},
-       "at most 1.5 s and 300 MiB; 100 MiB once dropped"},
+      {"XLSX, 10,000 rows", "xlsx-shared", 10'000, ""},
+      {"XLSX, 100,000 rows", "xlsx-shared", 100'000, "at most 0.6 s and 100 MiB"},
+      {"CSV, 10,000 rows", "csv-utf8", 10'000, ""},
+      {"CSV, 100,000 rows", "csv-utf8", 100'000, "at most 0.4 s"},
+      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, "at most 1.5 s and 300 MiB; 100 MiB once dropped"},
   };
   std::printf("Process allocator: %s\n", platform::process_allocator().c_str());
-  std::printf(
-      "First read of a statement in a fresh process (after: resident once the statement is\n"
-      "dropped; before: the same reading with the records' own allocator and pages):\n");
-  std::printf("  %-22s %8s %8s %8s %8s   %12s %10s   %s\n", "statement", "s", "cpu s", "MiB", "after", "before cpu s",
-              "before MiB", "goal");
+  std::printf("First read of a statement in a fresh process (after: resident once the statement is dropped):\n");
+  std::printf("  %-22s %8s %8s %8s %8s   %s\n", "statement", "s", "cpu s", "MiB", "after", "goal");
   std::string statement_csv;
   Figures small;  // the 10,000 rows of the format, for the ratio of the 100,000
   for (const Case& one : cases) {
@@ -234,10 +224,9 @@ int main(int argc, char** argv) {
       continue;
     }
     const Figures now = figures_of(output);
-    std::printf("  %-22s %8s %8s %8s %8s   %12s %10s   %s%s\n", one.label, fixed(now.seconds, 3).c_str(),
+    std::printf("  %-22s %8s %8s %8s %8s   %s%s\n", one.label, fixed(now.seconds, 3).c_str(),
                 fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(), fixed(now.after_mib, 1).c_str(),
-                fixed(one.before.processor, 3).c_str(), fixed(one.before.peak_mib, 1).c_str(), one.goal,
-                now.served ? "" : " (blocks not from the process allocator)");
+                one.goal, now.served ? "" : " (blocks not from the process allocator)");
     if (one.rows == 10'000) small = now;
     if (one.rows == 100'000 && small.processor > 0) {
       std::printf("  %-22s x%s processor time, x%s memory of the 10,000 rows (goal: at most x12)\n", "",
@@ -250,7 +239,6 @@ int main(int argc, char** argv) {
     const auto book = folder / "book";
     std::filesystem::create_directories(book);
     fill_book(book, statement_csv);
-    const Figures before{0.0, 0.600, 136.0};
     const std::string output = run(self, {"--snapshot", book.string()});
     std::printf(
         "Snapshot of the year of 100,000 imported operations, rules cache present, fresh process\n"
@@ -259,9 +247,8 @@ int main(int argc, char** argv) {
       std::printf("  failed\n");
     } else {
       const Figures now = figures_of(output);
-      std::printf("  %s s (processor %s s), %s MiB peak; before: processor %s s, %s MiB; goal: at most 0.5 s\n",
-                  fixed(now.seconds, 3).c_str(), fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(),
-                  fixed(before.processor, 3).c_str(), fixed(before.peak_mib, 1).c_str());
+      std::printf("  %s s (processor %s s), %s MiB peak; goal: at most 0.5 s\n", fixed(now.seconds, 3).c_str(),
+                  fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str());
     }
   }
   std::filesystem::remove_all(folder);
