@@ -66,6 +66,11 @@ TEST(ImportCommit, AnImportThatAddsNothingLeavesNoTrace) {
               book.book->import(longer, "bank", "y", json::array({json{{"amount", 5}}}));
             }),
             "<no exception>");
+  // A payload text that is not valid UTF-8 fails the writer of its stored text
+  // after the rows before it went in: the whole import is undone.
+  json broken = payloads_for(longer);
+  broken[1]["description"] = std::string("ok\xff", 3);
+  EXPECT_NE(thrown_text<json::type_error>([&] { book.book->import(longer, "bank", "y", broken); }), "<no exception>");
   const auto raw = book.raw();
   EXPECT_EQ(raw.count("operations"), 1);
   EXPECT_EQ(raw.count("imports"), 1);
