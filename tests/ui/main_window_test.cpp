@@ -134,8 +134,8 @@ TEST(MainWindow, ARebuiltPageKeepsItsScrollPlace) {
     int position;
     const char* action;
   };
-  const Case cases[] = {{"Зарплата", 800, "rebuild"}, {"Зарплата", 800, "refresh"},
-                        {"Зарплата", 800, "same page"}, {"Настройки", 300, "rebuild"},
+  const Case cases[] = {{"Зарплата", 600, "rebuild"}, {"Зарплата", 600, "refresh"},
+                        {"Зарплата", 600, "same page"}, {"Настройки", 300, "rebuild"},
                         {"Настройки", 300, "language"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + ", " + c.action);
