@@ -78,7 +78,8 @@ const char* const partner_site = "https://velmora.kz/";
 const char* const style_sheet =
     "QMainWindow,QDialog,#appRoot,#page,#viewport { background:#f3f7f3; color:#1b2d25; }\n"
     "QLabel,QCheckBox { color:#1b2d25; }\n"
-    "#sidebar { background:#193a2f; }\n"
+    // The window's own frame only: the file dialog's places list is named "sidebar" too.
+    ".QFrame#sidebar { background:#193a2f; }\n"
     "#brand { color:#f4faf4; font-weight:700; font-size:21px; }\n"
     "#country { color:#bdcec3; font-size:13px; }\n"
     "#nav { background:transparent; border:1px solid transparent; color:#e7f1e9; text-align:left; padding:10px 13px; }\n"

@@ -4,19 +4,26 @@
 
 #include <QDateEdit>
 #include <QDialog>
+#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QImage>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "core/json_readers.h"
 #include "core/text_functions.h"
 #include "translation/interface_language.h"
+#include "ui/files.h"
 #include "window_fixture.h"
 
 namespace soleprop {
@@ -167,6 +174,74 @@ TEST(MainWindow, TheProprietorsNameStandsInTheHeader) {
   testing::WindowFixture fixture;
   testing::write_small_book(fixture.app());
   EXPECT_EQ(testing::text_of(testing::find(fixture.window(), "business")), QStringLiteral("ИП Сапарова А. К."));
+}
+
+// The contrast of two painted colours, 1 (the same) to 21 (black on white).
+double contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](int value) {
+      const double v = value / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast against `background` among the pixels of `area`.
+double strongest_contrast(const QImage& image, QRect area, QColor background) {
+  double strongest = 1;
+  area = area.intersected(image.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
+  return strongest;
+}
+
+TEST(MainWindow, FileDialogsKeepTheirOwnPlacesListAndTheSidebarStaysGreen) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show();
+  testing::settle();
+  // The window's own sidebar, in its left margin.
+  const QImage sidebar = testing::find<QFrame>(window, "sidebar")->grab().toImage();
+  EXPECT_EQ(sidebar.pixelColor(5, sidebar.height() / 2), QColor(QStringLiteral("#193a2f")));
+
+  // The toolkit's file dialog over the window, as the import page opens it.
+  bool seen = false;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    ASSERT_GT(places->model()->rowCount(), 0);
+    testing::settle(50);
+    const QImage image = places->viewport()->grab().toImage();
+    for (int row = 0; row < places->model()->rowCount(); ++row) {
+      const QModelIndex index = places->model()->index(row, 0);
+      const QString name = index.data().toString();
+      if (name.isEmpty()) continue;
+      seen = true;
+      const QRect item = places->visualRect(index);
+      // Past the end of the name the item shows its background.
+      const QColor background = image.pixelColor(item.right() - 2, item.center().y());
+      EXPECT_NE(background, QColor(QStringLiteral("#193a2f"))) << name.toStdString();
+      // The end of the name: the rightmost half of its width up to its last painted pixel, clear of the icon.
+      int last = item.left();
+      for (int x = item.left(); x < item.right() - 2; ++x)
+        for (int y = item.top(); y <= item.bottom(); ++y)
+          if (image.pixelColor(x, y) != background) last = x;
+      const int half = places->fontMetrics().horizontalAdvance(name) / 2;
+      const QRect text_end(last - half, item.top(), half + 1, item.height());
+      EXPECT_GE(strongest_contrast(image, text_end, background), 7.0) << name.toStdString();
+    }
+    dialog->reject();
+  });
+  EXPECT_EQ(qtui::open_file_dialog(&window, {{"*.csv", "Выписка", true}}), std::nullopt);
+  EXPECT_TRUE(seen);
 }
 
 TEST(MainWindow, PresetsSelectTheBlockAroundTheEndDate) {
