@@ -4,18 +4,22 @@
 
 #include <QDateEdit>
 #include <QDialog>
-#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QListView>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -61,7 +65,7 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_TRUE(window.acceptDrops());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Тамерикс"));
   EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appRoot"));
-  EXPECT_EQ(window.styleSheet().trimmed().split(QLatin1Char('\n')).size(), 35);
+  EXPECT_EQ(window.styleSheet().trimmed().split(QLatin1Char('\n')).size(), 43);
 
   QStringList pages;
   for (QPushButton* button : testing::find_all<QPushButton>(window, "nav")) pages << button->text();
@@ -242,6 +246,117 @@ TEST(MainWindow, FileDialogsKeepTheirOwnPlacesListAndTheSidebarStaysGreen) {
   });
   EXPECT_EQ(qtui::open_file_dialog(&window, {{"*.csv", "Выписка", true}}), std::nullopt);
   EXPECT_TRUE(seen);
+}
+
+// What a scroll bar paints: where the style puts its handle, and the colours
+// in the middle of the handle and of the longer stretch of track beside it.
+struct PaintedBar {
+  QRect handle;
+  QColor handle_colour;
+  QColor track_colour;
+};
+
+PaintedBar painted(QScrollBar& bar) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  PaintedBar seen;
+  seen.handle = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+  const QImage image = bar.grab().toImage();
+  const bool vertical = bar.orientation() == Qt::Vertical;
+  const QPoint middle = bar.rect().center();
+  seen.handle_colour = image.pixelColor(seen.handle.center());
+  const int before = vertical ? seen.handle.top() : seen.handle.left();
+  const int after = vertical ? bar.height() - seen.handle.bottom() : bar.width() - seen.handle.right();
+  const int along = before > after ? before / 2 : (vertical ? seen.handle.bottom() : seen.handle.right()) + after / 2;
+  seen.track_colour = image.pixelColor(vertical ? QPoint(middle.x(), along) : QPoint(along, middle.y()));
+  return seen;
+}
+
+// The handle stands out from its track, darker than it (so that the track never
+// reads as the handle), and the track from what lies beside the bar.
+void expect_handle_stands_out(QScrollBar& bar, QColor beside, const std::string& where) {
+  SCOPED_TRACE(where);
+  // The mouse elsewhere first, so that the bar starts without it.
+  QTest::mouseMove(bar.window(), QPoint(1, 1));
+  testing::settle(20);
+  const PaintedBar normal = painted(bar);
+  EXPECT_GE(contrast(normal.handle_colour, normal.track_colour), 3.0);
+  EXPECT_LT(normal.handle_colour.lightness(), normal.track_colour.lightness());
+  EXPECT_GE(contrast(normal.track_colour, beside), 1.1);
+
+  // Under the mouse and while dragged the handle changes and still stands out.
+  QTest::mouseMove(&bar, normal.handle.center());
+  testing::settle(20);
+  const PaintedBar hovered = painted(bar);
+  EXPECT_NE(hovered.handle_colour, normal.handle_colour);
+  EXPECT_GE(contrast(hovered.handle_colour, hovered.track_colour), 3.0);
+  QTest::mousePress(&bar, Qt::LeftButton, {}, normal.handle.center());
+  testing::settle(20);
+  ASSERT_TRUE(bar.isSliderDown());
+  const PaintedBar pressed = painted(bar);
+  EXPECT_NE(pressed.handle_colour, hovered.handle_colour);
+  EXPECT_NE(pressed.handle_colour, normal.handle_colour);
+  EXPECT_GE(contrast(pressed.handle_colour, pressed.track_colour), 3.0);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, normal.handle.center());
+  testing::settle(20);
+}
+
+TEST(MainWindow, ScrollBarsShowTheirHandleWhereThePageIs) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  write_staff(fixture.app());
+  qtui::Window& window = fixture.window();
+  {
+    // A dialog of the window: both bars of a long text that does not wrap. The
+    // window stays hidden meanwhile, so that the mouse reaches the dialog.
+    QDialog dialog(&window);
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString lines;
+    for (int i = 0; i < 60; ++i) lines += QStringLiteral("Строка %1 ").arg(i).repeated(12) + QLatin1Char('\n');
+    text->setPlainText(lines);
+    (new QVBoxLayout(&dialog))->addWidget(text);
+    dialog.resize(420, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    testing::settle(20);
+    const QColor text_colour = text->viewport()->grab().toImage().pixelColor(1, 1);
+    for (QScrollBar* bar : {text->verticalScrollBar(), text->horizontalScrollBar()}) {
+      ASSERT_TRUE(bar->isVisible());
+      EXPECT_LE(painted(*bar).handle.topLeft().manhattanLength(), 4);
+      expect_handle_stands_out(*bar, text_colour, bar->orientation() == Qt::Vertical ? "dialog, vertical" : "dialog, horizontal");
+    }
+  }
+
+  window.resize(940, 620);
+  window.show();
+  testing::click(window, "nav", "Зарплата");
+  QScrollBar* bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
+  ASSERT_TRUE(testing::settle_until([&] { return bar->isVisible() && bar->maximum() > 300; }));
+  // The page beside the bar, right of its cards.
+  const QImage page = testing::find<QScrollArea>(window, "")->viewport()->grab().toImage();
+  const QColor page_colour = page.pixelColor(page.width() - 1, page.height() / 2);
+  // At the top of the page the handle stands at the top of the bar, at the end at its bottom.
+  bar->setValue(0);
+  testing::settle();
+  const PaintedBar top = painted(*bar);
+  EXPECT_LE(top.handle.top(), 2);
+  EXPECT_LT(top.handle.bottom(), bar->height() - 3);
+  expect_handle_stands_out(*bar, page_colour, "page, top");
+  bar->setValue(bar->maximum());
+  testing::settle();
+  const PaintedBar end = painted(*bar);
+  EXPECT_GE(end.handle.bottom(), bar->height() - 3);
+  EXPECT_GT(end.handle.top(), 2);
+  expect_handle_stands_out(*bar, page_colour, "page, end");
 }
 
 TEST(MainWindow, PresetsSelectTheBlockAroundTheEndDate) {
