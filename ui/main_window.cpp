@@ -78,7 +78,8 @@ const char* const partner_site = "https://velmora.kz/";
 const char* const style_sheet =
     "QMainWindow,QDialog,#appRoot,#page,#viewport { background:#f3f7f3; color:#1b2d25; }\n"
     "QLabel,QCheckBox { color:#1b2d25; }\n"
-    "#sidebar { background:#193a2f; }\n"
+    // The window's own frame only: the file dialog's places list is named "sidebar" too.
+    ".QFrame#sidebar { background:#193a2f; }\n"
     "#brand { color:#f4faf4; font-weight:700; font-size:21px; }\n"
     "#country { color:#bdcec3; font-size:13px; }\n"
     "#nav { background:transparent; border:1px solid transparent; color:#e7f1e9; text-align:left; padding:10px 13px; }\n"
@@ -116,7 +117,17 @@ const char* const style_sheet =
     "QScrollArea { border:none; background:transparent; }\n"
     "QProgressBar { background:#eaf2eb; border:0; border-radius:4px; max-height:8px; }\n"
     "QProgressBar::chunk { background:#648c79; border-radius:4px; }\n"
-    "QProgressBar#revenue::chunk { background:#225845; }\n";
+    "QProgressBar#revenue::chunk { background:#225845; }\n"
+    // Scroll bars of pages, tables and dialogs: a green handle on a light track, darker under
+    // the mouse and while dragged, without arrows.
+    "QScrollBar:vertical { background:#e2eae2; border:0; border-radius:6px; width:12px; margin:0; }\n"
+    "QScrollBar:horizontal { background:#e2eae2; border:0; border-radius:6px; height:12px; margin:0; }\n"
+    "QScrollBar::handle:vertical { background:#648c79; border-radius:4px; min-height:32px; margin:2px; }\n"
+    "QScrollBar::handle:horizontal { background:#648c79; border-radius:4px; min-width:32px; margin:2px; }\n"
+    "QScrollBar::handle:hover { background:#43866b; }\n"
+    "QScrollBar::handle:pressed { background:#205747; }\n"
+    "QScrollBar::add-line,QScrollBar::sub-line { border:0; background:transparent; width:0; height:0; }\n"
+    "QScrollBar::add-page,QScrollBar::sub-page { background:transparent; }\n";
 
 QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);

@@ -24,17 +24,27 @@ namespace {
 
 constexpr int header_padding = 23;
 constexpr int minimum_column = 34;
-constexpr int cell_padding = 12;
-constexpr int check_padding = 13;
 constexpr int line_cap = 225;
 constexpr int wide_line_cap = 400;
 constexpr int wide_floor = 125;
+// A column whose longest line is at most this wide (a date, an amount, a code)
+// keeps it on one line whenever the table has room for that.
+constexpr int short_column = 125;
+// The width a cell's text loses in its column, in measuring and fitting as in
+// painting: the insets of 6 on either side and the grid line, or with a check
+// box 27 on the left in place of 6.
 constexpr int text_reduction = 13;
 constexpr int check_text_reduction = 34;
-constexpr int row_padding = 6;
+// Above and below the lines of a cell, so that wrapped lines keep about the
+// margins of a line in a row of the default height.
+constexpr int row_padding = 12;
 constexpr int default_row_height = 28;
 
-bool user_checkable(const QTableWidgetItem* item) { return item != nullptr && (item->flags() & Qt::ItemIsUserCheckable); }
+// A cell that shows a check box. Every table item may be checked by the user
+// unless its flags say otherwise, but only one with a check state shows the box.
+bool has_check_box(const QTableWidgetItem* item) {
+  return item != nullptr && item->data(Qt::CheckStateRole).isValid();
+}
 
 // The window's style sheet draws the header texts at weight 600; they are
 // measured and wrapped as drawn.
@@ -104,6 +114,27 @@ class WrappedCell : public QStyledItemDelegate {
     painter->restore();
   }
 };
+
+// A cell's text as the item delegate paints it: a line break becomes the
+// separator at which a text layout starts a new line.
+QString painted_text(const QTableWidgetItem& cell) {
+  QString text = cell.text();
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  return text;
+}
+
+// The width in which a line of text is laid out on one line, up to `limit`:
+// its advance rounded up, and a pixel or two more where its last glyph
+// reaches past its advance, which the text layout makes room for.
+int unbroken_width(const QString& line, const QFont& font, const QFontMetricsF& metrics, int limit) {
+  int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(line)));
+  for (const int last = std::min(limit, width + 8); width < last; ++width) {
+    QTextLayout layout(line, font);
+    text_height(layout, width, Qt::AlignLeft);
+    if (layout.lineCount() <= 1) break;
+  }
+  return width;
+}
 
 }  // namespace
 
@@ -206,7 +237,7 @@ void PageTable::measure() {
   min_widths_.clear();
   preferred_widths_.clear();
   const QFontMetrics header_metrics(drawn_header_font(*horizontalHeader()));
-  const QFontMetrics cell_metrics(font());
+  const QFontMetricsF cell_metrics(font());
   for (int c = 0; c < columnCount(); ++c) {
     const QTableWidgetItem* header = horizontalHeaderItem(c);
     const int minimum = std::max(minimum_column,
@@ -217,14 +248,26 @@ void PageTable::measure() {
     for (int r = 0; r < rowCount(); ++r) {
       const QTableWidgetItem* cell = item(r, c);
       if (cell == nullptr) continue;
-      const int extra = cell_padding + (user_checkable(cell) ? check_padding : 0);
+      const int extra = has_check_box(cell) ? check_text_reduction : text_reduction;
       for (const QString& line : cell->text().split(QLatin1Char('\n')))
-        preferred = std::max(preferred, std::min(cap, cell_metrics.horizontalAdvance(line) + extra));
+        preferred = std::max(preferred, std::min(cap, unbroken_width(line, font(), cell_metrics, cap - extra) + extra));
     }
     if (c == wide_column_) preferred = std::max(preferred, wide_floor);
     min_widths_.append(minimum);
     preferred_widths_.append(preferred);
   }
+}
+
+QList<int> PageTable::narrowest_widths(int viewport_width) const {
+  // Short texts broken over two lines save a few pixels and read badly: their
+  // columns give way only when the table cannot hold them whole.
+  QList<int> narrowest = min_widths_;
+  qsizetype sum = 0;
+  for (qsizetype c = 0; c < narrowest.size(); ++c) {
+    if (preferred_widths_[c] <= short_column) narrowest[c] = std::max(narrowest[c], preferred_widths_[c]);
+    sum += narrowest[c];
+  }
+  return sum <= viewport_width ? narrowest : min_widths_;
 }
 
 void PageTable::fit() {
@@ -236,7 +279,7 @@ void PageTable::fit() {
     measure();
     widths_dirty_ = false;
   }
-  const std::vector<int> widths = share_widths(min_widths_, preferred_widths_, wide_column_, width);
+  const std::vector<int> widths = share_widths(narrowest_widths(width), preferred_widths_, wide_column_, width);
   for (int c = 0; c < n; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   // The header's height follows the new widths now, not on a later turn.
   updateGeometries();
@@ -247,8 +290,8 @@ void PageTable::fit() {
       const QTableWidgetItem* cell = item(r, c);
       if (cell == nullptr || cell->text().isEmpty()) continue;
       const QFont cell_font = cell->font().resolve(font());
-      QTextLayout layout(cell->text(), cell_font);
-      const int reduction = user_checkable(cell) ? check_text_reduction : text_reduction;
+      QTextLayout layout(painted_text(*cell), cell_font);
+      const int reduction = has_check_box(cell) ? check_text_reduction : text_reduction;
       const double text = text_height(layout, widths[static_cast<std::size_t>(c)] - reduction,
                                       Qt::Alignment(cell->textAlignment()));
       height = std::max(height, static_cast<int>(std::ceil(text)) + row_padding);

@@ -37,6 +37,9 @@ class PageTable : public QTableWidget {
 
  private:
   void measure();
+  // The widths below which no column goes for this viewport width: the minimum
+  // widths, with the short columns at their preferred width when all fit so.
+  QList<int> narrowest_widths(int viewport_width) const;
 
   int wide_column_;
   bool fit_scheduled_ = false;

@@ -6,17 +6,28 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFrame>
+#include <QImage>
+#include <QListView>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "core/json_readers.h"
 #include "core/text_functions.h"
 #include "translation/interface_language.h"
+#include "ui/files.h"
 #include "window_fixture.h"
 
 namespace soleprop {
@@ -54,7 +65,7 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_TRUE(window.acceptDrops());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Тамерикс"));
   EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appRoot"));
-  EXPECT_EQ(window.styleSheet().trimmed().split(QLatin1Char('\n')).size(), 35);
+  EXPECT_EQ(window.styleSheet().trimmed().split(QLatin1Char('\n')).size(), 43);
 
   QStringList pages;
   for (QPushButton* button : testing::find_all<QPushButton>(window, "nav")) pages << button->text();
@@ -134,8 +145,8 @@ TEST(MainWindow, ARebuiltPageKeepsItsScrollPlace) {
     int position;
     const char* action;
   };
-  const Case cases[] = {{"Зарплата", 800, "rebuild"}, {"Зарплата", 800, "refresh"},
-                        {"Зарплата", 800, "same page"}, {"Настройки", 300, "rebuild"},
+  const Case cases[] = {{"Зарплата", 600, "rebuild"}, {"Зарплата", 600, "refresh"},
+                        {"Зарплата", 600, "same page"}, {"Настройки", 300, "rebuild"},
                         {"Настройки", 300, "language"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.page) + ", " + c.action);
@@ -167,6 +178,185 @@ TEST(MainWindow, TheProprietorsNameStandsInTheHeader) {
   testing::WindowFixture fixture;
   testing::write_small_book(fixture.app());
   EXPECT_EQ(testing::text_of(testing::find(fixture.window(), "business")), QStringLiteral("ИП Сапарова А. К."));
+}
+
+// The contrast of two painted colours, 1 (the same) to 21 (black on white).
+double contrast(QColor a, QColor b) {
+  const auto luminance = [](QColor c) {
+    const auto channel = [](int value) {
+      const double v = value / 255.0;
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast against `background` among the pixels of `area`.
+double strongest_contrast(const QImage& image, QRect area, QColor background) {
+  double strongest = 1;
+  area = area.intersected(image.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
+  return strongest;
+}
+
+TEST(MainWindow, FileDialogsKeepTheirOwnPlacesListAndTheSidebarStaysGreen) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show();
+  testing::settle();
+  // The window's own sidebar, in its left margin.
+  const QImage sidebar = testing::find<QFrame>(window, "sidebar")->grab().toImage();
+  EXPECT_EQ(sidebar.pixelColor(5, sidebar.height() / 2), QColor(QStringLiteral("#193a2f")));
+
+  // The toolkit's file dialog over the window, as the import page opens it.
+  bool seen = false;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    ASSERT_GT(places->model()->rowCount(), 0);
+    testing::settle(50);
+    const QImage image = places->viewport()->grab().toImage();
+    for (int row = 0; row < places->model()->rowCount(); ++row) {
+      const QModelIndex index = places->model()->index(row, 0);
+      const QString name = index.data().toString();
+      if (name.isEmpty()) continue;
+      seen = true;
+      const QRect item = places->visualRect(index);
+      // Past the end of the name the item shows its background.
+      const QColor background = image.pixelColor(item.right() - 2, item.center().y());
+      EXPECT_NE(background, QColor(QStringLiteral("#193a2f"))) << name.toStdString();
+      // The end of the name: the rightmost half of its width up to its last painted pixel, clear of the icon.
+      int last = item.left();
+      for (int x = item.left(); x < item.right() - 2; ++x)
+        for (int y = item.top(); y <= item.bottom(); ++y)
+          if (image.pixelColor(x, y) != background) last = x;
+      const int half = places->fontMetrics().horizontalAdvance(name) / 2;
+      const QRect text_end(last - half, item.top(), half + 1, item.height());
+      EXPECT_GE(strongest_contrast(image, text_end, background), 7.0) << name.toStdString();
+    }
+    dialog->reject();
+  });
+  EXPECT_EQ(qtui::open_file_dialog(&window, {{"*.csv", "Выписка", true}}), std::nullopt);
+  EXPECT_TRUE(seen);
+}
+
+// What a scroll bar paints: where the style puts its handle, and the colours
+// in the middle of the handle and of the longer stretch of track beside it.
+struct PaintedBar {
+  QRect handle;
+  QColor handle_colour;
+  QColor track_colour;
+};
+
+PaintedBar painted(QScrollBar& bar) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  PaintedBar seen;
+  seen.handle = bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
+  const QImage image = bar.grab().toImage();
+  const bool vertical = bar.orientation() == Qt::Vertical;
+  const QPoint middle = bar.rect().center();
+  seen.handle_colour = image.pixelColor(seen.handle.center());
+  const int before = vertical ? seen.handle.top() : seen.handle.left();
+  const int after = vertical ? bar.height() - seen.handle.bottom() : bar.width() - seen.handle.right();
+  const int along = before > after ? before / 2 : (vertical ? seen.handle.bottom() : seen.handle.right()) + after / 2;
+  seen.track_colour = image.pixelColor(vertical ? QPoint(middle.x(), along) : QPoint(along, middle.y()));
+  return seen;
+}
+
+// The handle stands out from its track, darker than it (so that the track never
+// reads as the handle), and the track from what lies beside the bar.
+void expect_handle_stands_out(QScrollBar& bar, QColor beside, const std::string& where) {
+  SCOPED_TRACE(where);
+  // The mouse elsewhere first, so that the bar starts without it.
+  QTest::mouseMove(bar.window(), QPoint(1, 1));
+  testing::settle(20);
+  const PaintedBar normal = painted(bar);
+  EXPECT_GE(contrast(normal.handle_colour, normal.track_colour), 3.0);
+  EXPECT_LT(normal.handle_colour.lightness(), normal.track_colour.lightness());
+  EXPECT_GE(contrast(normal.track_colour, beside), 1.1);
+
+  // Under the mouse and while dragged the handle changes and still stands out.
+  QTest::mouseMove(&bar, normal.handle.center());
+  testing::settle(20);
+  const PaintedBar hovered = painted(bar);
+  EXPECT_NE(hovered.handle_colour, normal.handle_colour);
+  EXPECT_GE(contrast(hovered.handle_colour, hovered.track_colour), 3.0);
+  QTest::mousePress(&bar, Qt::LeftButton, {}, normal.handle.center());
+  testing::settle(20);
+  ASSERT_TRUE(bar.isSliderDown());
+  const PaintedBar pressed = painted(bar);
+  EXPECT_NE(pressed.handle_colour, hovered.handle_colour);
+  EXPECT_NE(pressed.handle_colour, normal.handle_colour);
+  EXPECT_GE(contrast(pressed.handle_colour, pressed.track_colour), 3.0);
+  QTest::mouseRelease(&bar, Qt::LeftButton, {}, normal.handle.center());
+  testing::settle(20);
+}
+
+TEST(MainWindow, ScrollBarsShowTheirHandleWhereThePageIs) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  write_staff(fixture.app());
+  qtui::Window& window = fixture.window();
+  {
+    // A dialog of the window: both bars of a long text that does not wrap. The
+    // window stays hidden meanwhile, so that the mouse reaches the dialog.
+    QDialog dialog(&window);
+    auto* text = new QPlainTextEdit(&dialog);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QString lines;
+    for (int i = 0; i < 60; ++i) lines += QStringLiteral("Строка %1 ").arg(i).repeated(12) + QLatin1Char('\n');
+    text->setPlainText(lines);
+    (new QVBoxLayout(&dialog))->addWidget(text);
+    dialog.resize(420, 300);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    testing::settle(20);
+    const QColor text_colour = text->viewport()->grab().toImage().pixelColor(1, 1);
+    for (QScrollBar* bar : {text->verticalScrollBar(), text->horizontalScrollBar()}) {
+      ASSERT_TRUE(bar->isVisible());
+      EXPECT_LE(painted(*bar).handle.topLeft().manhattanLength(), 4);
+      expect_handle_stands_out(*bar, text_colour, bar->orientation() == Qt::Vertical ? "dialog, vertical" : "dialog, horizontal");
+    }
+  }
+
+  window.resize(940, 620);
+  window.show();
+  testing::click(window, "nav", "Зарплата");
+  QScrollBar* bar = testing::find<QScrollArea>(window, "")->verticalScrollBar();
+  ASSERT_TRUE(testing::settle_until([&] { return bar->isVisible() && bar->maximum() > 300; }));
+  // The page beside the bar, right of its cards.
+  const QImage page = testing::find<QScrollArea>(window, "")->viewport()->grab().toImage();
+  const QColor page_colour = page.pixelColor(page.width() - 1, page.height() / 2);
+  // At the top of the page the handle stands at the top of the bar, at the end at its bottom.
+  bar->setValue(0);
+  testing::settle();
+  const PaintedBar top = painted(*bar);
+  EXPECT_LE(top.handle.top(), 2);
+  EXPECT_LT(top.handle.bottom(), bar->height() - 3);
+  expect_handle_stands_out(*bar, page_colour, "page, top");
+  bar->setValue(bar->maximum());
+  testing::settle();
+  const PaintedBar end = painted(*bar);
+  EXPECT_GE(end.handle.bottom(), bar->height() - 3);
+  EXPECT_GT(end.handle.top(), 2);
+  expect_handle_stands_out(*bar, page_colour, "page, end");
 }
 
 TEST(MainWindow, PresetsSelectTheBlockAroundTheEndDate) {

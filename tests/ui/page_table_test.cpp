@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
 #include <QTextDocument>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <numeric>
 
+#include "core/text_functions.h"
 #include "import_journal_fixture.h"
 #include "translation/translation.h"
 #include "ui/import_page.h"
@@ -69,7 +71,9 @@ TEST(PageTable, WidthsAreSharedAndSumExactly) {
 struct ShownTable {
   QWidget holder;
   qtui::PageTable* table;
-  ShownTable(qtui::Window& window, const std::vector<std::vector<std::string>>& rows, int wide, int width) {
+  ShownTable(qtui::Window& window, const std::vector<std::vector<std::string>>& rows, int wide, int width,
+             const QFont& font = QFont()) {
+    holder.setFont(font);
     auto* layout = new QVBoxLayout(&holder);
     layout->setContentsMargins(0, 0, 0, 0);
     table = qtui::make_table(window, {qtui::qstr("Дата"), qtui::qstr("Назначение"), qtui::qstr("Сумма")}, rows, wide);
@@ -90,6 +94,48 @@ struct ShownTable {
   }
 };
 
+// Bands of dark pixel rows between two columns of an image: one a line of text.
+int painted_lines(const QImage& image, int left, int right) {
+  int bands = 0;
+  bool inside = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool dark = false;
+    for (int x = left; x < right && !dark; ++x) dark = qGray(image.pixel(x, y)) < 140;
+    if (dark && !inside) ++bands;
+    inside = dark;
+  }
+  return bands;
+}
+
+// What a cell of a shown table paints in its text area: the lines (bands of
+// dark pixel rows) and how close the highest and lowest of them come to the
+// grid lines above and below.
+struct CellInk {
+  int lines = 0;
+  int above = 0;
+  int below = 0;
+};
+
+CellInk cell_ink(const QImage& viewport, const qtui::PageTable& table, int row, int column) {
+  const QTableWidgetItem* cell = table.item(row, column);
+  const QRect rect = table.visualItemRect(cell);
+  const int left = rect.left() + (cell->data(Qt::CheckStateRole).isValid() ? 27 : 6);
+  const QImage area = viewport.copy(QRect(left, rect.top(), rect.right() - 6 - left, rect.height()));
+  CellInk ink;
+  ink.lines = painted_lines(area, 0, area.width());
+  int first = -1;
+  int last = -1;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x)
+      if (qGray(area.pixel(x, y)) < 140) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  ink.above = first;
+  ink.below = area.height() - 1 - last;
+  return ink;
+}
+
 TEST(PageTable, TableFillsItsWidthAndIsAsTallAsItsRows) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
@@ -107,8 +153,10 @@ TEST(PageTable, TableFillsItsWidthAndIsAsTallAsItsRows) {
     EXPECT_EQ(table->columnCount(), 3);
     EXPECT_EQ(table->item(3, 1), nullptr);
     EXPECT_EQ(table->rowHeight(1), 28);
-    // Two lines are taller than one.
-    EXPECT_GT(table->rowHeight(2), 28);
+    // A text of two lines paints at least two and its row holds them all.
+    const CellInk two_lines = cell_ink(table->viewport()->grab().toImage(), *table, 2, 1);
+    EXPECT_GE(two_lines.lines, 2);
+    EXPECT_GE(table->rowHeight(2) - 1, two_lines.lines * QFontMetricsF(table->font()).height() + 10);
     EXPECT_EQ(table->height(), shown.expected_height(table->verticalHeader()->length()));
   }
   // In a narrow table the long description wraps onto more lines than in a wide one.
@@ -156,17 +204,98 @@ TEST(PageTable, ManyChangesInOneTurnCostOneFit) {
   EXPECT_EQ(shown.column_sum(), shown.table->viewport()->width());
 }
 
-// Bands of text rows that the header paints over a section: one a line.
-int painted_lines(const QImage& image, int left, int right) {
-  int bands = 0;
-  bool inside = false;
-  for (int y = 0; y < image.height(); ++y) {
-    bool dark = false;
-    for (int x = left; x < right && !dark; ++x) dark = qGray(image.pixel(x, y)) < 140;
-    if (dark && !inside) ++bands;
-    inside = dark;
+TEST(PageTable, TextsInColumnsWideEnoughStayOnOneLineInRowsOfTheDefaultHeight) {
+  testing::WindowFixture fixture;
+  // Texts of many widths, so that a column a fraction of a pixel short of one shows.
+  std::vector<std::vector<std::string>> rows;
+  const char* const points[] = {"Магазин на Толе би", "Kaspi QR · Магазин на Толе би", "Наличные · Точка 12",
+                                "Склад", "Офис на Абая, 150"};
+  for (int i = 0; i < 15; ++i)
+    rows.push_back({qtui::money_text(json(1234567 * (i + 1) + 2200000 * (i % 3))), points[i % 5],
+                    "2026-03-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1)});
+  // The test's font and the program's.
+  for (const QFont& font : {QFont(), QFont(QStringLiteral("Segoe UI"), 10)}) {
+    SCOPED_TRACE(font.toString().toStdString());
+    // The dates take the spare width: amounts and points get just the width they asked for.
+    ShownTable shown(fixture.window(), rows, 2, 1000, font);
+    qtui::PageTable& table = *shown.table;
+    // Amounts to the right, as the pages set them, and a check box in some rows, as the import page ticks them.
+    for (int r = 0; r < table.rowCount(); ++r) {
+      table.item(r, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (r % 3 == 0) table.item(r, 0)->setCheckState(Qt::Checked);
+    }
+    testing::settle();
+    ASSERT_GE(shown.column_sum(), std::accumulate(table.preferred_widths().begin(), table.preferred_widths().end(), 0));
+    const QImage image = table.viewport()->grab().toImage();
+    for (int r = 0; r < table.rowCount(); ++r) {
+      EXPECT_EQ(table.rowHeight(r), 28) << r;
+      for (int c = 0; c < table.columnCount(); ++c)
+        EXPECT_EQ(cell_ink(image, table, r, c).lines, 1) << table.item(r, c)->text().toStdString();
+    }
   }
-  return bands;
+}
+
+TEST(PageTable, JournalRowsAreAsTallAsTheirWrappedTexts) {
+  testing::WindowFixture fixture;
+  fixture.app().write("profile", {{"name", "ИП Сапарова А. К."}, {"point", "Магазин на Толе би"}});
+  fixture.app().write("operation", {{"kind", "expense"},
+                                    {"amount", "42500,50"},
+                                    {"date", testing::day_of_this_month(1)},
+                                    {"account", "cash"},
+                                    {"channel", "cash"},
+                                    {"description", "Аренда"}});
+  qtui::Window& window = fixture.window();
+  window.resize(940, 620);
+  window.show();
+  // A statement of this month read from a file: its operations carry the file's name.
+  testing::TemporaryFolder files;
+  const std::string month = today().substr(5, 2) + "." + today().substr(0, 4);
+  std::string statement = "Дата операции;Дебет;Кредит;Назначение платежа;Номер документа\r\n";
+  for (int i = 0; i < 3; ++i)
+    statement += "01." + month + ";;1425" + std::to_string(i) + "0,50;Выплата Kaspi Pay за 01." + month + " № " +
+                 std::to_string(i) + ";" +
+                 std::to_string(70 + i) + "\r\n";
+  const auto path = files.path() / "kaspi-statement.csv";
+  testing::write_file(path, statement);
+  window.show_page(1);
+  qtui::load_import_file(window, path);
+  testing::settle();
+  testing::click(*window.page, "importCommit", "");
+  testing::settle();
+  ASSERT_EQ(window.current_page(), 2);
+
+  for (const int width : {940, 1260}) {
+    SCOPED_TRACE(width);
+    window.resize(width, 620);
+    testing::settle();
+    testing::settle();
+    auto* table = testing::find<qtui::PageTable>(*window.page, "journalTable");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 4);
+    const double line = QFontMetricsF(table->font()).height();
+    const QImage image = table->viewport()->grab().toImage();
+    int wrapped = 0;
+    for (int r = 0; r < table->rowCount(); ++r) {
+      int lines = 1;
+      for (int c = 0; c < table->columnCount(); ++c) {
+        const CellInk ink = cell_ink(image, *table, r, c);
+        const std::string text = table->item(r, c)->text().toStdString();
+        ASSERT_GE(ink.lines, 1) << text;
+        lines = std::max(lines, ink.lines);
+        if (ink.lines > 1) ++wrapped;
+        // Dates and amounts keep to one line: the long texts beside them give way.
+        if (c == 0 || c == 1 || c == 5) EXPECT_EQ(ink.lines, 1) << text;
+        // Every line painted whole, clear of the grid lines, with the room of a one-line row.
+        EXPECT_GE(ink.above, 2) << text;
+        EXPECT_GE(ink.below, 2) << text;
+        EXPECT_GE(table->rowHeight(r) - 1, ink.lines * line + 10) << text;
+      }
+      // A row whose texts each hold on one line keeps the default height.
+      if (lines == 1) EXPECT_EQ(table->rowHeight(r), 28) << r;
+    }
+    // The names of the file and of the point wrap at the narrower width.
+    if (width == 940) EXPECT_GT(wrapped, 0);
+  }
 }
 
 // The headers of a shown table that do not show their whole text: a word wider
