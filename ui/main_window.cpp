@@ -60,8 +60,6 @@ const std::array<PageEntry, 6> pages = {{
 
 constexpr QSize minimum_size(940, 620);
 constexpr QSize default_size(1260, 850);
-// The frame and title bar that the system adds around the window's content.
-constexpr QSize frame_allowance(16, 40);
 
 constexpr int import_page = 1;
 constexpr int settings_page = 5;
@@ -190,7 +188,7 @@ Window::Window(Application& application, std::filesystem::path folder)
 Window::~Window() = default;
 
 QSize first_window_size(QSize available) {
-  return default_size.boundedTo(available - frame_allowance).expandedTo(minimum_size);
+  return default_size.boundedTo(available - window_frame).expandedTo(minimum_size);
 }
 
 void Window::place_on_screen() {
@@ -202,7 +200,7 @@ void Window::place_on_screen() {
   const QRect area = shown_on->availableGeometry();
   resize(first_window_size(area.size()));
   // Centred in the free area; a screen smaller than the smallest window gets its top left corner.
-  const QSize outer = size() + frame_allowance;
+  const QSize outer = size() + window_frame;
   move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
        area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }

@@ -79,9 +79,6 @@ class ActionRow : public QLayout {
   QList<QLayoutItem*> items_;
 };
 
-// Room for the title bar and borders that the system puts around a window.
-constexpr QSize window_frame(16, 40);
-
 }  // namespace
 
 QString tr(std::string_view text) { return qstr(translate(text)); }

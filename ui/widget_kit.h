@@ -37,6 +37,9 @@ QPushButton* make_button(QWidget* window, std::string_view text, std::function<v
 // the object name is set when not empty.
 QLabel* make_label(QWidget* window, std::string_view text, std::string_view object_name = {}, bool translate = true);
 
+// Room for the title bar and borders that the system puts around a window.
+inline constexpr QSize window_frame(16, 40);
+
 // The free area (the screen less its task bar) of the screen on which a
 // dialog of `parent` opens: the screen of the parent's window.
 QSize dialog_room(const QWidget* parent);

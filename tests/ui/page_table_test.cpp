@@ -284,17 +284,23 @@ TEST(PageTable, JournalRowsAreAsTallAsTheirWrappedTexts) {
         lines = std::max(lines, ink.lines);
         if (ink.lines > 1) ++wrapped;
         // Dates and amounts keep to one line: the long texts beside them give way.
-        if (c == 0 || c == 1 || c == 5) EXPECT_EQ(ink.lines, 1) << text;
+        if (c == 0 || c == 1 || c == 5) {
+          EXPECT_EQ(ink.lines, 1) << text;
+        }
         // Every line painted whole, clear of the grid lines, with the room of a one-line row.
         EXPECT_GE(ink.above, 2) << text;
         EXPECT_GE(ink.below, 2) << text;
         EXPECT_GE(table->rowHeight(r) - 1, ink.lines * line + 10) << text;
       }
       // A row whose texts each hold on one line keeps the default height.
-      if (lines == 1) EXPECT_EQ(table->rowHeight(r), 28) << r;
+      if (lines == 1) {
+        EXPECT_EQ(table->rowHeight(r), 28) << r;
+      }
     }
     // The names of the file and of the point wrap at the narrower width.
-    if (width == 940) EXPECT_GT(wrapped, 0);
+    if (width == 940) {
+      EXPECT_GT(wrapped, 0);
+    }
   }
 }
 
