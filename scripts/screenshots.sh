@@ -8,5 +8,10 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build/shots -DCMAKE_BUILD_TYPE=Release -DTAMERIX_TESTS=OFF -DTAMERIX_SCREENSHOTS=ON
 cmake --build build/shots -j "$jobs" --target tamerix_screenshots
 rm -rf build/screenshots
-QT_QPA_PLATFORM=offscreen build/shots/tools/tamerix_screenshots build/screenshots
+# A desktop screen of 1920 x 1080, so that every dialog shows at the size it
+# asks for (the offscreen platform's own screen is 800 x 800, which bounds them).
+cat > build/shots/screens.json <<'JSON'
+{"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96, "dpr": 1}]}
+JSON
+QT_QPA_PLATFORM="offscreen:configfile=$PWD/build/shots/screens.json" build/shots/tools/tamerix_screenshots build/screenshots
 echo "Screenshots are in build/screenshots/."
