@@ -400,8 +400,8 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   Workbook workbook = read_workbook_xml(read_zip_entry(directory, "xl/workbook.xml"));
   const RelationshipMap relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
   // What the cells take from the shared strings has a ceiling of its own, as
-  // large as that of the unpacked parts: a workbook whose cells each held their
-  // own copy in its parts would pass both.
+  // large as the one on the unpacked parts: a workbook near that ceiling still
+  // reads, and a few bytes that name a long string again and again are refused.
   std::uint64_t shared_text_left = zip_unpacked_limit;
   SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";

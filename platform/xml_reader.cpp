@@ -213,6 +213,24 @@ std::size_t text_cut(std::string_view rest, bool references) {
   return cut;
 }
 
+// The length of the next piece of a text that ends where `close` begins ("<",
+// or "]]>" for a CDATA section), and whether it is the text's last: the rest of
+// the text when that is at most text_piece bytes or cannot be cut, else the
+// piece text_cut gives; npos when the text does not end within `rest`. Only as
+// much of `rest` is searched as the piece needs.
+std::size_t piece_length(std::string_view rest, std::string_view close, bool references, bool& last) {
+  last = true;
+  const std::size_t near = rest.substr(0, XmlReader::text_piece + close.size()).find(close);
+  if (near != std::string_view::npos) return near;
+  if (rest.size() > XmlReader::text_piece) {
+    if (const std::size_t cut = text_cut(rest, references); cut != 0) {
+      last = false;
+      return cut;
+    }
+  }
+  return rest.find(close, XmlReader::text_piece + 1);
+}
+
 }  // namespace
 
 struct XmlReader::State {
@@ -383,10 +401,14 @@ bool XmlReader::State::pull() {
 bool XmlReader::State::token_in_window() const {
   const std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (rest.empty()) return false;
-  // A long text inside an element comes a piece at a time.
-  const bool piece = !open.empty() && rest.size() > text_piece;
-  if (in_cdata) return rest.find("]]>") != std::string_view::npos || (piece && text_cut(rest, false) != 0);
-  if (rest[0] != '<') return rest.find('<') != std::string_view::npos || (piece && text_cut(rest, true) != 0);
+  // A long text inside an element comes a piece at a time; outside, only white
+  // space may stand, which is passed over whole.
+  bool last = true;
+  if (in_cdata) return piece_length(rest, "]]>", false, last) != std::string_view::npos;
+  if (rest[0] != '<') {
+    if (open.empty()) return rest.find('<') != std::string_view::npos;
+    return piece_length(rest, "<", true, last) != std::string_view::npos;
+  }
   if (rest.size() < 2) return false;
   switch (rest[1]) {
     case '/':
@@ -776,14 +798,9 @@ XmlReader::Node XmlReader::State::end_tag() {
 }
 
 XmlReader::Node XmlReader::State::text() {
-  const std::string_view rest(p, static_cast<std::size_t>(end - p));
-  std::size_t length = rest.find('<');
-  const std::size_t cut = rest.size() > text_piece && length > text_piece ? text_cut(rest, true) : 0;
-  if (cut != 0) {
-    length = cut;
-  } else if (length == std::string_view::npos) {
-    return refuse("the document ends inside an element");
-  }
+  bool last = true;
+  const std::size_t length = piece_length(std::string_view(p, static_cast<std::size_t>(end - p)), "<", true, last);
+  if (length == std::string_view::npos) return refuse("the document ends inside an element");
   if (const char* problem_found = decode(p, p + length, Run::text, text_units, 0, text_length)) {
     return refuse(problem_found);
   }
@@ -793,15 +810,9 @@ XmlReader::Node XmlReader::State::text() {
 
 // The rest of a CDATA section, or its next piece.
 XmlReader::Node XmlReader::State::cdata_piece() {
-  const std::string_view rest(p, static_cast<std::size_t>(end - p));
-  std::size_t length = rest.find("]]>");
-  const std::size_t cut = rest.size() > text_piece && length > text_piece ? text_cut(rest, false) : 0;
-  const bool last = cut == 0;
-  if (!last) {
-    length = cut;
-  } else if (length == std::string_view::npos) {
-    return refuse("the document ends inside a CDATA section");
-  }
+  bool last = true;
+  const std::size_t length = piece_length(std::string_view(p, static_cast<std::size_t>(end - p)), "]]>", false, last);
+  if (length == std::string_view::npos) return refuse("the document ends inside a CDATA section");
   if (const char* problem_found = decode(p, p + length, Run::cdata, text_units, 0, text_length)) {
     return refuse(problem_found);
   }

@@ -135,6 +135,7 @@ enum class Hostile {
   empty_rows,            // rows without cells
   empty_shared_strings,  // a shared-strings part of empty items, named by no cell
   long_sheet_name,       // a workbook part whose one sheet has one long name
+  workbook_blanks,       // a workbook part of white space between its sheets
   shared_string_cells,   // cells that each name one shared string of 63 letters
   formulas_without_values,  // rows of 256 formula cells without a value
   summary_rows,          // statement rows that each say "Итого"
@@ -143,7 +144,7 @@ inline constexpr Hostile hostile_kinds[] = {
     Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
     Hostile::blanks,            Hostile::long_value,          Hostile::long_inline_text, Hostile::long_attribute,
     Hostile::many_attributes,   Hostile::many_namespaces,     Hostile::long_element_name, Hostile::empty_rows,
-    Hostile::empty_shared_strings, Hostile::long_sheet_name,  Hostile::shared_string_cells,
+    Hostile::empty_shared_strings, Hostile::long_sheet_name,  Hostile::workbook_blanks, Hostile::shared_string_cells,
     Hostile::formulas_without_values, Hostile::summary_rows};
 // A short name for files and figures ("sheet-named-again").
 std::string hostile_name(Hostile kind);
