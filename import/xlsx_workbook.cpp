@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -117,15 +118,22 @@ unsigned column_of(std::u16string_view reference, std::size_t cells) {
   return number - 1;
 }
 
-void read_workbook_element(const platform::XmlReader& reader, Workbook& workbook) {
-  const auto name = reader.local_name();
-  if (name == u"workbookPr") {
-    const auto flag = reader.attribute_value(u"date1904");
-    workbook.date1904 = flag == u"1" || flag == u"true";
-  } else if (name == u"sheet") {
-    workbook.sheets.push_back(
-        {std::u16string(reader.attribute_value(u"id")), std::u16string(reader.attribute_value(u"name"))});
-  }
+// The sheet elements of xl/workbook.xml, each given to sheet(id, name) as it
+// comes; returns the date1904 flag.
+template <typename Sheet>
+bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
+  bool date1904 = false;
+  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+    if (node != Node::element_start) return;
+    const auto name = reader.local_name();
+    if (name == u"workbookPr") {
+      const auto flag = reader.attribute_value(u"date1904");
+      date1904 = flag == u"1" || flag == u"true";
+    } else if (name == u"sheet") {
+      sheet(reader.attribute_value(u"id"), reader.attribute_value(u"name"));
+    }
+  });
+  return date1904;
 }
 
 void read_relationship_element(const platform::XmlReader& reader, RelationshipMap& map) {
@@ -133,7 +141,7 @@ void read_relationship_element(const platform::XmlReader& reader, RelationshipMa
   if (!reader.attribute_value(u"Type").ends_with(u"/worksheet")) return;
   if (reader.attribute_value(u"TargetMode") == u"External") return;
   const auto id = reader.attribute_value(u"Id");
-  if (map.contains(std::u16string(id))) return;
+  if (map.contains(id)) return;
   map.emplace(std::u16string(id), resolve_part_path(reader.attribute_value(u"Target")));
 }
 
@@ -292,8 +300,8 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
 
 Workbook read_workbook_xml(std::string_view part) {
   Workbook workbook;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
-    if (node == Node::element_start) read_workbook_element(reader, workbook);
+  workbook.date1904 = read_workbook_sheets(part, [&](std::u16string_view id, std::u16string_view name) {
+    workbook.sheets.push_back({std::u16string(id), std::u16string(name)});
   });
   return workbook;
 }
@@ -395,10 +403,57 @@ std::string resolve_part_path(std::u16string_view target) {
   return result;
 }
 
+namespace {
+
+// A worksheet that sheet entries name: its part, the name of the first entry,
+// and how many name it.
+struct NamedSheet {
+  std::string part;
+  std::u16string name;
+  std::size_t entries = 1;
+};
+
+struct NamedSheets {
+  bool date1904 = false;
+  std::vector<NamedSheet> sheets;  // in the order of their first entries
+};
+
+// The sheet entries of the workbook part, each looked up as it comes: an entry
+// without a worksheet relationship costs nothing, and those that lead to one
+// part count on the first, so that however many entries, relationships or
+// spellings of its path lead to a worksheet, it is one sheet to read. The
+// relationships are read first for that, but what refuses them still comes
+// after what refuses the workbook part.
+NamedSheets named_sheets(const ZipDirectory& directory) {
+  const UnpackedBytes workbook = read_zip_entry(directory, "xl/workbook.xml");
+  RelationshipMap relationships;
+  std::exception_ptr refused;
+  try {
+    relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
+  } catch (...) {
+    refused = std::current_exception();
+  }
+  NamedSheets named;
+  std::map<std::string_view, std::size_t> sheet_of_part;
+  named.date1904 = read_workbook_sheets(workbook, [&](std::u16string_view id, std::u16string_view name) {
+    const auto found = relationships.find(id);
+    if (found == relationships.end() || found->second.empty()) return;
+    const auto [place, first] = sheet_of_part.try_emplace(found->second, named.sheets.size());
+    if (first) {
+      named.sheets.push_back({found->second, std::u16string(name)});
+    } else {
+      ++named.sheets[place->second].entries;
+    }
+  });
+  if (refused) std::rethrow_exception(refused);
+  return named;
+}
+
+}  // namespace
+
 std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
-  Workbook workbook = read_workbook_xml(read_zip_entry(directory, "xl/workbook.xml"));
-  const RelationshipMap relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
+  NamedSheets named = named_sheets(directory);
   // What the cells take from the shared strings has a ceiling of its own, as
   // large as the one on the unpacked parts: a workbook near that ceiling still
   // reads, and a few bytes that name a long string again and again are refused.
@@ -410,22 +465,13 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
     shared_strings = read_shared_strings_xml(part);
   }
   std::vector<StatementTable> tables;
-  // A worksheet is read once, however many sheet entries, relationships or
-  // spellings of its path lead to it: by part name, the table read from it.
-  std::map<std::string_view, std::size_t> tables_of_parts;
-  for (auto& sheet : workbook.sheets) {
-    const auto found = relationships.find(sheet.id);
-    if (found == relationships.end() || found->second.empty()) continue;
-    const auto [place, first] = tables_of_parts.try_emplace(found->second, tables.size());
-    if (!first) {
-      ++tables[place->second].sheet_entries;
-      continue;
-    }
+  for (NamedSheet& sheet : named.sheets) {
     StatementTable& table = tables.emplace_back();
     table.name = sheet.name.empty() ? u"Excel" : std::move(sheet.name);
-    table.date1904 = workbook.date1904;
+    table.date1904 = named.date1904;
+    table.sheet_entries = sheet.entries;
     SheetReadState state(shared_strings, table, shared_text_left);
-    ZipEntryPieces part(directory, found->second);
+    ZipEntryPieces part(directory, sheet.part);
     read_sheet_xml(part, state);
   }
   return tables;

@@ -5,6 +5,7 @@
 // formulas computed). Every failure is a std::runtime_error with the user's message.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ struct Workbook {
 };
 
 // Relationship id to the part name inside the package; worksheets only.
-using RelationshipMap = std::map<std::u16string, std::string>;
+using RelationshipMap = std::map<std::u16string, std::string, std::less<>>;
 
 // The shared strings of a workbook, one after another in one text.
 struct SharedStrings {

@@ -379,6 +379,10 @@ TEST(Xlsx, RequiredPartsMustBeThere) {
     EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(testing::make_zip(members)); }),
               "В книге Excel не хватает файла «" + missing + "».");
   }
+  // What refuses the workbook part comes first, then the relationships.
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>(
+                [&] { read_xlsx(testing::make_zip({{"xl/workbook.xml", workbook.substr(0, workbook.size() - 1)}})); }),
+            "XML в книге Excel повреждён.");
 }
 
 }  // namespace
