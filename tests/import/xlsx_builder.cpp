@@ -357,6 +357,7 @@ std::string hostile_name(Hostile kind) {
     case Hostile::long_sheet_name: return "long-sheet-name";
     case Hostile::workbook_blanks: return "workbook-blanks";
     case Hostile::many_sheet_entries: return "many-sheet-entries";
+    case Hostile::many_relationships: return "many-relationships";
     case Hostile::shared_string_cells: return "shared-string-cells";
     case Hostile::formulas_without_values: return "formulas-without-values";
     case Hostile::summary_rows: return "summary-rows";
@@ -406,6 +407,12 @@ std::string hostile_workbook(Hostile kind, std::size_t size) {
     case Hostile::many_sheet_entries: {
       std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
       parts[0].data.insert(parts[0].data.find("<sheet "), repeated("<sheet r:id=\"rId1\"/>", size));
+      return make_zip(parts);
+    }
+    case Hostile::many_relationships: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts[1].data.insert(parts[1].data.find("<Relationship "),
+                           repeated("<Relationship Id=\"r#\" Type=\"/worksheet\" Target=\"s#\"/>", size));
       return make_zip(parts);
     }
     case Hostile::workbook_blanks: {

@@ -137,6 +137,7 @@ enum class Hostile {
   long_sheet_name,       // a workbook part whose one sheet has one long name
   workbook_blanks,       // a workbook part of white space between its sheets
   many_sheet_entries,    // a workbook part of sheet entries that all name one sheet
+  many_relationships,    // a relationships part of worksheet relationships that no entry names
   shared_string_cells,   // cells that each name one shared string of 63 letters
   formulas_without_values,  // rows of 256 formula cells without a value
   summary_rows,          // statement rows that each say "Итого"
@@ -146,7 +147,7 @@ inline constexpr Hostile hostile_kinds[] = {
     Hostile::blanks,            Hostile::long_value,          Hostile::long_inline_text, Hostile::long_attribute,
     Hostile::many_attributes,   Hostile::many_namespaces,     Hostile::long_element_name, Hostile::empty_rows,
     Hostile::empty_shared_strings, Hostile::long_sheet_name,  Hostile::workbook_blanks,
-    Hostile::many_sheet_entries,   Hostile::shared_string_cells,
+    Hostile::many_sheet_entries,   Hostile::many_relationships, Hostile::shared_string_cells,
     Hostile::formulas_without_values, Hostile::summary_rows};
 // A short name for files and figures ("sheet-named-again").
 std::string hostile_name(Hostile kind);
