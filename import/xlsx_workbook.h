@@ -90,7 +90,9 @@ struct SheetReadState {
   bool in_text = false;
 };
 
-// One table per worksheet that has a worksheet relationship, in workbook order.
+// One table per worksheet that sheet entries name through a worksheet
+// relationship, in the order of the first entry that names it, which gives its
+// name; its sheet_entries tells how many name it.
 std::vector<StatementTable> read_xlsx(std::string_view bytes);
 
 Workbook read_workbook_xml(std::string_view part);
