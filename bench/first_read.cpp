@@ -36,16 +36,9 @@ namespace {
 using bench::clock_type;
 using bench::fixed;
 using bench::peak_kib;
+using bench::processor_seconds;
 using bench::read_bytes;
 using bench::seconds_since;
-
-// The processor time of this process so far, user and system, in seconds.
-double processor_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void pin_to_current_core() {
   cpu_set_t one;

@@ -184,23 +184,31 @@ bool is_summary_row(std::u16string_view normalized_row_text) {
                           u"выписка", u"обороты", u"есеп", u"барлығы", u"total"});
 }
 
+// An empty cell adds nothing to the normalised text but a separation, which
+// the next cell with text makes anyway.
 std::u16string_view normalized_row_start(RowCells cells, TextNormalizer& scratch) {
   constexpr std::size_t enough = 24;  // longer than every summary word
   scratch.clear();
-  for (const std::u16string_view cell : cells) {
+  cells.for_each_text([&](std::size_t, std::u16string_view cell) {
     scratch.separate();
     scratch.add(cell, enough);
-    if (scratch.text().size() >= enough) break;
-  }
+    return scratch.text().size() < enough;
+  });
   return scratch.text();
 }
 
+// The cells joined by blanks from the first with text on: each cell after it
+// adds a blank before its text, an empty one too.
 std::u16string row_text(RowCells cells) {
   std::u16string text;
-  for (const std::u16string_view cell : cells) {
-    if (!text.empty()) text.push_back(u' ');
+  std::size_t last = 0;  // the column of the last cell with text
+  cells.for_each_text([&](std::size_t column, std::u16string_view cell) {
+    if (!text.empty()) text.append(column - last, u' ');
     text += cell;
-  }
+    last = column;
+    return true;
+  });
+  if (!text.empty()) text.append(cells.size() - 1 - last, u' ');
   return text;
 }
 

@@ -352,8 +352,9 @@ void check_currency(std::u16string_view given) {
 }
 
 void scan_statement_header(StatementHeader& header, RowCells cells) {
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    const std::u16string cell = normalize_text(cells[i]);
+  // An empty cell is no label.
+  cells.for_each_text([&](std::size_t i, std::u16string_view text) {
+    const std::u16string cell = normalize_text(text);
     for (const std::u16string_view label : {u"валюта счета", u"валюта операции", u"валюта"}) {
       if (cell == label) {
         check_currency_after(cells, i);
@@ -364,7 +365,8 @@ void scan_statement_header(StatementHeader& header, RowCells cells) {
         break;
       }
     }
-  }
+    return true;
+  });
   const std::u16string text = row_text(cells);
   const std::u16string normalized = normalize_text(text);
   if (header.account.empty()) {

@@ -122,14 +122,17 @@ std::optional<ChosenTable> delimited_table(Text text, bool bank, const json& set
   return ChosenTable{std::move(*table), std::move(match)};
 }
 
-// The one table of a workbook or an HTML file that has a heading row.
+// The one table of a workbook or an HTML file that has a heading row. A
+// worksheet that several sheet entries name is as many sheets with that row.
 std::optional<ChosenTable> only_table_with_headings(std::vector<StatementTable> tables, bool bank,
                                                     const json& settings) {
   std::optional<ChosenTable> chosen;
   for (auto& table : tables) {
     HeadingMatch match = find_heading_row(table, bank, settings);
     if (!match.found) continue;
-    if (chosen) refuse(translate("Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл."));
+    if (chosen || table.sheet_entries > 1) {
+      refuse(translate("Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл."));
+    }
     chosen = ChosenTable{std::move(table), std::move(match)};
   }
   return chosen;

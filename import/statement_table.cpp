@@ -10,11 +10,17 @@ namespace {
 // which can be more than the file holds: an XLSX cell names a shared string of
 // any length by its number. A text file is at most 48 MiB; a workbook's parts
 // unpack to at most 112 MiB, and what its cells take from its shared strings
-// counts against the same ceiling. A text past 32 bits still fails here rather
-// than wrap.
+// has a ceiling of its own as large. A text past 32 bits still fails here
+// rather than wrap.
 std::uint32_t narrow(std::size_t value) {
   if (value > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("statement table text too long");
   return static_cast<std::uint32_t>(value);
+}
+
+// A row's width and its kept spans fit 15 bits: rows are at most 256 cells wide.
+std::uint16_t row_count(std::size_t value) {
+  if (value > 0x7FFF) throw std::length_error("statement table row too wide");
+  return static_cast<std::uint16_t>(value);
 }
 
 }  // namespace
@@ -22,7 +28,9 @@ std::uint32_t narrow(std::size_t value) {
 TableRow TableRows::operator[](std::size_t index) const {
   const Block& block = blocks_[index / block_rows];
   const Entry& entry = block.rows[index % block_rows];
-  return {entry.line, RowCells(block.cells.data() + entry.first, entry.count, block.text.data())};
+  const bool sparse = (entry.shape & sparse_row) != 0;
+  return {entry.line, RowCells(block.cells.data() + entry.first, sparse ? block.columns.data() + entry.first : nullptr,
+                               entry.kept, entry.shape & ~sparse_row, block.text.data())};
 }
 
 TableRows::Block& TableRows::open_block() {
@@ -54,8 +62,31 @@ CellSpan TableRows::add_text(std::u16string_view text) {
 
 void TableRows::add_row(std::uint64_t line, std::span<const CellSpan> cells) {
   Block& block = open_block();
-  block.rows.push_back({line, narrow(block.cells.size()), narrow(cells.size())});
+  const std::uint16_t width = row_count(cells.size());
+  block.rows.push_back({line, narrow(block.cells.size()), width, width});
   block.cells.insert(block.cells.end(), cells.begin(), cells.end());
+  ++size_;
+}
+
+void TableRows::add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width) {
+  Block& block = open_block();
+  const std::size_t first = block.cells.size();
+  // A dense row keeps a span for every cell up to its last one with text; a
+  // sparse one nine bytes for each cell with text. Sparse once that is less than half.
+  const std::size_t dense = cells.empty() ? 0 : cells.back().column + 1;
+  const bool sparse = dense > 2 * cells.size();
+  if (sparse) {
+    block.columns.resize(first);
+    for (const PlacedCell& cell : cells) {
+      block.cells.push_back(cell.span);
+      block.columns.push_back(static_cast<std::uint8_t>(cell.column));
+    }
+  } else {
+    block.cells.resize(first + dense);
+    for (const PlacedCell& cell : cells) block.cells[first + cell.column] = cell.span;
+  }
+  block.rows.push_back({line, narrow(first), row_count(sparse ? cells.size() : dense),
+                        static_cast<std::uint16_t>(row_count(width) | (sparse ? sparse_row : 0))});
   ++size_;
 }
 
@@ -70,6 +101,7 @@ void TableRows::release_before(std::size_t index) {
     // Assigning empty ones would keep the buffers.
     decltype(block.rows)().swap(block.rows);
     decltype(block.cells)().swap(block.cells);
+    decltype(block.columns)().swap(block.columns);
     TableText().swap(block.text);
   }
 }

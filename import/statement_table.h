@@ -5,6 +5,7 @@
 // texts, each cell an (offset, length) span into them, each row a range of
 // spans. Rows are kept in blocks, so that whoever goes through the rows in order
 // can give the memory of those behind back as it goes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,8 +24,17 @@ struct CellSpan {
   std::uint32_t length = 0;
 };
 
+// A cell with text and its column, as a reader that skips columns hands it on.
+struct PlacedCell {
+  std::uint32_t column = 0;
+  CellSpan span;
+};
+
 // The cells of one row from column 0 on (at most 256), as views on the table's
 // texts. Valid while the table lives and its block is neither changed nor released.
+// A row keeps the spans of its cells up to the last one with text (dense), or,
+// when most of those are empty, the spans of the cells with text and their
+// columns (sparse); every other cell up to the row's width reads empty.
 class RowCells {
  public:
   class iterator {
@@ -33,39 +43,68 @@ class RowCells {
     using difference_type = std::ptrdiff_t;
     iterator() = default;
     iterator(const RowCells* cells, std::size_t at) : cells_(cells), at_(at) {}
-    std::u16string_view operator*() const { return (*cells_)[at_]; }
+    std::u16string_view operator*() const {
+      if (!cells_->columns_) return (*cells_)[at_];
+      return kept() ? cells_->text_of(cells_->spans_[next_]) : std::u16string_view();
+    }
     iterator& operator++() {
+      if (cells_->columns_ && kept()) ++next_;
       ++at_;
       return *this;
     }
     iterator operator++(int) {
       iterator before = *this;
-      ++at_;
+      ++*this;
       return before;
     }
     bool operator==(const iterator& other) const { return at_ == other.at_; }
 
    private:
+    // Of a sparse row: whether the cell at at_ is the next one kept.
+    bool kept() const { return next_ < cells_->kept_ && cells_->columns_[next_] == at_; }
     const RowCells* cells_ = nullptr;
     std::size_t at_ = 0;
+    std::size_t next_ = 0;  // of a sparse row: the first kept cell from at_ on
   };
 
   RowCells() = default;
-  RowCells(const CellSpan* spans, std::size_t size, const char16_t* text) : spans_(spans), size_(size), text_(text) {}
+  // A dense row of `width` cells of which the first `kept` have spans, or a
+  // sparse one whose `kept` spans stand at `columns` (ascending).
+  RowCells(const CellSpan* spans, const std::uint8_t* columns, std::size_t kept, std::size_t width,
+           const char16_t* text)
+      : spans_(spans), columns_(columns), kept_(kept), width_(width), text_(text) {}
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return width_; }
+  bool empty() const { return width_ == 0; }
   std::u16string_view operator[](std::size_t column) const {
-    const CellSpan span = spans_[column];
+    if (!columns_) return column < kept_ ? text_of(spans_[column]) : std::u16string_view();
+    const std::uint8_t* const end = columns_ + kept_;
+    const std::uint8_t* const found = std::lower_bound(columns_, end, column, [](std::uint8_t kept, std::size_t wanted) {
+      return kept < wanted;
+    });
+    return found != end && *found == column ? text_of(spans_[found - columns_]) : std::u16string_view();
+  }
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, width_}; }
+  // Calls visit(column, text) for each cell with text, in column order, until
+  // it returns false: the empty cells of a wide row cost nothing.
+  template <typename Visit>
+  void for_each_text(Visit&& visit) const {
+    for (std::size_t k = 0; k < kept_; ++k) {
+      const std::u16string_view text = text_of(spans_[k]);
+      if (!text.empty() && !visit(columns_ ? columns_[k] : k, text)) return;
+    }
+  }
+
+ private:
+  std::u16string_view text_of(CellSpan span) const {
     if (span.length == 0) return {};
     return {text_ + span.offset, span.length};
   }
-  iterator begin() const { return {this, 0}; }
-  iterator end() const { return {this, size_}; }
-
- private:
   const CellSpan* spans_ = nullptr;
-  std::size_t size_ = 0;
+  const std::uint8_t* columns_ = nullptr;  // null for a dense row
+  std::size_t kept_ = 0;
+  std::size_t width_ = 0;
   const char16_t* text_ = nullptr;
 };
 
@@ -89,7 +128,11 @@ class TableRows {
   TableText& text();
   CellSpan cell_from(std::size_t start);
   CellSpan add_text(std::u16string_view text);
+  // A row of these cells from column 0 on.
   void add_row(std::uint64_t line, std::span<const CellSpan> cells);
+  // A row `width` cells wide of which only `cells` (in column order, each below
+  // `width`) have text: the others cost nothing.
+  void add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width);
   // The text of a cell written since the last row was added, not yet in a row.
   std::u16string_view written_text(CellSpan cell) const;
   // The block that cells written now go to. A span of text written into it
@@ -102,15 +145,23 @@ class TableRows {
   void release_before(std::size_t index);
 
  private:
-  static constexpr std::size_t block_rows = 2048;
+  // A block's text stays near a few hundred KiB: an allocator that serves
+  // fresh memory in large pages packs such texts together, where it gives
+  // larger ones pages of their own (nearly twice the memory they use).
+  static constexpr std::size_t block_rows = 1024;
+  static constexpr std::uint16_t sparse_row = 0x8000;  // in Entry::shape
   struct Entry {
     std::uint64_t line;
     std::uint32_t first;  // of the block's cells
-    std::uint32_t count;
+    std::uint16_t kept;   // spans from `first` on
+    std::uint16_t shape;  // the row's width, and sparse_row for a sparse one
   };
   struct Block {
     std::vector<Entry> rows;
     std::vector<CellSpan> cells;
+    // The column of each span of a sparse row, at the span's own index; as long
+    // as the cells up to the last sparse row, and empty while there is none.
+    std::vector<std::uint8_t> columns;
     TableText text;
   };
   Block& open_block();
@@ -124,6 +175,9 @@ struct StatementTable {
   std::u16string name;  // "Текстовый файл", "Таблица N", or the sheet name ("Excel")
   TableRows rows;
   bool date1904 = false;  // the workbook's 1904 date system (XLSX only)
+  // How many sheet entries of the workbook name this table's worksheet (XLSX
+  // only): the worksheet is read once for all of them, and stands where the first is.
+  std::size_t sheet_entries = 1;
 };
 
 }  // namespace soleprop

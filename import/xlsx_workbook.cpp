@@ -1,5 +1,8 @@
 #include "import/xlsx_workbook.h"
 
+#include <algorithm>
+#include <bit>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 
@@ -13,8 +16,6 @@ namespace soleprop {
 namespace {
 
 using Node = platform::XmlReader::Node;
-
-constexpr unsigned column_limit = 256;
 
 [[noreturn]] void damaged_xml() { throw std::runtime_error(translate("XML в книге Excel повреждён.")); }
 
@@ -52,21 +53,55 @@ void read_xml_part(ZipEntryPieces& part, Handler&& handler) {
   }
 }
 
-// The leading decimal number of a row number or a shared-string index. A text
-// that does not start with a digit ("-1" among them) or a number beyond 64 bits
-// means the sheet's XML is damaged.
+bool blank_unit(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+bool digit_unit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Adds a digit to a decimal number; false past 64 bits.
+bool add_digit(std::uint64_t& value, char16_t c) {
+  const unsigned digit = c - u'0';
+  if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return false;
+  value = value * 10 + digit;
+  return true;
+}
+
+// The leading decimal number of a row number. A text that does not start with
+// a digit ("-1" among them) or a number beyond 64 bits means the sheet's XML is damaged.
 std::uint64_t leading_number(std::u16string_view text) {
   std::size_t at = 0;
-  while (at < text.size() && (text[at] == u' ' || text[at] == u'\t' || text[at] == u'\r' || text[at] == u'\n')) ++at;
-  if (at == text.size() || text[at] < u'0' || text[at] > u'9') damaged_xml();
+  while (at < text.size() && blank_unit(text[at])) ++at;
+  if (at == text.size() || !digit_unit(text[at])) damaged_xml();
   std::uint64_t value = 0;
-  for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) {
-    const unsigned digit = text[at] - u'0';
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) damaged_xml();
-    value = value * 10 + digit;
+  for (; at < text.size() && digit_unit(text[at]); ++at) {
+    if (!add_digit(value, text[at])) damaged_xml();
   }
   return value;
 }
+
+// The same for a shared-string index, a piece of its text at a time: a value
+// of any length costs nothing to hold.
+void read_index(SheetReadState& state, std::u16string_view piece) {
+  using IndexState = SheetReadState::IndexState;
+  for (const char16_t c : piece) {
+    switch (state.index_state) {
+      case IndexState::blanks:
+        if (blank_unit(c)) break;
+        state.index_state = digit_unit(c) && add_digit(state.index, c) ? IndexState::digits : IndexState::bad;
+        break;
+      case IndexState::digits:
+        if (!digit_unit(c)) {
+          state.index_state = IndexState::after;
+        } else if (!add_digit(state.index, c)) {
+          state.index_state = IndexState::bad;
+        }
+        break;
+      case IndexState::after:
+      case IndexState::bad:
+        return;
+    }
+  }
+}
+
+constexpr unsigned column_limit = SheetReadState::column_limit;
 
 // The 0-based column of a cell reference such as "B2"; column_limit once the
 // letters pass the 256th column; the next free column without a reference.
@@ -83,15 +118,22 @@ unsigned column_of(std::u16string_view reference, std::size_t cells) {
   return number - 1;
 }
 
-void read_workbook_element(const platform::XmlReader& reader, Workbook& workbook) {
-  const auto name = reader.local_name();
-  if (name == u"workbookPr") {
-    const auto flag = reader.attribute_value(u"date1904");
-    workbook.date1904 = flag == u"1" || flag == u"true";
-  } else if (name == u"sheet") {
-    workbook.sheets.push_back(
-        {std::u16string(reader.attribute_value(u"id")), std::u16string(reader.attribute_value(u"name"))});
-  }
+// The sheet elements of xl/workbook.xml, each given to sheet(id, name) as it
+// comes; returns the date1904 flag.
+template <typename Sheet>
+bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
+  bool date1904 = false;
+  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+    if (node != Node::element_start) return;
+    const auto name = reader.local_name();
+    if (name == u"workbookPr") {
+      const auto flag = reader.attribute_value(u"date1904");
+      date1904 = flag == u"1" || flag == u"true";
+    } else if (name == u"sheet") {
+      sheet(reader.attribute_value(u"id"), reader.attribute_value(u"name"));
+    }
+  });
+  return date1904;
 }
 
 void read_relationship_element(const platform::XmlReader& reader, RelationshipMap& map) {
@@ -99,12 +141,25 @@ void read_relationship_element(const platform::XmlReader& reader, RelationshipMa
   if (!reader.attribute_value(u"Type").ends_with(u"/worksheet")) return;
   if (reader.attribute_value(u"TargetMode") == u"External") return;
   const auto id = reader.attribute_value(u"Id");
-  if (map.contains(std::u16string(id))) return;
+  if (map.contains(id)) return;
   map.emplace(std::u16string(id), resolve_part_path(reader.attribute_value(u"Target")));
 }
 
 [[noreturn]] void too_large() {
   throw std::runtime_error(translate("Книга Excel слишком велика. Выгрузите более короткий период."));
+}
+
+// A text that many cells may take, written once into each block of the table
+// that they are in, under `key`.
+CellSpan placed_once(SheetReadState& state, std::uint64_t key, std::u16string_view text) {
+  TableRows& rows = state.table.rows;
+  if (state.placed_block != rows.writing_block()) {
+    state.placed.clear();
+    state.placed_block = rows.writing_block();
+  }
+  const auto [placed, added] = state.placed.try_emplace(key);
+  if (added) placed->second = rows.add_text(text);
+  return placed->second;
 }
 
 // A shared string at least this long is written once into a block of the
@@ -119,37 +174,96 @@ CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
   const std::u16string_view text = state.shared_strings[index];
   if (text.size() > state.shared_text_left) too_large();
   state.shared_text_left -= text.size();
+  if (text.size() < placed_once_length) return state.table.rows.add_text(text);
+  return placed_once(state, index, text);
+}
+
+// The text of the cell that ends, from what it held.
+CellSpan cell_text(SheetReadState& state) {
+  using CellType = SheetReadState::CellType;
   TableRows& rows = state.table.rows;
-  if (text.size() < placed_once_length) return rows.add_text(text);
-  if (state.placed_block != rows.writing_block()) {
-    state.placed.clear();
-    state.placed_block = rows.writing_block();
+  if (state.cell_type == CellType::inline_string) return rows.cell_from(state.text_start);
+  if (state.has_value) {
+    if (state.cell_type == CellType::value) return rows.cell_from(state.text_start);
+    using IndexState = SheetReadState::IndexState;
+    if (state.index_state == IndexState::blanks || state.index_state == IndexState::bad) damaged_xml();
+    return shared_string_cell(state, state.index);
   }
-  const auto [placed, added] = state.placed.try_emplace(index);
-  if (added) placed->second = rows.add_text(text);
-  return placed->second;
+  // Eleven bytes of a sheet make it, twice as many bytes of text: once a block.
+  if (state.formula) return placed_once(state, SheetReadState::no_result_text, u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ");
+  return {};
 }
 
 void finish_cell(SheetReadState& state) {
-  TableRows& rows = state.table.rows;
-  CellSpan cell;
-  if (state.cell_type == u"s" && !state.value_text.empty()) {
-    cell = shared_string_cell(state, leading_number(state.value_text));
-  } else if (state.cell_type == u"inlineStr") {
-    cell = rows.add_text(state.inline_text);
-  } else if (state.formula && state.value_text.empty()) {
-    cell = rows.add_text(u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ");
+  // A row that ended inside the cell (rows nested in it) took the cell's row
+  // with it, and the cell's text may have begun in a block before: the cell goes
+  // into no row, but is still read for what it may refuse.
+  const bool lost = state.table.rows.size() != state.cell_rows;
+  if (lost && state.cell_type != SheetReadState::CellType::shared_string) return;
+  const CellSpan cell = cell_text(state);
+  if (lost) return;
+  state.width = std::max<std::size_t>(state.width, state.column + 1);
+  std::uint64_t& bits = state.filled[state.column / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (state.column % 64);
+  if (cell.length == 0) {
+    bits &= ~bit;
   } else {
-    cell = rows.add_text(state.value_text);
+    bits |= bit;
+    state.cells[state.column] = cell;
   }
-  if (state.cells.size() < state.column + 1) state.cells.resize(state.column + 1);
-  state.cells[state.column] = cell;
+}
+
+// The row's cells with text, in column order, into the table.
+void add_row(SheetReadState& state) {
+  state.row_cells.clear();
+  for (std::size_t word = 0; word < state.filled.size(); ++word) {
+    for (std::uint64_t bits = state.filled[word]; bits != 0; bits &= bits - 1) {
+      const auto column = static_cast<std::uint32_t>(word * 64 + static_cast<unsigned>(std::countr_zero(bits)));
+      state.row_cells.push_back({column, state.cells[column]});
+    }
+  }
+  state.table.rows.add_row(state.row, state.row_cells, state.width);
+}
+
+void start_row(SheetReadState& state) {
+  state.filled.fill(0);
+  state.width = 0;
+}
+
+void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
+  if (!state.in_cell || state.column >= column_limit) return;
+  const std::u16string_view piece = reader.node_value();
+  using CellType = SheetReadState::CellType;
+  if (state.in_value && state.cell_type != CellType::inline_string) {
+    state.has_value = state.has_value || !piece.empty();
+    if (state.cell_type == CellType::value) {
+      state.table.rows.text().append(piece);
+    } else {
+      read_index(state, piece);
+    }
+  }
+  if (state.in_text && state.cell_type == CellType::inline_string) state.table.rows.text().append(piece);
+}
+
+void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
+  using CellType = SheetReadState::CellType;
+  state.column = column_of(reader.attribute_value(u"r"), state.width);
+  const std::u16string_view type = reader.attribute_value(u"t");
+  state.cell_type = type == u"s"           ? CellType::shared_string
+                    : type == u"inlineStr" ? CellType::inline_string
+                                           : CellType::value;
+  state.text_start = state.table.rows.text().size();
+  state.cell_rows = state.table.rows.size();
+  state.has_value = false;
+  state.index_state = SheetReadState::IndexState::blanks;
+  state.index = 0;
+  state.formula = state.in_value = state.in_text = false;
+  state.in_cell = true;
 }
 
 void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadState& state) {
   if (node == Node::text) {
-    if (state.in_value) state.value_text += reader.node_value();
-    if (state.in_text) state.inline_text += reader.node_value();
+    read_sheet_text(reader, state);
     return;
   }
   const auto name = reader.local_name();
@@ -157,16 +271,10 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
     if (name == u"row") {
       const auto number = reader.attribute_value(u"r");
       state.row = number.empty() ? state.table.rows.size() + 1 : leading_number(number);
-      state.cells.clear();
+      start_row(state);
       state.in_row = true;
     } else if (name == u"c") {
-      if (!state.in_row) return;
-      state.column = column_of(reader.attribute_value(u"r"), state.cells.size());
-      state.cell_type = reader.attribute_value(u"t");
-      state.value_text.clear();
-      state.inline_text.clear();
-      state.formula = state.in_value = state.in_text = false;
-      state.in_cell = true;
+      if (state.in_row) start_cell(reader, state);
     } else if (state.in_cell) {
       if (name == u"v") state.in_value = true;
       else if (name == u"t") state.in_text = true;
@@ -182,8 +290,8 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
     if (state.in_cell && state.column < column_limit) finish_cell(state);
     state.in_cell = false;
   } else if (name == u"row" && state.in_row) {
-    state.table.rows.add_row(state.row, state.cells);
-    state.cells.clear();
+    add_row(state);
+    start_row(state);
     state.in_row = false;
   }
 }
@@ -192,8 +300,8 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
 
 Workbook read_workbook_xml(std::string_view part) {
   Workbook workbook;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
-    if (node == Node::element_start) read_workbook_element(reader, workbook);
+  workbook.date1904 = read_workbook_sheets(part, [&](std::u16string_view id, std::u16string_view name) {
+    workbook.sheets.push_back({std::u16string(id), std::u16string(name)});
   });
   return workbook;
 }
@@ -295,14 +403,61 @@ std::string resolve_part_path(std::u16string_view target) {
   return result;
 }
 
+namespace {
+
+// A worksheet that sheet entries name: its part, the name of the first entry,
+// and how many name it.
+struct NamedSheet {
+  std::string part;
+  std::u16string name;
+  std::size_t entries = 1;
+};
+
+struct NamedSheets {
+  bool date1904 = false;
+  std::vector<NamedSheet> sheets;  // in the order of their first entries
+};
+
+// The sheet entries of the workbook part, each looked up as it comes: an entry
+// without a worksheet relationship costs nothing, and those that lead to one
+// part count on the first, so that however many entries, relationships or
+// spellings of its path lead to a worksheet, it is one sheet to read. The
+// relationships are read first for that, but what refuses them still comes
+// after what refuses the workbook part.
+NamedSheets named_sheets(const ZipDirectory& directory) {
+  const UnpackedBytes workbook = read_zip_entry(directory, "xl/workbook.xml");
+  RelationshipMap relationships;
+  std::exception_ptr refused;
+  try {
+    relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
+  } catch (...) {
+    refused = std::current_exception();
+  }
+  NamedSheets named;
+  std::map<std::string_view, std::size_t> sheet_of_part;
+  named.date1904 = read_workbook_sheets(workbook, [&](std::u16string_view id, std::u16string_view name) {
+    const auto found = relationships.find(id);
+    if (found == relationships.end() || found->second.empty()) return;
+    const auto [place, first] = sheet_of_part.try_emplace(found->second, named.sheets.size());
+    if (first) {
+      named.sheets.push_back({found->second, std::u16string(name)});
+    } else {
+      ++named.sheets[place->second].entries;
+    }
+  });
+  if (refused) std::rethrow_exception(refused);
+  return named;
+}
+
+}  // namespace
+
 std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
-  const Workbook workbook = read_workbook_xml(read_zip_entry(directory, "xl/workbook.xml"));
-  const RelationshipMap relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
-  // What the cells take from the shared strings counts against the ceiling of
-  // the unpacked parts, as if each cell held its own copy.
+  NamedSheets named = named_sheets(directory);
+  // What the cells take from the shared strings has a ceiling of its own, as
+  // large as the one on the unpacked parts: a workbook near that ceiling still
+  // reads, and a few bytes that name a long string again and again are refused.
   std::uint64_t shared_text_left = zip_unpacked_limit;
-  for (const auto& [name, entry] : directory.entries) shared_text_left -= entry.size;
   SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   if (directory.entries.contains(shared_part)) {
@@ -310,16 +465,14 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
     shared_strings = read_shared_strings_xml(part);
   }
   std::vector<StatementTable> tables;
-  for (const auto& sheet : workbook.sheets) {
-    const auto found = relationships.find(sheet.id);
-    if (found == relationships.end() || found->second.empty()) continue;
-    StatementTable table;
-    table.name = sheet.name.empty() ? u"Excel" : sheet.name;
-    table.date1904 = workbook.date1904;
+  for (NamedSheet& sheet : named.sheets) {
+    StatementTable& table = tables.emplace_back();
+    table.name = sheet.name.empty() ? u"Excel" : std::move(sheet.name);
+    table.date1904 = named.date1904;
+    table.sheet_entries = sheet.entries;
     SheetReadState state(shared_strings, table, shared_text_left);
-    ZipEntryPieces part(directory, found->second);
+    ZipEntryPieces part(directory, sheet.part);
     read_sheet_xml(part, state);
-    tables.push_back(std::move(table));
   }
   return tables;
 }

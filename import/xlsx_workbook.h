@@ -3,7 +3,9 @@
 // shared strings and the worksheets, read into one table per worksheet with
 // every cell as the text the file stores for it (no number formats, no
 // formulas computed). Every failure is a std::runtime_error with the user's message.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -28,7 +30,7 @@ struct Workbook {
 };
 
 // Relationship id to the part name inside the package; worksheets only.
-using RelationshipMap = std::map<std::u16string, std::string>;
+using RelationshipMap = std::map<std::u16string, std::string, std::less<>>;
 
 // The shared strings of a workbook, one after another in one text.
 struct SharedStrings {
@@ -45,29 +47,52 @@ struct SharedStrings {
 struct SheetReadState {
   SheetReadState(const SharedStrings& shared_strings, StatementTable& table, std::uint64_t& shared_text_left)
       : shared_strings(shared_strings), table(table), shared_text_left(shared_text_left) {}
+  // How a cell's text comes from what it holds (its "t" attribute).
+  enum class CellType { value, shared_string, inline_string };
+  static constexpr unsigned column_limit = 256;
+
   const SharedStrings& shared_strings;
   StatementTable& table;
   // UTF-16 units that cells may still take from the shared strings, over every
   // sheet of the workbook: past them the workbook is too large.
   std::uint64_t& shared_text_left;
-  // Long shared strings already written into the table's block `placed_block`,
-  // by index: the cells that name them again take the same span.
+  // Texts already written into the table's block `placed_block`, by the index
+  // of their shared string (no_result_text for the text of a formula without a
+  // value): the cells that take them again take the same span.
+  static constexpr std::uint64_t no_result_text = ~std::uint64_t{0};
   std::size_t placed_block = 0;
   std::unordered_map<std::uint64_t, CellSpan> placed;
+
   std::uint64_t row = 0;
-  std::vector<CellSpan> cells;
   bool in_row = false;
+  // The row's cells with text, at their columns (the bits of `filled` tell
+  // which), and its width so far: one past the last column of any cell, empty
+  // or not. Empty cells cost nothing.
+  std::array<CellSpan, column_limit> cells;
+  std::array<std::uint64_t, column_limit / 64> filled{};
+  std::size_t width = 0;
+  std::vector<PlacedCell> row_cells;  // the row as it is added
+
+  bool in_cell = false;
   unsigned column = 0;
-  std::u16string cell_type;
-  std::u16string value_text;
-  std::u16string inline_text;
+  CellType cell_type = CellType::value;
+  // The text of a value or inline-string cell is written straight into the
+  // table as it comes, from `text_start` of its block's text on; `cell_rows` is
+  // how many rows the table had when the cell began.
+  std::size_t text_start = 0;
+  std::size_t cell_rows = 0;
+  bool has_value = false;  // the cell's value text is not empty
+  // A shared-string cell's value, read as it comes: its leading decimal number.
+  enum class IndexState { blanks, digits, after, bad } index_state = IndexState::blanks;
+  std::uint64_t index = 0;
   bool formula = false;
   bool in_value = false;
   bool in_text = false;
-  bool in_cell = false;
 };
 
-// One table per worksheet that has a worksheet relationship, in workbook order.
+// One table per worksheet that sheet entries name through a worksheet
+// relationship, in the order of the first entry that names it, which gives its
+// name; its sheet_entries tells how many name it.
 std::vector<StatementTable> read_xlsx(std::string_view bytes);
 
 Workbook read_workbook_xml(std::string_view part);

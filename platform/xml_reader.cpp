@@ -193,6 +193,44 @@ struct QName {
 
 enum class Run { text, cdata, attribute };
 
+// Where a text that goes on past text_piece bytes of `rest` is cut into
+// pieces: at most text_piece bytes in, and neither inside a character of UTF-8,
+// a reference (`references`), a line end nor "]]>", which are refused or
+// normalised whole; 0 when no such place comes early enough.
+std::size_t text_cut(std::string_view rest, bool references) {
+  std::size_t cut = XmlReader::text_piece;
+  // Back to the first byte of a character (a longer run is malformed either way).
+  for (int i = 0; i < 3 && cut > 0 && (static_cast<unsigned char>(rest[cut]) & 0xC0) == 0x80; ++i) --cut;
+  if (references && cut > 0) {
+    const std::size_t reference = rest.rfind('&', cut - 1);
+    if (reference != std::string_view::npos && rest.substr(0, cut).find(';', reference) == std::string_view::npos) {
+      cut = reference;
+    }
+  }
+  if (cut > 0 && rest[cut - 1] == '\r') --cut;
+  // A piece then ends in at most one "]" and the next begins with any other two.
+  for (int i = 0; i < 2 && cut > 0 && rest[cut - 1] == ']'; ++i) --cut;
+  return cut;
+}
+
+// The length of the next piece of a text that ends where `close` begins ("<",
+// or "]]>" for a CDATA section), and whether it is the text's last: the rest of
+// the text when that is at most text_piece bytes or cannot be cut, else the
+// piece text_cut gives; npos when the text does not end within `rest`. Only as
+// much of `rest` is searched as the piece needs.
+std::size_t piece_length(std::string_view rest, std::string_view close, bool references, bool& last) {
+  last = true;
+  const std::size_t near = rest.substr(0, XmlReader::text_piece + close.size()).find(close);
+  if (near != std::string_view::npos) return near;
+  if (rest.size() > XmlReader::text_piece) {
+    if (const std::size_t cut = text_cut(rest, references); cut != 0) {
+      last = false;
+      return cut;
+    }
+  }
+  return rest.find(close, XmlReader::text_piece + 1);
+}
+
 }  // namespace
 
 struct XmlReader::State {
@@ -215,7 +253,7 @@ struct XmlReader::State {
   Node start_tag();
   Node end_tag();
   Node text();
-  Node cdata();
+  Node cdata_piece();
   bool comment();
   bool processing_instruction();
   bool xml_declaration(const char* at);
@@ -269,6 +307,7 @@ struct XmlReader::State {
   bool finished = false;
   bool root_closed = false;
   bool pending_end = false;  // the start just reported was a self-closing element
+  bool in_cdata = false;     // inside a CDATA section, of which a piece was reported
   Node node = Node::error;
   int depth = 0;
   std::string problem;
@@ -362,7 +401,14 @@ bool XmlReader::State::pull() {
 bool XmlReader::State::token_in_window() const {
   const std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (rest.empty()) return false;
-  if (rest[0] != '<') return rest.find('<') != std::string_view::npos;
+  // A long text inside an element comes a piece at a time; outside, only white
+  // space may stand, which is passed over whole.
+  bool last = true;
+  if (in_cdata) return piece_length(rest, "]]>", false, last) != std::string_view::npos;
+  if (rest[0] != '<') {
+    if (open.empty()) return rest.find('<') != std::string_view::npos;
+    return piece_length(rest, "<", true, last) != std::string_view::npos;
+  }
   if (rest.size() < 2) return false;
   switch (rest[1]) {
     case '/':
@@ -372,7 +418,6 @@ bool XmlReader::State::token_in_window() const {
     case '!':
       if (rest.size() < 9) return false;
       if (rest.starts_with("<!--")) return rest.find("-->", 4) != std::string_view::npos;
-      if (rest.starts_with("<![CDATA[")) return rest.find("]]>", 9) != std::string_view::npos;
       return true;
     default: {
       char quote = 0;
@@ -668,6 +713,7 @@ XmlReader::Node XmlReader::State::start_tag() {
   const char* q = p + 1;
   QName element;
   if (!qualified_name(q, element)) return refuse("a malformed element name");
+  if (element.whole.size() > max_name_length) return refuse("a name too long");
   attributes.clear();
   std::size_t units_used = 0;
   const std::size_t bindings_before = bindings.size();
@@ -689,8 +735,10 @@ XmlReader::Node XmlReader::State::start_tag() {
       break;
     }
     if (q == before_blanks) return refuse("attributes not separated by white space");
+    if (attributes.size() == max_attributes) return refuse("too many attributes");
     Attribute& attribute = attributes.emplace_back();
     if (!qualified_name(q, attribute.name)) return refuse("a malformed attribute name");
+    if (attribute.name.whole.size() > max_name_length) return refuse("a name too long");
     while (q != end && is_blank(*q)) ++q;
     if (q == end || *q != '=') return refuse("an attribute without a value");
     ++q;
@@ -700,6 +748,7 @@ XmlReader::Node XmlReader::State::start_tag() {
     const void* found = std::memchr(value, *q, static_cast<std::size_t>(end - value));
     if (!found) return refuse("the document ends inside an attribute value");
     const char* const close = static_cast<const char*>(found);
+    if (static_cast<std::size_t>(close - value) > max_value_length) return refuse("an attribute value too long");
     attribute.value_at = units_used;
     if (const char* problem_found =
             decode(value, close, Run::attribute, attribute_units, units_used, attribute.value_length)) {
@@ -749,23 +798,26 @@ XmlReader::Node XmlReader::State::end_tag() {
 }
 
 XmlReader::Node XmlReader::State::text() {
-  const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
-  if (!found) return refuse("the document ends inside an element");
-  const char* const lt = static_cast<const char*>(found);
-  if (const char* problem_found = decode(p, lt, Run::text, text_units, 0, text_length)) return refuse(problem_found);
-  p = lt;
+  bool last = true;
+  const std::size_t length = piece_length(std::string_view(p, static_cast<std::size_t>(end - p)), "<", true, last);
+  if (length == std::string_view::npos) return refuse("the document ends inside an element");
+  if (const char* problem_found = decode(p, p + length, Run::text, text_units, 0, text_length)) {
+    return refuse(problem_found);
+  }
+  p += length;
   return node = Node::text;
 }
 
-XmlReader::Node XmlReader::State::cdata() {
-  if (open.empty()) return refuse("a CDATA section outside the root element");
-  const char* const from = p + 9;
-  const std::size_t close = std::string_view(from, static_cast<std::size_t>(end - from)).find("]]>");
-  if (close == std::string_view::npos) return refuse("the document ends inside a CDATA section");
-  if (const char* problem_found = decode(from, from + close, Run::cdata, text_units, 0, text_length)) {
+// The rest of a CDATA section, or its next piece.
+XmlReader::Node XmlReader::State::cdata_piece() {
+  bool last = true;
+  const std::size_t length = piece_length(std::string_view(p, static_cast<std::size_t>(end - p)), "]]>", false, last);
+  if (length == std::string_view::npos) return refuse("the document ends inside a CDATA section");
+  if (const char* problem_found = decode(p, p + length, Run::cdata, text_units, 0, text_length)) {
     return refuse(problem_found);
   }
-  p = from + close + 3;
+  p += length + (last ? 3 : 0);
+  in_cdata = !last;
   return node = Node::text;
 }
 
@@ -908,6 +960,7 @@ XmlReader::Node XmlReader::State::next() {
       if (!outside_root()) return node;
       ensure_token();
     }
+    if (in_cdata) return cdata_piece();
     if (p == end) {
       if (!open.empty()) return refuse("the document ends inside an element");
       if (!root_closed) return refuse("no root element");
@@ -928,7 +981,12 @@ XmlReader::Node XmlReader::State::next() {
           if (!comment()) return node;
           continue;
         }
-        if (rest.starts_with("<![CDATA[")) return cdata();
+        if (rest.starts_with("<![CDATA[")) {
+          if (open.empty()) return refuse("a CDATA section outside the root element");
+          p += 9;
+          in_cdata = true;
+          continue;
+        }
         if (rest.starts_with("<!DOCTYPE")) return refuse("a document type declaration");
         return refuse("malformed markup");
       }

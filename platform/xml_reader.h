@@ -6,9 +6,15 @@
 // by reporting Node::error:
 // - a document type declaration, at once, before anything declared in it is used;
 // - elements nested deeper than max_depth;
+// - beyond what any real document needs, so that what it holds stays in
+//   proportion to the document: a name longer than max_name_length bytes, an
+//   attribute value longer than max_value_length bytes, an element with more
+//   than max_attributes attributes (namespace declarations among them);
 // - every well-formedness error of XML 1.0 and of its namespaces (an undeclared
 //   prefix among them), malformed UTF-8 and any other declared encoding.
-// Names are local names: the namespace prefix is dropped.
+// Names are local names: the namespace prefix is dropped. A text longer than
+// text_piece bytes comes as several text nodes, one after another, each cut
+// where no character, reference or line end is cut in two.
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +32,11 @@ class XmlReader {
     error,        // the document is refused; the reader stays here
   };
   static constexpr int max_depth = 128;
+  // The first two as libxml2 has them by default.
+  static constexpr std::size_t max_name_length = 50'000;
+  static constexpr std::size_t max_value_length = 10'000'000;
+  static constexpr std::size_t max_attributes = 1'024;
+  static constexpr std::size_t text_piece = 1 << 16;
 
   explicit XmlReader(std::string_view bytes);
   // The same document in pieces, for a document too large to hold at once: the

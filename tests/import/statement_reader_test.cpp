@@ -132,6 +132,26 @@ TEST(StatementReader, WorkbookSheets) {
             "2029-01-02");
   EXPECT_EQ(read_error(testing::make_xlsx({sheet, XlsxSheet{"Копия", sheet.rows}})),
             "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.");
+  // A worksheet that several sheet entries name counts as that many sheets.
+  const auto named_again = [&](const XlsxSheet& repeated, std::size_t entries) {
+    std::vector<std::string> names(entries, repeated.name);
+    names.push_back(sheet.name);
+    std::vector<std::pair<std::string, std::string>> relationships;
+    for (std::size_t i = 1; i <= names.size(); ++i) {
+      relationships.emplace_back("rId" + std::to_string(i), i <= entries ? "worksheets/sheet1.xml" : "worksheets/sheet2.xml");
+    }
+    testing::SharedStrings unused;
+    const auto part = [&](const XlsxSheet& of) {
+      return testing::worksheet_xml(testing::sheet_rows_xml(of.rows, testing::CellStrings::inline_strings, unused));
+    };
+    return testing::make_zip({{"xl/workbook.xml", testing::workbook_xml(names)},
+                              {"xl/_rels/workbook.xml.rels", testing::relationships_xml(relationships)},
+                              {"xl/worksheets/sheet1.xml", part(repeated)},
+                              {"xl/worksheets/sheet2.xml", part(sheet)}});
+  };
+  EXPECT_EQ(read_error(named_again(sheet, 2)),
+            "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.");
+  EXPECT_EQ(read_statement(named_again(notes, 3), "v.xlsx", "bank", nullptr)["rows"][0]["amount"], -150050);
   EXPECT_EQ(read_error(testing::make_xlsx({XlsxSheet{"Январь", {{"Дата", "Сумма"}, {"45658", "USD 5"}}}})),
             "Лист «Январь», строка 2: Некорректная сумма «USD 5».");
   // Nothing else is tried for a file that begins with "PK".
@@ -176,6 +196,26 @@ TEST(StatementReader, AWorkbookNamingAHugeSharedStringIsTooLarge) {
     const auto [message, growth] = refusal_and_peak_growth(bytes);
     EXPECT_EQ(message, "Книга Excel слишком велика. Выгрузите более короткий период.") << references;
     EXPECT_LT(growth, 100 * 1024) << references << " references, KiB";
+  }
+}
+
+// Small workbooks whose parts unpack to a megabyte and name them again and
+// again are read or refused in memory in proportion to it (a sheet named by 150
+// sheet entries once took 150 times its table, and rows of one cell at the last
+// column 2 KiB a row).
+TEST(StatementReader, WorkbooksThatNameTheirPartsAgainTakeNoMoreMemory) {
+  const std::string several = "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.";
+  const std::pair<testing::Hostile, std::string> cases[] = {
+      {testing::Hostile::sheet_named_again, several},
+      {testing::Hostile::sheet_by_many_paths, several},
+      {testing::Hostile::empty_far_cells, no_table},
+      {testing::Hostile::far_cells, "<no exception>"},
+  };
+  for (const auto& [kind, expected] : cases) {
+    const std::string bytes = testing::hostile_workbook(kind, 1 << 20);
+    const auto [message, growth] = refusal_and_peak_growth(bytes);
+    EXPECT_EQ(message, expected) << testing::hostile_name(kind);
+    EXPECT_LT(growth, 40 * 1024) << testing::hostile_name(kind) << ", KiB";
   }
 }
 

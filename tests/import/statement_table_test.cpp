@@ -37,5 +37,48 @@ TEST(StatementTable, RowsAcrossBlocksAndReleasedBehind) {
   EXPECT_EQ(cells_of(table.rows.back().cells), rows.back());
 }
 
+// Rows handed on as their cells with text, some sharing one span: however few
+// or far apart those cells, every reading of a row gives the same cells as the
+// full row of texts would.
+TEST(StatementTable, RowsOfFewCellsWithTextReadAsTheirFullRows) {
+  StatementTable table;
+  std::vector<Cells> expected;
+  for (std::size_t i = 0; i < 5000; ++i) {
+    const std::size_t width = i * 37 % 257;
+    Cells cells(width, u"");
+    std::vector<PlacedCell> placed;
+    // Every column, every seventh, or the last alone; some cells of a row share a span.
+    const std::size_t step = i % 3 == 0 ? 1 : i % 3 == 1 ? 7 : 256;
+    CellSpan shared;
+    for (std::size_t column = width == 0 ? 0 : (width - 1) % step; column < width; column += step) {
+      if (i % 5 == 0 && column % 2 == 0) {
+        if (shared.length == 0) shared = table.rows.add_text(u"общий");
+        cells[column] = u"общий";
+        placed.push_back({static_cast<std::uint32_t>(column), shared});
+      } else if (column % 11 != 3) {
+        const std::string number = std::to_string(i * 1000 + column);
+        cells[column] = std::u16string(number.begin(), number.end());
+        placed.push_back({static_cast<std::uint32_t>(column), table.rows.add_text(cells[column])});
+      }
+    }
+    table.rows.add_row(i + 1, placed, width);
+    expected.push_back(cells);
+  }
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const RowCells cells = table.rows[i].cells;
+    ASSERT_EQ(cells_of(cells), expected[i]) << i;
+    for (std::size_t column = 0; column < cells.size(); ++column) ASSERT_EQ(cells[column], expected[i][column]) << i;
+    Cells visited(cells.size(), u"");
+    std::ptrdiff_t last = -1;
+    cells.for_each_text([&](std::size_t column, std::u16string_view text) {
+      EXPECT_GT(static_cast<std::ptrdiff_t>(column), last) << i;
+      last = static_cast<std::ptrdiff_t>(column);
+      visited[column] = text;
+      return true;
+    });
+    ASSERT_EQ(visited, expected[i]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace soleprop

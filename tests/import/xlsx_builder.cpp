@@ -267,4 +267,169 @@ std::string long_shared_string_workbook(std::size_t length, std::size_t referenc
   return make_zip(long_shared_string_parts(length, references, per_row));
 }
 
+std::vector<ZipMember> one_sheet_parts(std::string sheet, const std::vector<std::string>& shared) {
+  std::vector<ZipMember> parts = {
+      {"xl/workbook.xml", workbook_xml({"Лист1"})},
+      {"xl/_rels/workbook.xml.rels", relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
+  };
+  if (!shared.empty()) parts.emplace_back("xl/sharedStrings.xml", shared_strings_xml(shared));
+  parts.emplace_back("xl/worksheets/sheet1.xml", std::move(sheet));
+  return parts;
+}
+
+namespace {
+
+// `unit` again and again, about `size` bytes of it, numbered: "#" in it becomes
+// the count from 1 on.
+std::string repeated(std::string_view unit, std::size_t size) {
+  std::string out;
+  out.reserve(size + 64);
+  const std::size_t mark = unit.find('#');
+  for (std::size_t count = 1; out.size() < size; ++count) {
+    if (mark == std::string_view::npos) {
+      out += unit;
+    } else {
+      out.append(unit.substr(0, mark)).append(std::to_string(count)).append(unit.substr(mark + 1));
+    }
+  }
+  return out;
+}
+
+// The rows of a statement with a heading row, about `size` bytes.
+std::string statement_rows(std::size_t size) {
+  return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Дата</t></is></c>"
+         "<c r=\"B1\" t=\"inlineStr\"><is><t>Сумма</t></is></c>"
+         "<c r=\"C1\" t=\"inlineStr\"><is><t>Описание</t></is></c></row>" +
+         repeated("<row><c><v>45658</v></c><c><v>-100</v></c></row>", size);
+}
+
+// Every sheet entry of `entries` names the one sheet, through one relationship
+// or each through its own.
+std::string sheet_named_again(std::size_t entries, std::size_t size, bool own_paths) {
+  std::string sheets;
+  std::vector<std::pair<std::string, std::string>> relationships;
+  for (std::size_t i = 1; i <= entries; ++i) {
+    const std::string id = own_paths ? "rId" + std::to_string(i) : "rId1";
+    sheets += "<sheet name=\"\" r:id=\"" + id + "\"/>";
+    if (!own_paths && i > 1) continue;
+    // worksheets/sheet1.xml, /xl/worksheets/sheet1.xml, ./worksheets/sheet1.xml,
+    // worksheets//sheet1.xml, ../xl/worksheets/sheet1.xml ... and the same with more "./".
+    static const char* const spellings[] = {"worksheets/sheet1.xml", "/xl/worksheets/sheet1.xml",
+                                            "worksheets//sheet1.xml", "../xl/worksheets/sheet1.xml",
+                                            "worksheets/x/../sheet1.xml"};
+    std::string target = spellings[(i - 1) % std::size(spellings)];
+    const std::string dots = repeated("./", 2 * ((i - 1) / std::size(spellings)));
+    target.insert(target.starts_with('/') ? 1 : 0, dots);
+    relationships.emplace_back(id, target);
+  }
+  const std::string workbook =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+      sheets + "</sheets></workbook>";
+  return make_zip({
+      {"xl/workbook.xml", workbook},
+      {"xl/_rels/workbook.xml.rels", relationships_xml(relationships)},
+      {"xl/worksheets/sheet1.xml", worksheet_xml(statement_rows(size))},
+  });
+}
+
+std::string one_sheet_workbook(std::string rows, const std::vector<std::string>& shared = {}) {
+  return make_zip(one_sheet_parts(worksheet_xml(rows), shared));
+}
+
+}  // namespace
+
+std::string hostile_name(Hostile kind) {
+  switch (kind) {
+    case Hostile::sheet_named_again: return "sheet-named-again";
+    case Hostile::sheet_by_many_paths: return "sheet-by-many-paths";
+    case Hostile::empty_far_cells: return "empty-far-cells";
+    case Hostile::far_cells: return "far-cells";
+    case Hostile::blanks: return "blanks";
+    case Hostile::long_value: return "long-value";
+    case Hostile::long_inline_text: return "long-inline-text";
+    case Hostile::long_attribute: return "long-attribute";
+    case Hostile::many_attributes: return "many-attributes";
+    case Hostile::many_namespaces: return "many-namespaces";
+    case Hostile::long_element_name: return "long-element-name";
+    case Hostile::empty_rows: return "empty-rows";
+    case Hostile::empty_shared_strings: return "empty-shared-strings";
+    case Hostile::long_sheet_name: return "long-sheet-name";
+    case Hostile::workbook_blanks: return "workbook-blanks";
+    case Hostile::many_sheet_entries: return "many-sheet-entries";
+    case Hostile::many_relationships: return "many-relationships";
+    case Hostile::shared_string_cells: return "shared-string-cells";
+    case Hostile::formulas_without_values: return "formulas-without-values";
+    case Hostile::summary_rows: return "summary-rows";
+  }
+  return "unknown";
+}
+
+std::string hostile_workbook(Hostile kind, std::size_t size) {
+  switch (kind) {
+    case Hostile::sheet_named_again:
+      return sheet_named_again(150, size, false);
+    case Hostile::sheet_by_many_paths:
+      return sheet_named_again(150, size, true);
+    case Hostile::empty_far_cells:
+      return one_sheet_workbook(repeated("<row><c r=\"IV#\"/></row>", size));
+    case Hostile::far_cells:
+      return one_sheet_workbook(statement_rows(0) + repeated("<row><c r=\"IV#\"><v>1</v></c></row>", size));
+    case Hostile::blanks:
+      return one_sheet_workbook(statement_rows(0) + std::string(size, ' '));
+    case Hostile::long_value:
+      return one_sheet_workbook(statement_rows(0) + "<row><c><v>45658</v></c><c><v>-100</v></c><c t=\"str\"><v>" +
+                                std::string(size, 'x') + "</v></c></row>");
+    case Hostile::long_inline_text:
+      return one_sheet_workbook(statement_rows(0) +
+                                "<row><c><v>45658</v></c><c><v>-100</v></c><c t=\"inlineStr\"><is><t>" +
+                                std::string(size, 'x') + "</t></is></c></row>");
+    case Hostile::long_attribute:
+      return one_sheet_workbook("<row><c t=\"" + std::string(size, 'x') + "\"><v>1</v></c></row>");
+    case Hostile::many_attributes:
+      return one_sheet_workbook("<row" + repeated(" a#=\"\"", size) + "/>");
+    case Hostile::many_namespaces:
+      return one_sheet_workbook("<row" + repeated(" xmlns:p#=\"u\"", size) + "/>");
+    case Hostile::long_element_name:
+      return one_sheet_workbook("<" + std::string(size, 'x') + "/>");
+    case Hostile::empty_rows:
+      return one_sheet_workbook(repeated("<row/>", size));
+    case Hostile::empty_shared_strings: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts.emplace_back("xl/sharedStrings.xml", "<sst>" + repeated("<si/>", size) + "</sst>");
+      return make_zip(parts);
+    }
+    case Hostile::long_sheet_name: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts[0].data = workbook_xml({std::string(size, 'x')});
+      return make_zip(parts);
+    }
+    case Hostile::many_sheet_entries: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts[0].data.insert(parts[0].data.find("<sheet "), repeated("<sheet r:id=\"rId1\"/>", size));
+      return make_zip(parts);
+    }
+    case Hostile::many_relationships: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts[1].data.insert(parts[1].data.find("<Relationship "),
+                           repeated("<Relationship Id=\"r#\" Type=\"/worksheet\" Target=\"s#\"/>", size));
+      return make_zip(parts);
+    }
+    case Hostile::workbook_blanks: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts[0].data.insert(parts[0].data.find("<sheet "), std::string(size, ' '));
+      return make_zip(parts);
+    }
+    case Hostile::shared_string_cells:
+      return one_sheet_workbook(repeated("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>0</v></c></row>", size),
+                                {std::string(63, 'A')});
+    case Hostile::formulas_without_values:
+      return one_sheet_workbook(statement_rows(0) + repeated("<row>" + repeated("<c><f/></c>", 256 * 11) + "</row>", size));
+    case Hostile::summary_rows:
+      return one_sheet_workbook(statement_rows(0) +
+                                repeated("<row><c t=\"inlineStr\"><is><t>Итого</t></is></c><c><v>1</v></c></row>", size));
+  }
+  return {};
+}
+
 }  // namespace soleprop::testing

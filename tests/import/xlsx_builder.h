@@ -106,11 +106,53 @@ struct XlsxSheet {
 std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings = CellStrings::shared,
                       bool date1904 = false, bool deflate = true);
 
-// A hostile workbook: one shared string of `length` letters "A", named by
-// `references` cells, `per_row` cells a row. Deflated, a string of 4 MiB named
-// a thousand times packs into about 5 KB.
+// The parts of a workbook of one sheet "Лист1" whose worksheet part is `sheet`
+// as it stands, with a shared-strings part when `shared` holds strings.
+std::vector<ZipMember> one_sheet_parts(std::string sheet, const std::vector<std::string>& shared = {});
+
+// ---- Hostile workbooks ----
+// Small files whose parts ask a reader for far more than their bytes.
+
+// One shared string of `length` letters "A", named by `references` cells,
+// `per_row` cells a row. Deflated, a string of 4 MiB named a thousand times
+// packs into about 5 KB.
 std::vector<ZipMember> long_shared_string_parts(std::size_t length, std::size_t references,
                                                 std::size_t per_row = 100);
 std::string long_shared_string_workbook(std::size_t length, std::size_t references, std::size_t per_row = 100);
+
+enum class Hostile {
+  sheet_named_again,     // a statement sheet that 150 sheet entries name through one relationship
+  sheet_by_many_paths,   // the same through 150 relationships, each spelling the sheet's path its own way
+  empty_far_cells,       // rows of one empty cell at the last column, <row><c r="IV2"/></row>
+  far_cells,             // rows of one number at the last column
+  blanks,                // white space between the rows
+  long_value,            // a statement row whose description is one long value
+  long_inline_text,      // the same as an inline string
+  long_attribute,        // one cell whose type attribute is one long text
+  many_attributes,       // one row element with many attributes
+  many_namespaces,       // one row element that declares many namespace prefixes
+  long_element_name,     // one element of one long name
+  empty_rows,            // rows without cells
+  empty_shared_strings,  // a shared-strings part of empty items, named by no cell
+  long_sheet_name,       // a workbook part whose one sheet has one long name
+  workbook_blanks,       // a workbook part of white space between its sheets
+  many_sheet_entries,    // a workbook part of sheet entries that all name one sheet
+  many_relationships,    // a relationships part of worksheet relationships that no entry names
+  shared_string_cells,   // cells that each name one shared string of 63 letters
+  formulas_without_values,  // rows of 256 formula cells without a value
+  summary_rows,          // statement rows that each say "Итого"
+};
+inline constexpr Hostile hostile_kinds[] = {
+    Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
+    Hostile::blanks,            Hostile::long_value,          Hostile::long_inline_text, Hostile::long_attribute,
+    Hostile::many_attributes,   Hostile::many_namespaces,     Hostile::long_element_name, Hostile::empty_rows,
+    Hostile::empty_shared_strings, Hostile::long_sheet_name,  Hostile::workbook_blanks,
+    Hostile::many_sheet_entries,   Hostile::many_relationships, Hostile::shared_string_cells,
+    Hostile::formulas_without_values, Hostile::summary_rows};
+// A short name for files and figures ("sheet-named-again").
+std::string hostile_name(Hostile kind);
+// A workbook of that kind whose repeating part unpacks to about `size` bytes:
+// the sheet, or the shared strings or the workbook part where the kind says so.
+std::string hostile_workbook(Hostile kind, std::size_t size);
 
 }  // namespace soleprop::testing

@@ -24,12 +24,7 @@ using testing::cells_of;
 
 // A workbook of one sheet around the given <row> elements, with these shared strings.
 std::string one_sheet(std::string_view rows, const std::vector<std::string>& shared = {"ноль", "один"}) {
-  return testing::make_zip({
-      {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
-      {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
-      {"xl/sharedStrings.xml", testing::shared_strings_xml(shared)},
-      {"xl/worksheets/sheet1.xml", testing::worksheet_xml(rows)},
-  });
+  return testing::make_zip(testing::one_sheet_parts(testing::worksheet_xml(rows), shared));
 }
 
 TableRows rows_of(std::string_view rows) {
@@ -71,8 +66,11 @@ TEST(Xlsx, CellsTakeTheirColumnsFromTheirReferences) {
   const auto rows = rows_of(
       "<row r=\"2\"><c r=\"B2\"><v>b</v></c><c r=\"D2\" t=\"s\"><v>1</v></c></row>"
       "<row r=\"3\"><c><v>x</v></c><c r=\"\"><v>y</v></c><c r=\"c3\"><v>z</v></c><c r=\"E3\"/></row>"
-      "<row r=\"4\"><c r=\"IW4\"><v>too far</v></c><c r=\"IV4\"><v>last</v></c><c r=\"AAA4\"><v>far</v></c></row>");
-  ASSERT_EQ(rows.size(), 3u);
+      "<row r=\"4\"><c r=\"IW4\"><v>too far</v></c><c r=\"IV4\"><v>last</v></c><c r=\"AAA4\"><v>far</v></c></row>"
+      "<row r=\"5\"><c r=\"C5\"><v>x</v></c><c r=\"C5\"/><c/></row>"
+      "<row r=\"6\"><c r=\"D6\"><v>d</v></c><c r=\"B6\" t=\"s\"><v>0</v></c></row>"
+      "<row r=\"7\"><c r=\"B7\"><v>b</v></c><c r=\"Z7\"><v>z</v></c><c r=\"IV7\"/></row>");
+  ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(rows[0].line, 2u);
   EXPECT_EQ(cells_of(rows[0].cells), (Cells{u"", u"b", u"", u"один"}));
   // Without a reference (or with one that does not start with a capital), the next column.
@@ -80,6 +78,16 @@ TEST(Xlsx, CellsTakeTheirColumnsFromTheirReferences) {
   ASSERT_EQ(rows[2].cells.size(), 256u);
   EXPECT_EQ(rows[2].cells[255], u"last");
   EXPECT_EQ(rows[2].cells[0], u"");
+  // A cell named again is replaced, an earlier column filled in, and empty
+  // cells (trailing ones too) widen the row.
+  EXPECT_EQ(cells_of(rows[3].cells), (Cells{u"", u"", u"", u""}));
+  EXPECT_EQ(cells_of(rows[4].cells), (Cells{u"", u"ноль", u"", u"d"}));
+  Cells far(256, u"");
+  far[1] = u"b";
+  far[25] = u"z";
+  EXPECT_EQ(cells_of(rows[5].cells), far);
+  EXPECT_EQ(rows[5].cells[25], u"z");
+  EXPECT_EQ(rows[5].cells[24], u"");
 }
 
 TEST(Xlsx, RowNumbersComeFromTheRowOrItsPlace) {
@@ -140,17 +148,11 @@ TEST(Xlsx, CellsNamingALongSharedStringEachReadIt) {
   EXPECT_EQ(cells_of(read[2048].cells), (Cells{wide_second, wide_first}));
 }
 
-// What the cells take from the shared strings and the unpacked parts share one
-// ceiling: 16 cells of a string of L letters take 16 L besides the part that holds it.
-TEST(Xlsx, WhatCellsTakeFromSharedStringsCountsAgainstTheCeiling) {
-  const auto parts_size = [](std::size_t length) {
-    std::uint64_t size = 0;
-    for (const auto& part : testing::long_shared_string_parts(length, 16)) size += part.data.size();
-    return size;
-  };
-  const std::uint64_t fixed = parts_size(0);
-  ASSERT_EQ(parts_size(1000), fixed + 1000);
-  const std::size_t fits = static_cast<std::size_t>((zip_unpacked_limit - fixed) / 17);
+// What the cells take from the shared strings has a ceiling of its own, as
+// large as that of the unpacked parts: 16 cells of a string of L letters take
+// 16 L. A workbook whose parts come near their ceiling still reads its cells.
+TEST(Xlsx, WhatCellsTakeFromSharedStringsHasACeilingOfItsOwn) {
+  const std::size_t fits = static_cast<std::size_t>(zip_unpacked_limit / 16);
   const auto tables = read_xlsx(testing::long_shared_string_workbook(fits, 16));
   ASSERT_EQ(tables.size(), 1u);
   ASSERT_EQ(tables[0].rows[0].cells.size(), 16u);
@@ -158,6 +160,56 @@ TEST(Xlsx, WhatCellsTakeFromSharedStringsCountsAgainstTheCeiling) {
   EXPECT_EQ(testing::thrown_text<std::runtime_error>(
                 [&] { read_xlsx(testing::long_shared_string_workbook(fits + 1, 16)); }),
             "Книга Excel слишком велика. Выгрузите более короткий период.");
+
+  std::vector<testing::ZipMember> parts = testing::one_sheet_parts(
+      testing::worksheet_xml("<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c></row>"),
+      {"Дата", "Сумма"});
+  // A picture of the rest of the ceiling, which the reader never unpacks.
+  std::uint64_t size = 0;
+  for (const auto& part : parts) size += part.data.size();
+  testing::ZipMember& picture = parts.emplace_back("xl/media/image1.png", "", false);
+  picture.size = static_cast<std::uint32_t>(zip_unpacked_limit - size);
+  EXPECT_EQ(cells_of(read_xlsx(testing::make_zip(parts))[0].rows[0].cells), (Cells{u"Дата", u"Сумма"}));
+}
+
+// Texts far longer than the XML reader's pieces, with characters, references
+// and line ends wherever the pieces fall, and a shared-string index after
+// megabytes of zeros.
+TEST(Xlsx, LongCellTextsReadWhole) {
+  std::string text;
+  std::u16string wide;
+  std::u16string raw;  // as CDATA holds it
+  for (std::size_t i = 0; text.size() < 3'000'000; ++i) {
+    const char* const pieces[] = {"ж", "&amp;", "a", "\r\n", "]]", "\xF0\x9F\x98\x80"};
+    const char16_t* const wide_pieces[] = {u"ж", u"&", u"a", u"\n", u"]]", u"\U0001F600"};
+    const char16_t* const raw_pieces[] = {u"ж", u"&amp;", u"a", u"\n", u"]]", u"\U0001F600"};
+    text += pieces[i % 6];
+    wide += wide_pieces[i % 6];
+    raw += raw_pieces[i % 6];
+  }
+  const auto rows = rows_of("<row r=\"1\"><c><v>" + text + "</v></c><c t=\"inlineStr\"><is><t>" + text +
+                            "</t></is></c><c t=\"str\"><v><![CDATA[" + text + "]]></v></c><c t=\"s\"><v>" +
+                            std::string(2'000'000, '0') + "1</v></c></row>");
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows[0].cells.size(), 4u);
+  EXPECT_TRUE(rows[0].cells[0] == wide);
+  EXPECT_TRUE(rows[0].cells[1] == wide);
+  EXPECT_TRUE(rows[0].cells[2] == raw);
+  EXPECT_EQ(rows[0].cells[3], u"один");
+}
+
+// Rows nested in a cell end its own row: the cell goes into none, even where
+// the nested rows open a new block of the table while its text is written.
+TEST(Xlsx, ACellAroundRowsGoesIntoNoRow) {
+  std::string rows;
+  for (int i = 1; i <= 3000; ++i) rows += "<row><c><v>" + std::to_string(i) + "</v></c><c><v>lo<row/>st</v></c></row>";
+  rows += "<row><c><v>after</v></c></row>";
+  const auto read = rows_of(rows);
+  ASSERT_EQ(read.size(), 3001u);
+  for (std::size_t i = 0; i < 3000; ++i) ASSERT_EQ(cells_of(read[i].cells), Cells{}) << i;
+  EXPECT_EQ(cells_of(read[3000].cells), Cells{u"after"});
+  // It is still read for what it may refuse.
+  EXPECT_EQ(failure_of("<row r=\"1\"><c t=\"s\"><v>9</v><row r=\"2\"/></c></row>"), "Потеряно значение ячейки Excel.");
 }
 
 TEST(Xlsx, BadNumbersAndIndexesAreRefused) {
@@ -222,6 +274,11 @@ TEST(Xlsx, WorkbookWithoutSharedStrings) {
       {"xl/worksheets/sheet1.xml", testing::worksheet_xml("<row r=\"1\"><c><v>5</v></c></row>")},
   });
   EXPECT_EQ(cells_of(read_xlsx(bytes)[0].rows[0].cells), Cells{u"5"});
+  EXPECT_EQ(cells_of(read_xlsx(testing::make_zip(testing::one_sheet_parts(
+                         testing::worksheet_xml("<row r=\"1\"><c><f>1+1</f></c></row>"))))[0]
+                         .rows[0]
+                         .cells),
+            Cells{u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ"});
   const auto with_string = testing::make_zip({
       {"xl/workbook.xml", testing::workbook_xml({"Лист1"})},
       {"xl/_rels/workbook.xml.rels", testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}})},
@@ -280,10 +337,34 @@ TEST(Xlsx, SheetsWithoutAWorksheetRelationshipAreLeftOut) {
       {"xl/worksheets/sheet1.xml", testing::worksheet_xml("<row r=\"1\"><c><v>1</v></c></row>")},
   });
   const auto tables = read_xlsx(bytes);
-  ASSERT_EQ(tables.size(), 2u);
+  ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0].name, u"one");
-  EXPECT_EQ(tables[1].name, u"again");
-  EXPECT_EQ(cells_of(tables[1].rows[0].cells), Cells{u"1"});
+  EXPECT_EQ(tables[0].sheet_entries, 2u);  // "again" names the same part
+  EXPECT_EQ(cells_of(tables[0].rows[0].cells), Cells{u"1"});
+}
+
+// However many sheet entries, relationships or spellings of its path lead to a
+// worksheet, it is read once: what its cells take from the shared strings
+// counts once, and its table stands where the first entry is.
+TEST(Xlsx, AWorksheetIsReadOnceHoweverManyEntriesNameIt) {
+  const std::size_t length = static_cast<std::size_t>(zip_unpacked_limit / 20);
+  std::vector<testing::ZipMember> parts = testing::long_shared_string_parts(length, 16);
+  parts[0].data =
+      "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+      "<sheet name=\"a\" r:id=\"rId1\"/><sheet name=\"b\" r:id=\"rId2\"/><sheet name=\"c\" r:id=\"rId1\"/>"
+      "<sheet name=\"d\" r:id=\"rId3\"/><sheet name=\"e\" r:id=\"rId2\"/></sheets></workbook>";
+  parts[1].data = testing::relationships_xml(
+      {{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}, {"rId3", "./worksheets/x/../sheet1.xml"}});
+  parts.emplace_back("xl/worksheets/sheet2.xml", testing::worksheet_xml("<row><c><v>2</v></c></row>"));
+  const auto tables = read_xlsx(testing::make_zip(parts));
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0].name, u"a");
+  EXPECT_EQ(tables[0].sheet_entries, 3u);
+  EXPECT_EQ(tables[0].rows[0].cells[15].size(), length);
+  EXPECT_EQ(tables[1].name, u"b");
+  EXPECT_EQ(tables[1].sheet_entries, 2u);
+  EXPECT_EQ(cells_of(tables[1].rows[0].cells), Cells{u"2"});
 }
 
 TEST(Xlsx, RequiredPartsMustBeThere) {
@@ -298,6 +379,10 @@ TEST(Xlsx, RequiredPartsMustBeThere) {
     EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(testing::make_zip(members)); }),
               "В книге Excel не хватает файла «" + missing + "».");
   }
+  // What refuses the workbook part comes first, then the relationships.
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>(
+                [&] { read_xlsx(testing::make_zip({{"xl/workbook.xml", workbook.substr(0, workbook.size() - 1)}})); }),
+            "XML в книге Excel повреждён.");
 }
 
 }  // namespace

@@ -619,5 +619,92 @@ TEST(XmlReader, ReadsLongDocumentsInPieces) {
   EXPECT_EQ(piece_nodes<65536>(long_tokens, names), testing::reader_nodes<XmlReader>(long_tokens, names));
 }
 
+// The texts of a document joined, how many text nodes gave them, and whether
+// it ended well-formed.
+struct Texts {
+  std::u16string joined;
+  int nodes = 0;
+  bool ended = false;
+};
+
+template <typename Reader>
+Texts texts_of(std::string_view document) {
+  Reader reader(document);
+  Texts texts;
+  for (Node node = reader.next();; node = reader.next()) {
+    if (node == Node::text) {
+      texts.joined += reader.node_value();
+      ++texts.nodes;
+    }
+    if (node == Node::end || node == Node::error) {
+      texts.ended = node == Node::end;
+      return texts;
+    }
+  }
+}
+
+// A text longer than a piece comes in pieces, read whole or in pieces alike:
+// none cuts a character, a reference, a line end or "]]>" in two, in text and
+// in CDATA, wherever it falls.
+TEST(XmlReader, LongTextsComeInPiecesCutNowhereInTwo) {
+  constexpr std::size_t piece = XmlReader::text_piece;
+  const std::pair<std::string, std::u16string> around[] = {
+      {"ж", u"ж"},     {"\xF0\x9F\x98\x80", u"\U0001F600"}, {"&amp;", u"&"}, {"&#x416;", u"Ж"},
+      {"\r\n", u"\n"}, {"]]", u"]]"},                      {"]]]", u"]]]"},
+  };
+  for (const auto& [written, read] : around) {
+    for (std::size_t at = piece - written.size(); at <= piece; ++at) {
+      const std::string text = std::string(at, 'a') + written + std::string(100, 'b');
+      const std::u16string expected = std::u16string(at, u'a') + read + std::u16string(100, u'b');
+      for (const bool cdata : {false, true}) {
+        if (cdata && written.starts_with('&')) continue;
+        const std::string document = cdata ? "<r><![CDATA[" + text + "]]></r>" : "<r>" + text + "</r>";
+        for (const Texts& texts : {texts_of<XmlReader>(document), texts_of<PieceReader<4096>>(document)}) {
+          ASSERT_TRUE(texts.ended) << written << " at " << at;
+          ASSERT_TRUE(texts.joined == expected) << written << " at " << at;
+          EXPECT_EQ(texts.nodes, 2) << written << " at " << at;
+        }
+      }
+    }
+  }
+  for (std::size_t at = piece - 3; at <= piece + 1; ++at) {
+    const std::string document = "<r>" + std::string(at, 'a') + "]]>" + std::string(100, 'b') + "</r>";
+    EXPECT_FALSE(texts_of<XmlReader>(document).ended) << at;
+    EXPECT_FALSE(texts_of<PieceReader<4096>>(document).ended) << at;
+  }
+  // A long text in pieces of at most one piece each.
+  const std::string long_text = "<r>" + std::string(5 * piece + 7, 'x') + "</r>";
+  EXPECT_EQ(texts_of<PieceReader<4096>>(long_text).nodes, 6);
+}
+
+// What a document may hold of one element stays in proportion to it: names,
+// attribute values and attributes beyond what any real document needs are refused.
+TEST(XmlReader, ElementsBeyondTheLimitsAreRefused) {
+  const auto attributes = [](std::size_t count) {
+    std::string tag = "<r";
+    for (std::size_t i = 0; i < count; ++i) tag += " a" + std::to_string(i) + "=\"\"";
+    return tag + "/>";
+  };
+  const auto declarations = [](std::size_t count) {
+    std::string tag = "<r";
+    for (std::size_t i = 0; i < count; ++i) tag += " xmlns:p" + std::to_string(i) + "=\"u\"";
+    return tag + "/>";
+  };
+  const std::string name(XmlReader::max_name_length, 'n');
+  const std::string value(XmlReader::max_value_length, 'v');
+  const std::pair<std::string, bool> cases[] = {
+      {"<" + name + "/>", true},
+      {"<" + name + "n/>", false},
+      {"<r " + name + "=\"1\"/>", true},
+      {"<r p:" + name + "=\"1\" xmlns:p=\"u\"/>", false},
+      {"<r a=\"" + value + "\"/>", true},
+      {"<r a=\"" + value + "v\"/>", false},
+      {attributes(XmlReader::max_attributes), true},
+      {attributes(XmlReader::max_attributes + 1), false},
+      {declarations(XmlReader::max_attributes + 1), false},
+  };
+  for (const auto& [document, well] : cases) EXPECT_EQ(walk(document).back(), well ? "end" : "error") << document.substr(0, 40);
+}
+
 }  // namespace
 }  // namespace soleprop::platform
