@@ -149,6 +149,15 @@ void read_relationship_element(const platform::XmlReader& reader, RelationshipMa
   throw std::runtime_error(translate("Книга Excel слишком велика. Выгрузите более короткий период."));
 }
 
+// Excel keeps at most this many characters in a cell; a longer text comes from
+// a file made to be read slowly, whose one cell would fill the memory again
+// with every copy that reading a row makes.
+constexpr std::size_t cell_text_limit = 32767;
+
+[[noreturn]] void too_long_cell() {
+  throw std::runtime_error(translate("Ячейка книги Excel длиннее 32 767 знаков, чего в Excel не бывает. Выгрузите выписку заново."));
+}
+
 // A text that many cells may take, written once into each block of the table
 // that they are in, under `key`.
 CellSpan placed_once(SheetReadState& state, std::uint64_t key, std::u16string_view text) {
@@ -172,6 +181,7 @@ constexpr std::size_t placed_once_length = 64;
 CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
   if (index >= state.shared_strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
   const std::u16string_view text = state.shared_strings[index];
+  if (text.size() > cell_text_limit) too_long_cell();
   if (text.size() > state.shared_text_left) too_large();
   state.shared_text_left -= text.size();
   if (text.size() < placed_once_length) return state.table.rows.add_text(text);
@@ -230,6 +240,13 @@ void start_row(SheetReadState& state) {
   state.width = 0;
 }
 
+// A piece of the text of a value or inline-string cell, into the table.
+void append_cell_text(SheetReadState& state, std::u16string_view piece) {
+  state.cell_length += piece.size();
+  if (state.cell_length > cell_text_limit) too_long_cell();
+  state.table.rows.text().append(piece);
+}
+
 void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
   if (!state.in_cell || state.column >= column_limit) return;
   const std::u16string_view piece = reader.node_value();
@@ -237,12 +254,12 @@ void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
   if (state.in_value && state.cell_type != CellType::inline_string) {
     state.has_value = state.has_value || !piece.empty();
     if (state.cell_type == CellType::value) {
-      state.table.rows.text().append(piece);
+      append_cell_text(state, piece);
     } else {
       read_index(state, piece);
     }
   }
-  if (state.in_text && state.cell_type == CellType::inline_string) state.table.rows.text().append(piece);
+  if (state.in_text && state.cell_type == CellType::inline_string) append_cell_text(state, piece);
 }
 
 void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
@@ -254,6 +271,7 @@ void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
                                            : CellType::value;
   state.text_start = state.table.rows.text().size();
   state.cell_rows = state.table.rows.size();
+  state.cell_length = 0;
   state.has_value = false;
   state.index_state = SheetReadState::IndexState::blanks;
   state.index = 0;

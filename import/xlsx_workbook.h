@@ -81,6 +81,7 @@ struct SheetReadState {
   // how many rows the table had when the cell began.
   std::size_t text_start = 0;
   std::size_t cell_rows = 0;
+  std::size_t cell_length = 0;  // UTF-16 units the cell's text has had so far
   bool has_value = false;  // the cell's value text is not empty
   // A shared-string cell's value, read as it comes: its leading decimal number.
   enum class IndexState { blanks, digits, after, bad } index_state = IndexState::blanks;

@@ -186,15 +186,21 @@ std::pair<std::string, long> refusal_and_peak_growth(const std::string& bytes) {
   return {output.substr(0, line), std::stol(output.substr(line + 1))};
 }
 
-// A few kilobytes that name one shared string of 4 MiB a hundred or a thousand
-// times are refused as too large once the cells pass the ceiling, without a
-// copy of the string for each cell (once that took gigabytes).
-TEST(StatementReader, AWorkbookNamingAHugeSharedStringIsTooLarge) {
-  for (const std::size_t references : {100u, 1000u}) {
-    const std::string bytes = testing::long_shared_string_workbook(4 << 20, references);
-    EXPECT_LT(bytes.size(), 6000u);
+// A few kilobytes that name one shared string again and again are refused
+// without a copy of the string for each cell (once that took gigabytes): a
+// string of 4 MiB, longer than Excel keeps in a cell, at the first cell, and
+// one as long as Excel keeps once the cells pass the ceiling of what they may
+// take from the shared strings.
+TEST(StatementReader, AWorkbookNamingAHugeSharedStringIsRefused) {
+  const std::string too_long = "Ячейка книги Excel длиннее 32 767 знаков, чего в Excel не бывает. Выгрузите выписку заново.";
+  const std::string too_large = "Книга Excel слишком велика. Выгрузите более короткий период.";
+  const std::tuple<std::size_t, std::size_t, std::string> cases[] = {
+      {4 << 20, 100, too_long}, {4 << 20, 1000, too_long}, {32767, 4000, too_large}};
+  for (const auto& [length, references, expected] : cases) {
+    const std::string bytes = testing::long_shared_string_workbook(length, references);
+    EXPECT_LT(bytes.size(), 6000u) << references;
     const auto [message, growth] = refusal_and_peak_growth(bytes);
-    EXPECT_EQ(message, "Книга Excel слишком велика. Выгрузите более короткий период.") << references;
+    EXPECT_EQ(message, expected) << references;
     EXPECT_LT(growth, 100 * 1024) << references << " references, KiB";
   }
 }

@@ -149,16 +149,20 @@ TEST(Xlsx, CellsNamingALongSharedStringEachReadIt) {
 }
 
 // What the cells take from the shared strings has a ceiling of its own, as
-// large as that of the unpacked parts: 16 cells of a string of L letters take
-// 16 L. A workbook whose parts come near their ceiling still reads its cells.
+// large as that of the unpacked parts: N cells of a string as long as Excel
+// keeps in a cell take N times its length. A workbook whose parts come near
+// their ceiling still reads its cells.
 TEST(Xlsx, WhatCellsTakeFromSharedStringsHasACeilingOfItsOwn) {
-  const std::size_t fits = static_cast<std::size_t>(zip_unpacked_limit / 16);
-  const auto tables = read_xlsx(testing::long_shared_string_workbook(fits, 16));
+  constexpr std::size_t longest = 32767;
+  const std::size_t fits = static_cast<std::size_t>(zip_unpacked_limit / longest);
+  const auto tables = read_xlsx(testing::long_shared_string_workbook(longest, fits));
   ASSERT_EQ(tables.size(), 1u);
-  ASSERT_EQ(tables[0].rows[0].cells.size(), 16u);
-  EXPECT_EQ(tables[0].rows[0].cells[15].size(), fits);
+  const TableRows& rows = tables[0].rows;
+  ASSERT_EQ(rows.size(), (fits + 99) / 100);
+  ASSERT_EQ(rows[rows.size() - 1].cells.size(), fits % 100);
+  EXPECT_EQ(rows[rows.size() - 1].cells[fits % 100 - 1].size(), longest);
   EXPECT_EQ(testing::thrown_text<std::runtime_error>(
-                [&] { read_xlsx(testing::long_shared_string_workbook(fits + 1, 16)); }),
+                [&] { read_xlsx(testing::long_shared_string_workbook(longest, fits + 1)); }),
             "Книга Excel слишком велика. Выгрузите более короткий период.");
 
   std::vector<testing::ZipMember> parts = testing::one_sheet_parts(
@@ -172,30 +176,49 @@ TEST(Xlsx, WhatCellsTakeFromSharedStringsHasACeilingOfItsOwn) {
   EXPECT_EQ(cells_of(read_xlsx(testing::make_zip(parts))[0].rows[0].cells), (Cells{u"Дата", u"Сумма"}));
 }
 
-// Texts far longer than the XML reader's pieces, with characters, references
-// and line ends wherever the pieces fall, and a shared-string index after
-// megabytes of zeros.
-TEST(Xlsx, LongCellTextsReadWhole) {
-  std::string text;
-  std::u16string wide;
-  std::u16string raw;  // as CDATA holds it
-  for (std::size_t i = 0; text.size() < 3'000'000; ++i) {
-    const char* const pieces[] = {"ж", "&amp;", "a", "\r\n", "]]", "\xF0\x9F\x98\x80"};
-    const char16_t* const wide_pieces[] = {u"ж", u"&", u"a", u"\n", u"]]", u"\U0001F600"};
-    const char16_t* const raw_pieces[] = {u"ж", u"&amp;", u"a", u"\n", u"]]", u"\U0001F600"};
-    text += pieces[i % 6];
-    wide += wide_pieces[i % 6];
-    raw += raw_pieces[i % 6];
+// A text of exactly as many UTF-16 units as Excel keeps in a cell, as the cell
+// reads it: characters, references and line ends again and again wherever the
+// XML reader's pieces fall (a CDATA section keeps its references as written),
+// then letters. First the bytes, then what the cell reads.
+constexpr std::size_t longest_cell = 32767;
+std::pair<std::string, std::u16string> longest_text(bool cdata) {
+  const char* const bytes[] = {"ж", "&amp;", "a", "\r\n", "]]", "\xF0\x9F\x98\x80"};
+  const char16_t* const read[] = {u"ж", cdata ? u"&amp;" : u"&", u"a", u"\n", u"]]", u"\U0001F600"};
+  std::pair<std::string, std::u16string> text;
+  for (std::size_t i = 0; text.second.size() + 5 <= longest_cell; ++i) {
+    text.first += bytes[i % 6];
+    text.second += read[i % 6];
   }
-  const auto rows = rows_of("<row r=\"1\"><c><v>" + text + "</v></c><c t=\"inlineStr\"><is><t>" + text +
-                            "</t></is></c><c t=\"str\"><v><![CDATA[" + text + "]]></v></c><c t=\"s\"><v>" +
-                            std::string(2'000'000, '0') + "1</v></c></row>");
+  text.first.append(longest_cell - text.second.size(), 'a');
+  text.second.append(longest_cell - text.second.size(), u'a');
+  return text;
+}
+
+// Texts as long as Excel keeps in a cell read whole; one unit more is refused,
+// however the cell holds it. A shared-string index after megabytes of zeros.
+TEST(Xlsx, CellTextsReadWholeUpToExcelsLongest) {
+  const auto [text, wide] = longest_text(false);
+  const auto [raw_text, raw] = longest_text(true);
+  const auto cells = [](const std::string& value, const std::string& inline_text, const std::string& cdata) {
+    return "<row r=\"1\"><c><v>" + value + "</v></c><c t=\"inlineStr\"><is><t>" + inline_text +
+           "</t></is></c><c t=\"str\"><v><![CDATA[" + cdata + "]]></v></c><c t=\"s\"><v>" +
+           std::string(2'000'000, '0') + "1</v></c></row>";
+  };
+  const auto rows = rows_of(cells(text, text, raw_text));
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_EQ(rows[0].cells.size(), 4u);
   EXPECT_TRUE(rows[0].cells[0] == wide);
   EXPECT_TRUE(rows[0].cells[1] == wide);
   EXPECT_TRUE(rows[0].cells[2] == raw);
   EXPECT_EQ(rows[0].cells[3], u"один");
+
+  const std::string too_long = "Ячейка книги Excel длиннее 32 767 знаков, чего в Excel не бывает. Выгрузите выписку заново.";
+  EXPECT_EQ(failure_of(cells(text + "a", "", "")), too_long);
+  EXPECT_EQ(failure_of(cells("", text + "&amp;", "")), too_long);
+  EXPECT_EQ(failure_of(cells("", "", raw_text + "a")), too_long);
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>(
+                [] { read_xlsx(testing::long_shared_string_workbook(longest_cell + 1, 1)); }),
+            too_long);
 }
 
 // Rows nested in a cell end its own row: the cell goes into none, even where
@@ -347,8 +370,10 @@ TEST(Xlsx, SheetsWithoutAWorksheetRelationshipAreLeftOut) {
 // worksheet, it is read once: what its cells take from the shared strings
 // counts once, and its table stands where the first entry is.
 TEST(Xlsx, AWorksheetIsReadOnceHoweverManyEntriesNameIt) {
-  const std::size_t length = static_cast<std::size_t>(zip_unpacked_limit / 20);
-  std::vector<testing::ZipMember> parts = testing::long_shared_string_parts(length, 16);
+  // Read twice, its cells would take more than the ceiling.
+  const std::size_t length = 32767;
+  std::vector<testing::ZipMember> parts =
+      testing::long_shared_string_parts(length, static_cast<std::size_t>(zip_unpacked_limit / length / 2 + 1), 100);
   parts[0].data =
       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
