@@ -123,17 +123,16 @@ QString painted_text(const QTableWidgetItem& cell) {
   return text;
 }
 
-// The width in which a line of text is laid out on one line, up to `limit`:
-// its advance rounded up, and a pixel or two more where its last glyph
-// reaches past its advance, which the text layout makes room for.
-int unbroken_width(const QString& line, const QFont& font, const QFontMetricsF& metrics, int limit) {
-  int width = static_cast<int>(std::ceil(metrics.horizontalAdvance(line)));
-  for (const int last = std::min(limit, width + 8); width < last; ++width) {
-    QTextLayout layout(line, font);
-    text_height(layout, width, Qt::AlignLeft);
-    if (layout.lineCount() <= 1) break;
+// The width in which a line of text is laid out on one line: its advance and,
+// where its last glyph reaches past its advance, that much more, as the text
+// layout allows for it before it breaks the line; rounded up.
+int unbroken_width(const QString& line, const QFontMetricsF& metrics) {
+  double width = metrics.horizontalAdvance(line);
+  if (!line.isEmpty()) {
+    const QChar last = line.back();
+    if (!last.isSurrogate()) width += std::max(0.0, -metrics.rightBearing(last));
   }
-  return width;
+  return static_cast<int>(std::ceil(width));
 }
 
 }  // namespace
@@ -250,7 +249,7 @@ void PageTable::measure() {
       if (cell == nullptr) continue;
       const int extra = has_check_box(cell) ? check_text_reduction : text_reduction;
       for (const QString& line : cell->text().split(QLatin1Char('\n')))
-        preferred = std::max(preferred, std::min(cap, unbroken_width(line, font(), cell_metrics, cap - extra) + extra));
+        preferred = std::max(preferred, std::min(cap, unbroken_width(line, cell_metrics) + extra));
     }
     if (c == wide_column_) preferred = std::max(preferred, wide_floor);
     min_widths_.append(minimum);
