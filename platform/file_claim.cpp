@@ -37,6 +37,19 @@ bool still_named(int fd, const std::filesystem::path& file) {
          held.st_ino == named.st_ino;
 }
 
+// The regular file opened and locked at once, or -1 when it is no regular
+// file, cannot be opened or another holds it.
+int open_claimed(const std::filesystem::path& file) {
+  const int fd = open_retrying(file, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lock_now(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 FileClaim::~FileClaim() { release(); }
@@ -57,20 +70,24 @@ std::error_code FileClaim::create(const std::filesystem::path& file) {
 
 bool FileClaim::take(const std::filesystem::path& file) {
   release();
-  const int fd = open_retrying(file, O_RDONLY);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lock_now(fd)) {
-    ::close(fd);
-    return false;
-  }
-  fd_ = fd;
-  return true;
+  fd_ = open_claimed(file);
+  return fd_ >= 0;
 }
 
 void FileClaim::release() {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));
+}
+
+bool remove_unclaimed(const std::filesystem::path& file) {
+  const int fd = open_claimed(file);
+  if (fd < 0) return false;
+  // Only this user's file, and only while the name still leads to the file held.
+  struct stat info {};
+  const bool removed = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && still_named(fd, file) &&
+                       ::unlink(file.c_str()) == 0;
+  ::close(fd);
+  return removed;
 }
 
 }  // namespace soleprop::platform

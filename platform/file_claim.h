@@ -29,4 +29,9 @@ class FileClaim {
   int fd_ = -1;
 };
 
+// Removes `file` when it is a regular file of this user that nobody claims
+// (nobody holds a lock on it, as a claim or the holder of a lock file does);
+// true when it was removed. A link is never followed, a pipe never waited on.
+bool remove_unclaimed(const std::filesystem::path& file);
+
 }  // namespace soleprop::platform

@@ -97,13 +97,13 @@ void Database::remove_backup_leftovers() const {
     if (!is_backup_temporary(name) || !entry->is_regular_file(ignored) || entry->is_symlink(ignored)) continue;
     // A copy that another process is making is claimed, and so is its journal
     // through it; only what nobody works on any more goes.
-    const bool journal = name.ends_with("-journal");
-    const std::filesystem::path copy =
-        journal ? entry->path().parent_path() / name.substr(0, name.size() - 8) : entry->path();
+    if (!name.ends_with("-journal")) {
+      platform::remove_unclaimed(entry->path());
+      continue;
+    }
+    const std::filesystem::path copy = entry->path().parent_path() / name.substr(0, name.size() - 8);
     platform::FileClaim claim;
-    if (claim.take(copy)) {
-      std::filesystem::remove(entry->path(), ignored);
-    } else if (journal && !std::filesystem::exists(std::filesystem::symlink_status(copy, ignored))) {
+    if (claim.take(copy) || !std::filesystem::exists(std::filesystem::symlink_status(copy, ignored))) {
       std::filesystem::remove(entry->path(), ignored);
     }
   }

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/file_claim.h"
 #include "platform/file_modes.h"
-#include "platform/stale_lock.h"
 #include "translation/translation.h"
 
 namespace soleprop::i18n {
@@ -89,7 +89,7 @@ void remove_ui_settings_leftovers(const std::filesystem::path& data_folder) {
   platform::remove_temporaries_of_ended_processes(data_folder / "ui.ini");
   // Earlier versions saved through Qt's settings writer, whose lock a killed
   // save left behind, open to all; this one takes no such lock.
-  platform::remove_unheld_lock_file(data_folder / "ui.ini.lock");
+  platform::remove_unclaimed(data_folder / "ui.ini.lock");
 }
 
 void apply_language(int language) {

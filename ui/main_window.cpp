@@ -188,7 +188,7 @@ Window::Window(Application& application, std::filesystem::path folder)
 Window::~Window() = default;
 
 QSize first_window_size(QSize available) {
-  return default_size.boundedTo(available - window_frame).expandedTo(minimum_size);
+  return dialog_size(default_size, available).expandedTo(minimum_size);
 }
 
 void Window::place_on_screen() {

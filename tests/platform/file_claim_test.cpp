@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
+
+#include "platform/named_lock.h"
 #include "test_support.h"
 
 namespace soleprop::platform {
@@ -40,6 +44,42 @@ TEST(FileClaim, AClaimedFileIsNobodyElses) {
   alarm(10);
   EXPECT_FALSE(FileClaim().take(folder.path() / "pipe"));
   alarm(0);
+}
+
+// What nobody claims or holds locked goes: a leftover copy, or a lock file its
+// holder left behind empty or with its lines; a claimed file, a held lock file,
+// a link and a pipe stay, and nothing is waited on.
+TEST(FileClaim, OnlyWhatNobodyHoldsIsRemoved) {
+  testing::TemporaryFolder folder;
+  const fs::path file = folder.path() / "ui.ini.lock";
+  for (const std::string content : {"", "4120\nTamerix\nhost\n"}) {
+    testing::write_file(file, content);
+    EXPECT_TRUE(remove_unclaimed(file));
+    EXPECT_FALSE(fs::exists(file));
+  }
+  EXPECT_FALSE(remove_unclaimed(file));
+
+  FileClaim claim;
+  ASSERT_FALSE(claim.create(file));
+  EXPECT_FALSE(remove_unclaimed(file));
+  claim.release();
+  NamedLock holder;
+  ASSERT_TRUE(holder.acquire(file, std::chrono::milliseconds(0)));
+  EXPECT_FALSE(remove_unclaimed(file));
+  EXPECT_TRUE(fs::exists(file));
+  holder.release();
+
+  const fs::path link = folder.path() / "link.lock";
+  fs::create_symlink(file, link);
+  EXPECT_FALSE(remove_unclaimed(link));
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(fs::is_symlink(link));
+  const fs::path pipe = folder.path() / "pipe.lock";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  alarm(10);
+  EXPECT_FALSE(remove_unclaimed(pipe));
+  alarm(0);
+  EXPECT_TRUE(fs::exists(pipe));
 }
 
 }  // namespace
