@@ -142,8 +142,10 @@ Application::Numbers Application::calculated(const json& settings, const Install
     }
   }
 
-  numbers.tax =
-      simplified_tax(operations, numbers.payroll, from, to, providers.date_provider(), providers.point_provider());
+  // The main point's name as the operations store the names of their points.
+  const std::string main_point = text_field(profile, "point", 240);
+  numbers.tax = simplified_tax(operations, numbers.payroll, from, to, providers.date_provider(),
+                               providers.point_provider(), main_point);
   numbers.profits = profit_summary(operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
 
   numbers.operations = working.release_stored();

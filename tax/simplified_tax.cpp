@@ -13,6 +13,9 @@
 namespace soleprop {
 namespace {
 
+// The name under which the results list the proprietor's own place.
+const std::string no_point;
+
 std::int64_t signed_by(int sign, std::int64_t value) { return sign < 0 ? subtract_amounts(0, value) : value; }
 
 // The first seven characters of a day's date: its "YYYY-MM".
@@ -115,7 +118,7 @@ class SaleRates {
   const PointRateProvider& point_rates_;
   std::map<std::int32_t, std::uint64_t> general_;
   std::map<std::int32_t, std::string> dates_;
-  const std::string* last_point_ = nullptr;  // into the caller's operations, which outlive the rates
+  const std::string* last_point_ = nullptr;  // into the caller's operations or main point, which outlive the rates
   std::int32_t last_day_ = 0;
   std::uint64_t last_rate_ = 0;
 };
@@ -202,7 +205,7 @@ RegimeThresholds regime_thresholds(const std::vector<SaleEntry>& sales, std::int
 }
 
 json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, std::int32_t from, std::int32_t to,
-                const RulesProvider& rules, const PointRateProvider& point_rates) {
+                const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point) {
   const int year = year_number(from);
   const RegimeThresholds thresholds = regime_thresholds(sales, to, rules, year);
 
@@ -213,8 +216,13 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
   std::int64_t* last_total = nullptr;
   for (const SaleEntry& sale : sales) {
     if (sale.day < from || sale.day > to) continue;
-    const std::string& point = string_member(*sale.operation, "point");
-    const std::uint64_t rate = rates.rate(point, sale.day);
+    const std::string& named = string_member(*sale.operation, "point");
+    // The proprietor's own place is one place, whether a sale names the main
+    // point or, as sales stored before it had a name do, no point at all; its
+    // rate is the main point's either way.
+    const bool own = named.empty() || named == main_point;
+    const std::string& point = own ? no_point : named;
+    const std::uint64_t rate = rates.rate(own ? main_point : named, sale.day);
     // Sales come in runs of one point and rate: the total of the last one serves the next sale of its run.
     if (last_total == nullptr || *last_point != point || last_rate != rate) {
       last_total = &totals[{point, rate}];
@@ -307,11 +315,11 @@ bool has_negative_income(const json& by_point) {
 }
 
 json simplified_tax(const json& operations, const json& payroll_rows, const std::string& from, const std::string& to,
-                    const RulesProvider& rules, const PointRateProvider& point_rates) {
+                    const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point) {
   const auto [first, last] = day_range(from, to);
   const MatchedSales matched = match_refunds(operations);
   const auto compute_period = [&](std::int32_t a, std::int32_t b) {
-    return period_tax(matched.sales, payroll_rows, a, b, rules, point_rates);
+    return period_tax(matched.sales, payroll_rows, a, b, rules, point_rates, main_point);
   };
   const std::int32_t half = half_year_start(first);
   json result = compute_period(half, std::min(half_year_end(first), last));

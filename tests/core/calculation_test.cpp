@@ -147,5 +147,54 @@ TEST_F(Calculation, ABankRepeatIsNeitherStockNorCostOfSales) {
   EXPECT_NE(std::find(warnings.begin(), warnings.end(), unpriced), warnings.end()) << warnings.dump();
 }
 
+TEST_F(Calculation, TheMainPointIsOnePlaceWithTheSalesThatNameNoPoint) {
+  const std::string main = "Магазин на Абая";
+  app.write("profile", {{"rules_url", testing::closed_rules_url}, {"city", "Шымкент"}, {"point", main}});
+  // A sale stored before the main point had a name, later ones naming it, and another point.
+  income("2026-02-10", "1000");
+  add({{"kind", "income"}, {"amount", "2000"}, {"date", "2026-03-10"}, {"point", main}});
+  add({{"kind", "refund"}, {"amount", "500"}, {"date", "2026-03-20"}, {"point", main}});
+  add({{"kind", "income"}, {"amount", "4000"}, {"date", "2026-03-11"}, {"point", "Рынок"}});
+  const auto places = [&] {
+    const json result = snapshot("2026-01-01", "2026-06-30");
+    json listed = json::array();
+    for (const json& entry : result["tax"]["by_point"]) {
+      listed.push_back({entry["point"], entry["rate"], entry["income"], entry["tax"]});
+    }
+    return listed;
+  };
+  EXPECT_EQ(places(), json({{"", "4", 250000, 10000}, {"Рынок", "4", 400000, 16000}}));
+
+  // The main point's local rate is the rate of all its sales.
+  app.write("point_rate", {{"point", main}, {"year", "2026"}, {"rate", "3"}, {"reason", "Решение маслихата"}});
+  EXPECT_EQ(places(), json({{"", "3", 250000, 7500}, {"Рынок", "4", 400000, 16000}}));
+
+  // Renamed through its card, the main point keeps its sales and its rate.
+  app.write("point_rate", {{"point", "Магазин на Абая, 12"},
+                           {"previous_point", main},
+                           {"year", "2026"},
+                           {"rate", "3"},
+                           {"reason", "Решение маслихата"}});
+  ASSERT_EQ(app.book.settings()["profile"]["point"], "Магазин на Абая, 12");
+  EXPECT_EQ(places(), json({{"", "3", 250000, 7500}, {"Рынок", "4", 400000, 16000}}));
+
+  // A main point named anew in the requisites leaves the sales under the old name to that point.
+  app.write("profile", {{"rules_url", testing::closed_rules_url}, {"city", "Шымкент"}, {"point", "Магазин"}});
+  EXPECT_EQ(places(),
+            json({{"", "4", 100000, 4000}, {"Магазин на Абая, 12", "3", 150000, 4500}, {"Рынок", "4", 400000, 16000}}));
+}
+
+TEST_F(Calculation, TheMainPointIsComparedAsOperationsStoreItsName) {
+  // Requisites keep a longer name than an operation keeps of its point.
+  const std::string main = "  " + std::string(300, 'm') + " ";
+  app.write("profile", {{"rules_url", testing::closed_rules_url}, {"point", main}});
+  income("2026-02-10", "1000");
+  add({{"kind", "income"}, {"amount", "2000"}, {"date", "2026-03-10"}, {"point", main}});
+  const json by_point = snapshot("2026-01-01", "2026-06-30")["tax"]["by_point"];
+  ASSERT_EQ(by_point.size(), 1u) << by_point.dump();
+  EXPECT_EQ(by_point[0]["point"], "");
+  EXPECT_EQ(by_point[0]["income"], 300000);
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -3,6 +3,7 @@
 #include "application_fixture.h"
 #include "core/json_readers.h"
 #include "core/messages.h"
+#include "core/text_functions.h"
 #include "declarations/form_preview.h"
 
 namespace soleprop {
@@ -135,6 +136,37 @@ TEST_F(Declarations, Form200OfAQuarterWithAccruals) {
   FormPreview preview;
   EXPECT_NE(app.declaration("200", 2026, 1, false, false, &preview, {}).find("<html"), std::string::npos);
   EXPECT_FALSE(preview.main_table.rows.empty());
+}
+
+TEST_F(Declarations, TheMainPointIsOnePlaceOfActivity) {
+  json profile = app.book.settings()["profile"];
+  profile["point"] = "Магазин на Абая";
+  app.book.write_settings({{"profile", profile}});
+  // Sales imported before the main point had a name carry none.
+  add({{"kind", "income"}, {"amount", "1000"}, {"date", "2026-02-10"}});
+  add({{"kind", "income"}, {"amount", "2000"}, {"date", "2026-03-10"}, {"point", "Магазин на Абая"}});
+  add({{"kind", "income"}, {"amount", "4000"}, {"date", "2026-03-11"}, {"point", "Рынок"}});
+  const auto confirm = [](const std::string&) { return true; };
+
+  const json document = json::parse(app.declaration("910", 2026, 1, true, false, nullptr, confirm));
+  const json& places = document["fnoContent"]["application_01"];
+  EXPECT_EQ(places["_3"], 2);
+  ASSERT_EQ(places["table"].size(), 3u) << places.dump();
+  // The proprietor's own requisites, with the income of both kinds of sale.
+  for (const auto& [key, value] : {std::pair{"B", "5901"}, {"C", "Шымкент"}, {"D", "Байтурсынова"}, {"E", "12"}}) {
+    EXPECT_EQ(places["table"][1][key], value) << key;
+  }
+  EXPECT_EQ(places["table"][1]["H"], 3000);
+  EXPECT_EQ(places["table"][2]["H"], 4000);
+  EXPECT_EQ(places["table"][0]["H"], 7000);
+
+  FormPreview preview;
+  app.declaration("910", 2026, 1, false, false, &preview, {});
+  ASSERT_EQ(preview.sheets.size(), 2u);
+  ASSERT_EQ(preview.sheets[1].rows.size(), 2u);
+  EXPECT_EQ(preview.sheets[1].rows[0][0], "Основное место");
+  EXPECT_EQ(preview.sheets[1].rows[0][1], group_thousands(3000));
+  EXPECT_EQ(preview.sheets[1].rows[1][0], "Рынок");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <vector>
 
 #include "test_support.h"
 
@@ -188,6 +190,55 @@ TEST(SimplifiedTax, RatesComeFromThePointOrTheRulesOfTheDay) {
   EXPECT_EQ(result["tax"], 1500 + 4000 + 2000);
   // Once for the year's limits and once per date of a sale without a rate of its own.
   EXPECT_EQ(asked, (std::map<std::string, int>{{"2026-01-01", 1}, {"2026-01-10", 1}, {"2026-01-11", 1}}));
+}
+
+TEST(SimplifiedTax, TheMainPointIsTheProprietorsOwnPlace) {
+  // Sales stored before the main point had a name carry no point; later ones name it.
+  const json operations = {sale("2026-01-10", 100'000), sale("2026-02-10", 200'000, "M"),
+                           sale("2026-03-10", 50'000, "M", "refund"), sale("2026-03-11", 300'000, "Other"),
+                           sale("2026-08-10", 40'000, "M")};
+  const RulesProvider rules = [](const std::string&) { return json{{"snr", "4"}}; };
+  struct Place {
+    std::string point;
+    std::string rate;
+    std::int64_t income;
+  };
+  struct Case {
+    std::string main_point;
+    std::string from;
+    std::string to;
+    std::vector<Place> places;
+    std::int64_t tax;
+  };
+  const Case cases[] = {
+      // One place at the main point's own rate, whichever way a sale names it.
+      {"M", "2026-01-01", "2026-06-30", {{"", "3", 250'000}, {"Other", "4", 300'000}}, 7'500 + 12'000},
+      // A range over two half-years adds the same one place.
+      {"M", "2026-01-01", "2026-12-31", {{"", "3", 290'000}, {"Other", "4", 300'000}}, 7'500 + 12'000 + 1'200},
+      // Without a main point a named point stays its own.
+      {"", "2026-01-01", "2026-06-30", {{"", "4", 100'000}, {"M", "3", 150'000}, {"Other", "4", 300'000}},
+       4'000 + 4'500 + 12'000},
+      // The main point renamed: sales under the old name are another point's.
+      {"Other", "2026-01-01", "2026-06-30", {{"", "4", 400'000}, {"M", "3", 150'000}}, 16'000 + 4'500},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> asked;
+    const PointRateProvider point_rates = [&](const std::string& point, const std::string&) {
+      asked.insert(point);
+      return point == "M" ? json("3") : json();
+    };
+    const json result = simplified_tax(operations, json::array(), c.from, c.to, rules, point_rates, c.main_point);
+    const std::string label = "main point «" + c.main_point + "», " + c.from + " to " + c.to;
+    ASSERT_EQ(result["by_point"].size(), c.places.size()) << label << ": " << result["by_point"].dump();
+    for (std::size_t i = 0; i < c.places.size(); ++i) {
+      EXPECT_EQ(result["by_point"][i]["point"], c.places[i].point) << label;
+      EXPECT_EQ(result["by_point"][i]["rate"], c.places[i].rate) << label;
+      EXPECT_EQ(result["by_point"][i]["income"], c.places[i].income) << label;
+    }
+    EXPECT_EQ(result["tax"], c.tax) << label;
+    // The own place's rate is asked for by the main point's name only.
+    EXPECT_EQ(asked.count("") == 0, !c.main_point.empty()) << label;
+  }
 }
 
 }  // namespace
