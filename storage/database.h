@@ -19,8 +19,10 @@ class Database {
  public:
   // Creates the folder when missing (for its user alone), opens or creates
   // books.sqlite3 (likewise) and brings its schema up to date in one
-  // transaction. Another program's database is refused. A refusal or failure
-  // leaves the file as it was and nothing open, and propagates.
+  // transaction. Another program's database, told by a read-only look at its
+  // tables and their columns, is refused. A refusal or failure leaves the file
+  // and the files SQLite keeps beside it as they were, a refused file its mode
+  // too, and nothing open, and propagates.
   explicit Database(std::filesystem::path data_folder);
   ~Database();
   Database(const Database&) = delete;

@@ -56,13 +56,6 @@ int Database::import(const json& statement, std::string_view source, const std::
   // outlive the statement, and the payload's text is bound anew before it is
   // written again.
   std::string payload_text;
-  // The JSON library's own compact writer, the one dump() runs, kept for the
-  // whole import and writing into that one buffer: dump()'s fresh text for
-  // every row grows and frees a string each time, which makes a large commit
-  // about a tenth slower. It fails as dump() does on a text that is not valid
-  // UTF-8, and the whole import with it.
-  nlohmann::detail::serializer<json> compact_writer(nlohmann::detail::output_adapter<char>(payload_text), ' ',
-                                                    nlohmann::detail::error_handler_t::strict);
   Query insert(connection_, "INSERT OR IGNORE INTO operations(source,signature,original,payload) VALUES(?,?,?,?)");
   // The bank keys of the added rows are written after all the operations, in
   // the same order: their index and the operations' signature index then do
@@ -74,8 +67,8 @@ int Database::import(const json& statement, std::string_view source, const std::
     const json& payload = payloads.at(i);
     if (payload.is_null() || known.at(i)) continue;
     insert.reset();
-    payload_text.clear();
-    compact_writer.dump(payload, false, false, 0);
+    // Fails on a text that is not valid UTF-8, and the whole import with it.
+    payload_text = payload.dump();
     insert.bind_text_in_place(2, keys[i].signature).bind_text_in_place(3, keys[i].original);
     insert.bind_text_in_place(4, payload_text);
     insert.step();

@@ -1,7 +1,10 @@
 #include "storage/schema.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "core/json_readers.h"
@@ -36,6 +39,38 @@ constexpr const char* bank_choices =
     "c.operation AS chosen FROM tamerix_bank_keys k JOIN (SELECT key, MIN(operation) AS first_id "
     "FROM tamerix_bank_keys GROUP BY key HAVING COUNT(*) > 1) g ON g.key=k.key "
     "LEFT JOIN tamerix_bank_choices c ON c.key=k.key;";
+
+// The objects of the book, each with the columns that the oldest book the open
+// brings up to date already had (and that every later step relies on).
+struct BookObject {
+  const char* name;
+  const char* type;
+  std::initializer_list<const char*> columns;
+};
+const BookObject book_objects[] = {
+    {"settings", "table", {"id", "value"}},
+    {"imports", "table", {"hash", "name", "source", "file", "created"}},
+    {"operations", "table", {"id", "source", "signature", "original", "payload"}},
+    {"operations_original", "index", {}},
+    {"employees", "table", {"id", "payload"}},
+    {"payroll", "table", {"employee", "month", "payload"}},
+    {"audit", "table", {"id", "created", "subject", "before", "after"}},
+    {"tamerix_bank_keys", "table", {"key", "operation"}},
+    {"tamerix_unmapped_signatures", "table", {"signature"}},
+    {"tamerix_bank_choices", "table", {"key", "operation"}},
+    {"tamerix_bank_duplicates", "view", {"operation", "key", "first_id", "chosen"}},
+    {"tamerix_backup_rules", "table", {"id", "cache"}},
+};
+
+// Whether the table or view has every one of the columns (named without regard
+// to case, as SQLite names them).
+bool has_columns(sqlite3* connection, const std::string& table, std::initializer_list<const char*> columns) {
+  std::set<std::string> present;
+  Query info(connection, "SELECT lower(name) FROM pragma_table_info(?)");
+  info.bind_text(1, table);
+  while (info.step()) present.insert(info.column_text(0));
+  return std::all_of(columns.begin(), columns.end(), [&](const char* column) { return present.contains(column); });
+}
 
 // The signatures of a bank file's operations stay available to the legacy
 // test of the known rows when the file can no longer be read.
@@ -172,17 +207,29 @@ void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cach
   if (written) exec_script(connection, "DROP TABLE tamerix_backup_rules");
 }
 
-bool holds_another_database(sqlite3* connection) {
+DatabaseKind database_kind(sqlite3* connection) {
   // SQLite's own tables are those whose names begin with "sqlite_"; like SQLite,
   // the names are compared without regard to case.
-  Query query(connection,
-              "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
-              "AND lower(substr(name,1,7))<>'sqlite_'),"
-              "EXISTS(SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND lower(name) IN ("
-              "'settings','imports','operations','employees','payroll','audit','tamerix_bank_keys',"
-              "'tamerix_unmapped_signatures','tamerix_bank_choices','tamerix_bank_duplicates','tamerix_backup_rules'))");
-  query.step();
-  return query.column_int64(0) != 0 && query.column_int64(1) == 0;
+  Query own(connection,
+            "SELECT EXISTS(SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
+            "AND lower(substr(name,1,7))<>'sqlite_')");
+  own.step();
+  if (own.column_int64(0) == 0) return {};
+  bool found = false;
+  Query objects(connection,
+                "SELECT type,name FROM sqlite_master WHERE type IN ('table','view','index') AND lower(name)=?");
+  for (const BookObject& object : book_objects) {
+    objects.reset();
+    objects.bind_text(1, object.name);
+    while (objects.step()) {
+      const std::string name = objects.column_text(1);
+      if (objects.column_view(0) != object.type || !has_columns(connection, name, object.columns)) {
+        return {DatabaseKind::unlike, name};
+      }
+      found = true;
+    }
+  }
+  return {found ? DatabaseKind::book : DatabaseKind::foreign, {}};
 }
 
 void create_schema(sqlite3* connection, const std::filesystem::path& data_folder) {

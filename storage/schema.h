@@ -21,10 +21,26 @@ using StatementReader = std::function<json(const std::string&, const std::string
 // Writes a rules cache to the given file under its cross-process lock.
 using RulesWriter = std::function<void(const std::filesystem::path&, const json&)>;
 
-// Whether the database holds tables or views of its own and none of the book's:
-// another program's database, which the open must leave as it is. A database
-// with nothing of its own (a new or zero-byte file) is no such database.
-bool holds_another_database(sqlite3* connection);
+// What a database is to the open, told from its tables and their columns alone.
+struct DatabaseKind {
+  enum Kind {
+    // Nothing of its own (a new or zero-byte file): it becomes a new book.
+    empty,
+    // The book, of any version the open brings up to date: every table or view
+    // of the book's names that it holds is of the book's kind and has at least
+    // the columns of the oldest book.
+    book,
+    // Tables or views of its own and none of the book's names.
+    foreign,
+    // An object of one of the book's names that is not the book's: `name`.
+    unlike,
+  };
+  Kind kind = empty;
+  std::string name;
+};
+// Reads only: the open decides with it, on a read-only look, before anything
+// touches the file.
+DatabaseKind database_kind(sqlite3* connection);
 
 // The schema steps of the open, inside the caller's transaction, so that a step
 // that fails leaves the file as it was: the base tables, the migration, the

@@ -1,6 +1,11 @@
 #include "storage/database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "book_fixture.h"
 #include "import/statement_reader.h"
@@ -124,44 +129,161 @@ std::filesystem::path plant_database(const std::filesystem::path& folder, const 
   return file;
 }
 
-// A file the open refuses, or that fails its schema half-way, is left as it was:
-// not a byte, no journal or other file beside it, and a refused one keeps its mode.
-TEST(Database, AFileThatIsRefusedOrFailsHalfWayIsLeftByteForByteAsItWas) {
-  const std::string refused = "Файл «{0}» — не база «Тамерикс»: в нём есть таблицы, но ни одной таблицы книги. "
-                              "Файл не изменён. Укажите другую папку данных.";
+// The same, as a program leaves it that is killed once the script has run:
+// in WAL mode its last transactions are still in the log, in rollback mode the
+// journal of its open transaction is still beside the file. Every file is left
+// open to others.
+std::filesystem::path plant_killed_database(const std::filesystem::path& folder, const std::string& script) {
+  const auto file = folder / "books.sqlite3";
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* connection = nullptr;
+    const bool ran = sqlite3_open(file.c_str(), &connection) == SQLITE_OK &&
+                     sqlite3_exec(connection, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    _exit(ran ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+  }
+  return file;
+}
+
+// Every file of a folder: its name, mode and bytes.
+std::map<std::string, std::pair<unsigned, std::string>> files_of(const std::filesystem::path& folder) {
+  std::map<std::string, std::pair<unsigned, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = {testing::mode_of(entry.path()), testing::read_file(entry.path())};
+  }
+  return files;
+}
+
+std::string refusal(const std::filesystem::path& file, const std::string& table = "") {
+  if (table.empty()) {
+    return "Файл «" + file.string() +
+           "» — не база «Тамерикс»: в нём есть таблицы, но ни одной таблицы книги. Файл не изменён. "
+           "Укажите другую папку данных.";
+  }
+  return "Файл «" + file.string() + "» — не база «Тамерикс»: таблица «" + table +
+         "» в нём устроена иначе, чем в книге. Файл не изменён. Укажите другую папку данных.";
+}
+
+// Another program's database is refused from what a read-only look finds, and
+// every file of it stays byte for byte and mode for mode as it was: its log and
+// the log's shared memory, and the journal of a write cut short, included.
+TEST(Database, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
+  constexpr const char* big_write =
+      "PRAGMA cache_size=1; BEGIN; UPDATE photos SET data=zeroblob(300000); INSERT INTO photos(data) "
+      "SELECT data FROM photos; INSERT INTO photos(data) SELECT data FROM photos;";
   struct Case {
     const char* name;
     std::string script;
-    std::string message;  // "{0}" stands for the file's whole path
-    unsigned mode;
+    bool killed;
+    const char* table;  // the table the refusal names, "" for none of the book's
+    std::vector<std::string> files;
   };
+  const std::vector<std::string> main_only = {"books.sqlite3"};
+  const std::vector<std::string> with_log = {"books.sqlite3", "books.sqlite3-shm", "books.sqlite3-wal"};
   const Case cases[] = {
       {"another program's tables",
        "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos VALUES(1, x'00ff');"
        "CREATE INDEX photos_data ON photos(data)",
-       refused, 0644},
-      {"another program's view alone", "CREATE VIEW answer AS SELECT 42", refused, 0644},
-      {"another program's database in WAL mode",
-       "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY); INSERT INTO photos VALUES(1)", refused,
-       0644},
-      // The base index fails after the first base tables would have been made.
-      {"operations of other columns", "CREATE TABLE operations(id INTEGER PRIMARY KEY, amount INTEGER)",
-       "Ошибка базы: no such column: original", 0600},
-      // The migration fails after every base table and the bank-key tables would have been made.
-      {"stored files of other columns", "CREATE TABLE imports(hash TEXT PRIMARY KEY); INSERT INTO imports VALUES('h')",
-       "Ошибка базы: no such column: name", 0600},
+       false, "", main_only},
+      {"another program's view alone", "CREATE VIEW answer AS SELECT 42", false, "", main_only},
+      {"in WAL mode, closed", "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY)", false, "",
+       main_only},
+      // Its tables are in the log alone: a look past the log finds an empty file.
+      {"in WAL mode, killed with its rows in the log",
+       "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY); INSERT INTO photos VALUES(1)", true,
+       "", with_log},
+      {"in WAL mode, killed with a settings table of its own in the log",
+       "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT, val TEXT); INSERT INTO settings VALUES('a','b')",
+       true, "settings", with_log},
+      {"killed in a write, its journal beside it",
+       "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos(data) VALUES(zeroblob(100000));" +
+           std::string(big_write),
+       true, "", {"books.sqlite3", "books.sqlite3-journal"}},
+      {"a settings table of other columns",
+       "CREATE TABLE settings(name TEXT PRIMARY KEY, value TEXT); CREATE TABLE photos(id INTEGER PRIMARY KEY)", false,
+       "settings", main_only},
+      {"only an audit table of other columns", "CREATE TABLE audit(at TEXT, what TEXT)", false, "audit", main_only},
+      {"a half-made book", "CREATE TABLE operations(id INTEGER PRIMARY KEY, amount INTEGER)", false, "operations",
+       main_only},
+      {"stored files of other columns",
+       "CREATE TABLE Imports(hash TEXT PRIMARY KEY); INSERT INTO Imports VALUES('h')", false, "Imports", main_only},
+      {"a view in place of a book table", "CREATE VIEW settings AS SELECT 'a' AS id, 'b' AS value", false,
+       "settings", main_only},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
-    const auto file = plant_database(folder.path(), c.script);
-    const std::string before = testing::read_file(file);
-    std::string expected = c.message;
-    const auto field = expected.find("{0}");
-    if (field != std::string::npos) expected.replace(field, 3, file.string());
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }), expected) << c.name;
-    EXPECT_TRUE(testing::read_file(file) == before) << c.name;
-    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"books.sqlite3"}) << c.name;
-    EXPECT_EQ(testing::mode_of(file), c.mode) << c.name;
+    const auto file = c.killed ? plant_killed_database(folder.path(), c.script)
+                               : plant_database(folder.path(), c.script);
+    const auto before = files_of(folder.path());
+    std::vector<std::string> names;
+    for (const auto& [name, content] : before) names.push_back(name);
+    ASSERT_EQ(names, c.files) << c.name;
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }), refusal(file, c.table))
+        << c.name;
+    EXPECT_TRUE(files_of(folder.path()) == before) << c.name;
+  }
+}
+
+// A book whose schema steps fail half-way is left byte for byte as it was, no
+// journal beside it.
+TEST(Database, ABookWhoseSchemaFailsHalfWayIsLeftAsItWas) {
+  TemporaryFolder folder;
+  // The migration fails after the base tables and the first bank-key table
+  // would have been made.
+  const auto file = plant_database(folder.path(), "CREATE TABLE tamerix_unmapped_signatures(signature TEXT)");
+  const std::string before = testing::read_file(file);
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
+            "Ошибка базы: table tamerix_unmapped_signatures already exists");
+  EXPECT_TRUE(testing::read_file(file) == before);
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"books.sqlite3"});
+  EXPECT_EQ(testing::mode_of(file), 0600u);
+}
+
+// A book that a killed program left with its last rows in a log, or with the
+// journal of a write cut short, is the book: it opens with those rows, or with
+// the write undone.
+TEST(Database, ABookLeftByAKilledWriterOpensAsTheBook) {
+  {
+    TemporaryFolder folder;
+    { Database created(folder.path()); }
+    const auto file = plant_killed_database(
+        folder.path(), "PRAGMA journal_mode=WAL; INSERT INTO settings VALUES('profile','{\"name\":\"ИП\"}')");
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / "books.sqlite3-wal"));
+    Database book(folder.path());
+    EXPECT_EQ(book.settings().value("profile", json()), (json{{"name", "ИП"}}));
+    EXPECT_EQ(testing::mode_of(file), 0600u);
+  }
+  {
+    TemporaryFolder folder;
+    { Database created(folder.path()); }
+    const auto file = plant_killed_database(
+        folder.path(),
+        "PRAGMA cache_size=1; BEGIN; INSERT INTO audit(subject,before,after) VALUES('x',zeroblob(300000),'');"
+        "INSERT INTO audit(subject,before,after) SELECT subject,before,after FROM audit;"
+        "INSERT INTO audit(subject,before,after) SELECT subject,before,after FROM audit;");
+    ASSERT_TRUE(std::filesystem::exists(folder.path() / "books.sqlite3-journal"));
+    Database book(folder.path());
+    EXPECT_EQ(RawBook(file).count("audit"), 0);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"books.sqlite3"});
+  }
+}
+
+// A pipe in place of the book or of a file SQLite keeps beside it would hold
+// the start up for good.
+TEST(Database, APipeInPlaceOfTheBookOrItsJournalIsRefusedAtOnce) {
+  for (const char* name : {"books.sqlite3", "books.sqlite3-journal", "books.sqlite3-wal"}) {
+    TemporaryFolder folder;
+    if (std::string_view(name) != "books.sqlite3") plant_database(folder.path(), "CREATE TABLE settings(id, value)");
+    ASSERT_EQ(mkfifo((folder.path() / name).c_str(), 0600), 0);
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
+              "Ошибка базы: unable to open database file")
+        << name;
   }
 }
 
@@ -174,6 +296,19 @@ TEST(Database, TheRefusalNamesTheWholePathInTheInterfaceLanguage) {
             "The file “" + (folder.path() / "books.sqlite3").string() +
                 "” is not a Tamerix database: it holds tables, but none of the book's. The file was left unchanged. "
                 "Choose another data folder.");
+}
+
+// The look reads the book through an address in which these characters would
+// stand for something else.
+TEST(Database, ABookInAFolderWhoseNameHoldsAddressCharactersIsTheBook) {
+  TemporaryFolder root;
+  const auto folder = root.path() / "a?b#c%20d";
+  { Database book(folder); }
+  Database book(folder);
+  book.write_settings({{"profile", json::object()}});
+  plant_database(root.path(), "CREATE TABLE photos(id INTEGER PRIMARY KEY)");
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database other(root.path()); }),
+            refusal(root.path() / "books.sqlite3"));
 }
 
 TEST(Database, AFileWithNoTablesOfItsOwnBecomesANewBook) {
