@@ -15,8 +15,12 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextLayout>
+#include <QTextOption>
+#include <QFontMetricsF>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -91,12 +95,33 @@ class CheckCaption : public QLabel {
   }
 
  private:
-  // Whether the point lies on the lines of the caption's text as they are drawn,
-  // or in the room between them and the box.
+  // Whether the point lies on one of the caption's lines of text as they are
+  // drawn, or in the room between such a line and the box. The lines are laid
+  // out as a word-wrapped label draws its text, each as wide as its own words,
+  // so the blank room after a shorter last line is not part of the text.
   bool on_text(const QPoint& pos) const {
-    QRect lines = fontMetrics().boundingRect(contentsRect(), static_cast<int>(alignment()) | Qt::TextWordWrap, text());
-    lines.setLeft(0);
-    return lines.contains(pos);
+    const QRect area = contentsRect();
+    if (pos.x() < 0 || pos.x() >= area.right() + 1 || pos.y() < area.top()) return false;
+    QString lines = text();
+    lines.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(lines, font());
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const double leading = QFontMetricsF(font()).leading();
+    double top = 0;
+    bool hit = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(area.width());
+      top = std::ceil(top + leading);
+      const double bottom = top + line.height();
+      const double y = pos.y() - area.top();
+      if (!hit && y >= top && y < bottom) hit = pos.x() < area.left() + std::ceil(line.naturalTextWidth());
+      top = bottom;
+    }
+    layout.endLayout();
+    return hit;
   }
 
   QCheckBox* box_;

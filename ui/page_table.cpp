@@ -27,8 +27,8 @@ constexpr int minimum_column = 34;
 constexpr int line_cap = 225;
 constexpr int wide_line_cap = 400;
 constexpr int wide_floor = 125;
-// A column whose longest line is at most this wide (a date, an amount, a code)
-// keeps it on one line whenever the table has room for that.
+// A column whose lines are each at most this wide (a short name, a code)
+// keeps them on one line before a header keeps its text on one line.
 constexpr int short_column = 125;
 // The width a cell's text loses in its column, in measuring and fitting as in
 // painting: the insets of 6 on either side and the grid line, or with a check
@@ -135,6 +135,36 @@ int unbroken_width(const QString& line, const QFontMetricsF& metrics) {
   return static_cast<int>(std::ceil(width));
 }
 
+// Whether a line is a figure: an amount, a date, a month, a rate or a count,
+// with its signs, separators and the tenge sign. A figure never breaks.
+bool is_figure(const QString& line) {
+  bool digits = false;
+  for (const QChar c : line) {
+    if (c.isDigit()) {
+      digits = true;
+      continue;
+    }
+    if (c.isSpace()) continue;
+    switch (c.unicode()) {
+      case u',': case u'.': case u'-': case u'+': case u':': case u'/': case u'%':
+      case u'(': case u')': case u'\u2212': case u'\u2013': case u'\u20B8':
+        continue;
+      default:
+        return false;
+    }
+  }
+  return digits || line.trimmed() == QStringLiteral("\u2014");
+}
+
+// The width a header needs to show its longest word whole: narrower than
+// that, the word would be cut instead of wrapped.
+int longest_word_width(const QString& text, const QFontMetrics& metrics) {
+  int widest = 0;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    widest = std::max(widest, metrics.horizontalAdvance(word));
+  return widest;
+}
+
 }  // namespace
 
 double text_height(QTextLayout& layout, double width, Qt::Alignment alignment) {
@@ -194,6 +224,24 @@ std::vector<int> share_widths(const QList<int>& min_widths, const QList<int>& pr
   return widths;
 }
 
+std::vector<int> fit_widths(const std::vector<QList<int>>& levels, int wide_column, int viewport_width) {
+  if (levels.empty()) return {};
+  const QList<int>& top = levels.back();
+  const auto sum = [](const QList<int>& widths) {
+    std::int64_t total = 0;
+    for (const int width : widths) total += width;
+    return total;
+  };
+  // The highest level that fits: from there the columns share what is left
+  // on the way to the next level, or at the top take the spare width.
+  for (std::size_t k = levels.size(); k-- > 0;) {
+    if (sum(levels[k]) > viewport_width) continue;
+    if (k + 1 == levels.size()) return share_widths(top, top, wide_column, viewport_width);
+    return share_widths(levels[k], levels[k + 1], wide_column, viewport_width);
+  }
+  return share_widths(levels.front(), levels.front(), wide_column, viewport_width);
+}
+
 PageTable::PageTable(int rows, int columns, int wide_column) : QTableWidget(rows, columns), wide_column_(wide_column) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -235,38 +283,59 @@ void PageTable::resizeEvent(QResizeEvent* event) {
 void PageTable::measure() {
   min_widths_.clear();
   preferred_widths_.clear();
+  figure_widths_.clear();
+  word_widths_.clear();
   const QFontMetrics header_metrics(drawn_header_font(*horizontalHeader()));
   const QFontMetricsF cell_metrics(font());
   for (int c = 0; c < columnCount(); ++c) {
     const QTableWidgetItem* header = horizontalHeaderItem(c);
-    const int minimum = std::max(minimum_column,
-                                 header_metrics.horizontalAdvance(header != nullptr ? header->text() : QString()) +
-                                     header_padding);
+    const QString header_text = header != nullptr ? header->text() : QString();
+    const int minimum = std::max(minimum_column, header_metrics.horizontalAdvance(header_text) + header_padding);
     int preferred = minimum;
+    // The widths that keep the column's figures, and its lines if all are
+    // short, on one line; 0 where some line may break.
+    int figures = 0;
+    int lines = 0;
+    bool all_figures = true;
+    bool all_short = true;
     const int cap = c == wide_column_ ? wide_line_cap : line_cap;
     for (int r = 0; r < rowCount(); ++r) {
       const QTableWidgetItem* cell = item(r, c);
       if (cell == nullptr) continue;
       const int extra = has_check_box(cell) ? check_text_reduction : text_reduction;
-      for (const QString& line : cell->text().split(QLatin1Char('\n')))
-        preferred = std::max(preferred, std::min(cap, unbroken_width(line, cell_metrics) + extra));
+      for (const QString& line : cell->text().split(QLatin1Char('\n'))) {
+        if (line.isEmpty()) continue;
+        const int whole = unbroken_width(line, cell_metrics) + extra;
+        preferred = std::max(preferred, std::min(cap, whole));
+        lines = std::max(lines, whole);
+        if (is_figure(line)) figures = std::max(figures, whole);
+        else all_figures = false;
+        if (whole > short_column) all_short = false;
+      }
     }
     if (c == wide_column_) preferred = std::max(preferred, wide_floor);
+    const int words = std::max(minimum_column, longest_word_width(header_text, header_metrics) + header_padding);
     min_widths_.append(minimum);
     preferred_widths_.append(preferred);
+    figure_widths_.append(std::max(minimum_column, all_figures ? figures : 0));
+    word_widths_.append(std::max(words, all_short ? lines : 0));
   }
 }
 
-QList<int> PageTable::narrowest_widths(int viewport_width) const {
-  // Short texts broken over two lines save a few pixels and read badly: their
-  // columns give way only when the table cannot hold them whole.
-  QList<int> narrowest = min_widths_;
-  qsizetype sum = 0;
-  for (qsizetype c = 0; c < narrowest.size(); ++c) {
-    if (preferred_widths_[c] <= short_column) narrowest[c] = std::max(narrowest[c], preferred_widths_[c]);
-    sum += narrowest[c];
+std::vector<QList<int>> PageTable::width_levels() const {
+  // From the narrowest a column may be to the width it asks for: first its
+  // figures whole (an amount, a date never breaks); then its header's words
+  // and its short lines whole; then its header on one line; then every line
+  // as long as it asks. A level is never narrower than the one before.
+  std::vector<QList<int>> levels(5);
+  for (qsizetype c = 0; c < min_widths_.size(); ++c) {
+    levels[0].append(minimum_column);
+    levels[1].append(std::max(levels[0].back(), figure_widths_[c]));
+    levels[2].append(std::max(levels[1].back(), word_widths_[c]));
+    levels[3].append(std::max(levels[2].back(), min_widths_[c]));
+    levels[4].append(std::max(levels[3].back(), preferred_widths_[c]));
   }
-  return sum <= viewport_width ? narrowest : min_widths_;
+  return levels;
 }
 
 void PageTable::fit() {
@@ -278,7 +347,7 @@ void PageTable::fit() {
     measure();
     widths_dirty_ = false;
   }
-  const std::vector<int> widths = share_widths(narrowest_widths(width), preferred_widths_, wide_column_, width);
+  const std::vector<int> widths = fit_widths(width_levels(), wide_column_, width);
   for (int c = 0; c < n; ++c) setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
   // The header's height follows the new widths now, not on a later turn.
   updateGeometries();

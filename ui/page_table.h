@@ -37,15 +37,18 @@ class PageTable : public QTableWidget {
 
  private:
   void measure();
-  // The widths below which no column goes for this viewport width: the minimum
-  // widths, with the short columns at their preferred width when all fit so.
-  QList<int> narrowest_widths(int viewport_width) const;
+  // The columns' widths from the narrowest they may be to the widths they ask
+  // for, level by level (see fit_widths).
+  std::vector<QList<int>> width_levels() const;
 
   int wide_column_;
   bool fit_scheduled_ = false;
   bool widths_dirty_ = true;
   QList<int> min_widths_;
   QList<int> preferred_widths_;
+  // The widths that keep a column's figures whole, and its header's words and short lines.
+  QList<int> figure_widths_;
+  QList<int> word_widths_;
   int fit_count_ = 0;
 };
 
@@ -62,5 +65,13 @@ double text_height(QTextLayout& layout, double width, Qt::Alignment alignment);
 // they sum to W exactly. Empty when there are no columns or W < column count.
 std::vector<int> share_widths(const QList<int>& min_widths, const QList<int>& preferred_widths,
                               int wide_column, int viewport_width);
+
+// The column widths for the viewport width W from levels of widths, each level
+// at least as wide as the one before in every column, the last the preferred
+// widths: from the highest level that fits, the columns share the rest of W in
+// proportion to what they lack of the next level (at the top, as share_widths
+// gives the spare width); narrower than the first level, equal widths. They sum
+// to W exactly; empty when there are no columns or W < column count.
+std::vector<int> fit_widths(const std::vector<QList<int>>& levels, int wide_column, int viewport_width);
 
 }  // namespace soleprop::qtui

@@ -16,12 +16,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
 #include "core/text_functions.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
+#include "ui/operation_editor.h"
+#include "ui/pages/employee_card.h"
+#include "ui/pages/owner_payments_dialog.h"
 #include "ui/widget_kit.h"
 #include "ui/window_fixture.h"
 
@@ -314,6 +318,117 @@ TEST(FieldDialog, OnlyTheBoxAndItsCaptionToggleACheckBox) {
     dialog_button(modal, QDialogButtonBox::Cancel)->click();
   });
   EXPECT_FALSE(window.edit("Показатель", fields, {}).has_value());
+}
+
+// One line of a caption as it is painted: a band of pixel rows holding ink,
+// and the leftmost and rightmost ink in it, in the caption's coordinates.
+struct PaintedLine {
+  int top = -1, bottom = -1, left = -1, right = -1;
+  int middle() const { return (top + bottom) / 2; }
+};
+
+std::vector<PaintedLine> painted_lines(QLabel* caption) {
+  const QImage image = caption->grab().toImage();
+  const int background = qGray(caption->palette().color(QPalette::Window).rgb());
+  std::vector<PaintedLine> lines;
+  bool inside = false;
+  for (int y = 0; y < image.height(); ++y) {
+    int left = -1, right = -1;
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) >= background - 48) continue;
+      if (left < 0) left = x;
+      right = x;
+    }
+    if (left < 0) {
+      inside = false;
+      continue;
+    }
+    if (!inside) lines.push_back({y, y, left, right});
+    PaintedLine& line = lines.back();
+    line.bottom = y;
+    line.left = std::min(line.left, left);
+    line.right = std::max(line.right, right);
+    inside = true;
+  }
+  return lines;
+}
+
+// The check boxes the issue names, in the dialogs where the user meets them:
+// in each language and at several dialog widths, a click on any line of the
+// caption's text toggles the box, and a click in the blank room right of its
+// last, shorter line does not, however far from the text.
+TEST(FieldDialog, AWrappedCaptionTogglesOnlyOnItsLinesInTheRealDialogs) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  struct Restore {
+    ~Restore() { i18n::set_current_language(0); }
+  } restore;
+  struct Dialog {
+    const char* name;
+    const char* key;
+    std::function<void()> open;
+  };
+  const Dialog dialogs[] = {
+      {"employee card", "foreign_worker", [&] { qtui::edit_employee(window, json::object()); }},
+      {"operation", "exclude_profit", [&] { qtui::edit_operation(window, json::object()); }},
+      {"owner payments", "suspended", [&] { qtui::edit_owner(window, window.snapshot.at("owner").at(0)); }},
+  };
+  for (const Dialog& dialog : dialogs) {
+    int wrapped = 0;
+    for (int language = 0; language < 4; ++language) {
+      i18n::set_current_language(language);
+      bool seen = false;
+      testing::answer_next_modal([&](QWidget* modal) {
+        seen = true;
+        auto* box = modal->findChild<QCheckBox*>(dialog.key);
+        ASSERT_NE(box, nullptr);
+        QLabel* caption = check_caption(box);
+        ASSERT_NE(caption, nullptr);
+        const int opened = modal->width();
+        for (const int width : {opened, opened - 180, opened + 260}) {
+          SCOPED_TRACE(std::string(dialog.name) + ", language " + std::to_string(language) + ", width " +
+                       std::to_string(width));
+          modal->resize(width, modal->height());
+          testing::settle();
+          const std::vector<PaintedLine> lines = painted_lines(caption);
+          ASSERT_FALSE(lines.empty());
+          if (lines.size() > 1) ++wrapped;
+          struct Click {
+            std::string where;
+            QPoint at;
+            bool toggles;
+          };
+          std::vector<Click> clicks;
+          for (std::size_t i = 0; i < lines.size(); ++i) {
+            const PaintedLine& line = lines[i];
+            clicks.push_back({"start of line " + std::to_string(i), {line.left + 3, line.middle()}, true});
+            clicks.push_back({"end of line " + std::to_string(i), {line.right - 2, line.middle()}, true});
+          }
+          const PaintedLine& last = lines.back();
+          for (const int beside : {8, 77, 157}) {
+            const QPoint at(last.right + beside, last.middle());
+            if (at.x() < caption->width())
+              clicks.push_back({std::to_string(beside) + " px right of the last line", at, false});
+          }
+          // Below the text, where the caption's row is taller than its lines.
+          if (last.bottom + 6 < caption->height())
+            clicks.push_back({"below the last line", {last.left + 3, last.bottom + 6}, false});
+          for (const Click& click : clicks) {
+            const bool before = box->isChecked();
+            QTest::mouseClick(caption, Qt::LeftButton, {}, click.at);
+            EXPECT_EQ(box->isChecked(), click.toggles ? !before : before) << click.where;
+          }
+        }
+        dialog_button(modal, QDialogButtonBox::Cancel)->click();
+      });
+      dialog.open();
+      EXPECT_TRUE(seen) << dialog.name;
+      testing::settle();
+    }
+    // The caption wraps in some of them: the case the issue is about was met.
+    EXPECT_GT(wrapped, 0) << dialog.name;
+  }
 }
 
 TEST(FieldDialog, RefusalKeepsTheEntryUntilItIsCorrected) {

@@ -216,13 +216,6 @@ TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
             translate("Выберите другое имя файла. Этот файл используется программой."));
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A link to one of the program's files that is not there yet (ui.ini before the
 // first change of language, the book's journal files) would have the bytes
 // written into the data folder: it is refused as the files themselves are,
@@ -233,7 +226,7 @@ TEST(Files, LinksToTheProgramsFilesThatDoNotExistYetAreRefused) {
   const fs::path data = fixture.folder();
   ASSERT_FALSE(fs::exists(data / "ui.ini"));
   ASSERT_FALSE(fs::exists(data / "books.sqlite3-journal"));
-  const std::vector<std::string> data_names = names_in(data);
+  const std::vector<std::string> data_names = testing::names_in(data);
   const std::string refused = translate("Выберите другое имя файла. Этот файл используется программой.");
   testing::TemporaryFolder save;
   const fs::path folder = save.path();
@@ -260,7 +253,7 @@ TEST(Files, LinksToTheProgramsFilesThatDoNotExistYetAreRefused) {
   }
   qtui::set_next_file_dialog_answer(qtui::from_path(folder / "chain.html"));
   EXPECT_EQ(refusal([&] { window.backup_database(); }), refused);
-  EXPECT_EQ(names_in(data), data_names);
+  EXPECT_EQ(testing::names_in(data), data_names);
 
   // A loop of links leads nowhere: the save fails and writes nothing.
   fs::create_symlink(folder / "loop-b", folder / "loop-a");
@@ -273,7 +266,7 @@ TEST(Files, LinksToTheProgramsFilesThatDoNotExistYetAreRefused) {
   window.write_file(folder / "new-link.html", "through the link");
   EXPECT_TRUE(fs::is_symlink(folder / "new-link.html"));
   EXPECT_EQ(testing::read_file(folder / "other" / "new.html"), "through the link");
-  EXPECT_EQ(names_in(data), data_names);
+  EXPECT_EQ(testing::names_in(data), data_names);
 }
 
 // ".." after a linked folder goes up from the folder the link names, as the

@@ -18,16 +18,20 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 
 #include "core/json_readers.h"
 #include "core/text_functions.h"
 #include "translation/interface_language.h"
 #include "ui/files.h"
+#include "ui/widget_kit.h"
 #include "window_fixture.h"
 
 namespace soleprop {
@@ -65,7 +69,6 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_TRUE(window.acceptDrops());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Тамерикс"));
   EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("appRoot"));
-  EXPECT_EQ(window.styleSheet().trimmed().split(QLatin1Char('\n')).size(), 43);
 
   QStringList pages;
   for (QPushButton* button : testing::find_all<QPushButton>(window, "nav")) pages << button->text();
@@ -202,6 +205,82 @@ double strongest_contrast(const QImage& image, QRect area, QColor background) {
     for (int x = area.left(); x <= area.right(); ++x)
       strongest = std::max(strongest, contrast(image.pixelColor(x, y), background));
   return strongest;
+}
+
+// What a widget shows of the window's picture: its own rectangle, cut out of
+// the whole window painted, so that it stands on what lies beneath it.
+QImage seen_in_window(QWidget* widget) {
+  QWidget* window = widget->window();
+  return window->grab().toImage().copy(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+}
+
+// The colour most pixels of a picture have: what it is painted on.
+QColor ground_of(const QImage& image) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xff000000u];
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  return most != counts.end() ? QColor(most->first) : QColor();
+}
+
+// The window's look as the user meets it: the dark green sidebar with light
+// page buttons, the light page with white cards and the profit on green,
+// primary buttons dark green with white text,
+// plain buttons white, warnings on amber, tables white with a tinted header
+// and alternate rows, and every text readable on its ground.
+TEST(MainWindow, TheWindowShowsItsGreenLookWithReadableTexts) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  window.resize(1260, 850);
+  window.show();
+  testing::settle();
+  // The ground a widget shows and how strongly its text stands out from it.
+  const auto expect_ground = [](QWidget* widget, const char* colour, double text, const char* what) {
+    ASSERT_NE(widget, nullptr) << what;
+    const QImage image = seen_in_window(widget);
+    const QColor ground = ground_of(image);
+    EXPECT_EQ(ground.name(), QString::fromLatin1(colour)) << what;
+    if (text > 0) {
+      EXPECT_GE(strongest_contrast(image, image.rect(), ground), text) << what;
+    }
+  };
+  expect_ground(testing::find(window, "sidebar"), "#193a2f", 0, "sidebar");
+  expect_ground(testing::find<QPushButton>(window, "nav", "Обзор"), "#315348", 7.0, "the page's own button");
+  expect_ground(testing::find<QPushButton>(window, "nav", "Операции"), "#193a2f", 7.0, "another page's button");
+  expect_ground(testing::find(window, "title"), "#f3f7f3", 12.0, "title");
+  expect_ground(testing::find(*window.page, "card"), "#ffffff", 7.0, "card");
+  expect_ground(testing::find(*window.page, "profitCard"), "#ddeddd", 7.0, "profit card");
+  QPushButton* primary = nullptr;
+  QPushButton* plain = nullptr;
+  for (QPushButton* button : window.page->findChildren<QPushButton*>()) {
+    if (!button->isVisible()) continue;
+    if (button->property("primary").toBool()) primary = primary != nullptr ? primary : button;
+    else plain = plain != nullptr ? plain : button;
+  }
+  expect_ground(primary, "#205747", 7.0, "primary button");
+  expect_ground(plain, "#ffffff", 7.0, "plain button");
+  QLabel* warning = qtui::make_label(&window, "Проверьте начало и конец периода.", "warning", true);
+  window.page_layout->addWidget(warning);
+  testing::settle();
+  expect_ground(warning, "#fff3d8", 6.0, "warning");
+
+  // A year of the proprietor's payments: rows enough to alternate.
+  testing::click(window, "", "Год");
+  testing::click(window, "nav", "Налоги и формы");
+  testing::settle();
+  testing::settle();
+  auto* table = testing::find<QTableWidget>(*window.page, "ownerPayments");
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->rowCount(), 1);
+  expect_ground(table->horizontalHeader()->viewport(), "#eaf1ea", 7.0, "table header");
+  const QImage rows = table->viewport()->grab().toImage();
+  const QRect first = table->visualItemRect(table->item(0, 0));
+  EXPECT_EQ(rows.pixelColor(first.right() - 2, first.top() + 2).name(), QStringLiteral("#ffffff"));
+  const QRect second = table->visualItemRect(table->item(1, 0));
+  EXPECT_EQ(rows.pixelColor(second.right() - 2, second.top() + 2).name(), QStringLiteral("#f4f8f4"));
+  EXPECT_GE(strongest_contrast(rows, first, QColor(0xffffff)), 7.0);
 }
 
 TEST(MainWindow, FileDialogsKeepTheirOwnPlacesListAndTheSidebarStaysGreen) {

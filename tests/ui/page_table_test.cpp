@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -65,6 +67,40 @@ TEST(PageTable, WidthsAreSharedAndSumExactly) {
     ASSERT_EQ(std::accumulate(widths.begin(), widths.end(), 0), width) << width;
     for (int i = 0; i < 5; ++i) ASSERT_GE(widths[static_cast<std::size_t>(i)], minimum[i]) << width;
   }
+}
+
+// The widths give way level by level from the top: what a column asks for,
+// then its header on one line, then its header's words, then its figures.
+TEST(PageTable, WidthsGiveWayLevelByLevel) {
+  // Columns: a text, an amount under a long header, a date.
+  const std::vector<QList<int>> levels = {
+      {34, 34, 34}, {34, 95, 80}, {60, 95, 80}, {90, 240, 80}, {225, 240, 80}};
+  struct Case {
+    int width;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {600, {280, 240, 80}},  // room for all: the spare width to the wide text
+      {545, {225, 240, 80}},  // exactly what they ask
+      {455, {135, 240, 80}},  // the text gives way first, down to its header
+      {365, {82, 203, 80}},   // then the long header wraps: the amount keeps its line
+      {235, {60, 95, 80}},    // the header's words and the figures whole
+      {220, {45, 95, 80}},    // below the words: the text's header is cut, the figures stay
+      {150, {34, 61, 55}},    // the figures do not fit: they share what there is
+      {90, {30, 30, 30}},     // narrower than the least: equal widths
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> widths = qtui::fit_widths(levels, 0, c.width);
+    EXPECT_EQ(widths, c.expected) << c.width;
+    EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.width;
+  }
+  // At every width where the figures fit, the amount and the date keep them.
+  for (int width = 209; width <= 700; ++width) {
+    const std::vector<int> widths = qtui::fit_widths(levels, 0, width);
+    ASSERT_GE(widths[1], 95) << width;
+    ASSERT_GE(widths[2], 80) << width;
+  }
+  EXPECT_TRUE(qtui::fit_widths({}, -1, 500).empty());
 }
 
 // A table inside a widget of a given width, shown and fitted.
@@ -370,6 +406,106 @@ TEST(PageTable, EveryHeaderOfEveryPageShowsItsWholeTextInFourLanguages) {
   }
   // The pages' tables were all looked at: at least one on each page but the overview.
   EXPECT_GE(tables, 4 * 5);
+}
+
+// Amounts, dates, months and rates as the pages write them.
+bool is_figure_text(const QString& text) {
+  static const QRegularExpression figure(QString::fromUtf8(
+      "^(-?\\d{1,3}( \\d{3})*(,\\d\\d)? ₸|\\d{4}-\\d\\d(-\\d\\d)?|\\d\\d\\.\\d\\d\\.\\d{4}|\\d+(\\.\\d+)? %)$"));
+  return figure.match(text).hasMatch();
+}
+
+// The figures of a shown table that do not stand on one line: a column whose
+// room is narrower than the figure's text, or a cell painted on more lines.
+std::vector<std::string> broken_figures(qtui::PageTable& table, bool paint) {
+  std::vector<std::string> broken;
+  const QImage image = paint ? table.viewport()->grab().toImage() : QImage();
+  for (int r = 0; r < table.rowCount(); ++r) {
+    for (int c = 0; c < table.columnCount(); ++c) {
+      const QTableWidgetItem* cell = table.item(r, c);
+      if (cell == nullptr || !is_figure_text(cell->text())) continue;
+      const QString header = table.horizontalHeaderItem(c) != nullptr ? table.horizontalHeaderItem(c)->text() : QString();
+      const std::string where = cell->text().toStdString() + " under \"" + header.toStdString() + "\" (" +
+                                std::to_string(table.columnWidth(c)) + " px)";
+      // The cell's text loses its insets of 6 on either side and the grid line.
+      const double room = table.columnWidth(c) - 13;
+      if (QFontMetricsF(table.font()).horizontalAdvance(cell->text()) > room) broken.push_back("narrower: " + where);
+      if (paint && cell_ink(image, table, r, c).lines != 1) broken.push_back("painted on more lines: " + where);
+    }
+  }
+  return broken;
+}
+
+// An amount or a date never breaks, however long the headers above it: they
+// wrap between their words first. The proprietor's payments of a year on the
+// tax page, from the smallest window to a wide one, and the other pages'
+// tables, in the four languages.
+TEST(PageTable, FiguresStayOnOneLineAtEveryWindowWidthInFourLanguages) {
+  struct Restore {
+    QFont font = QApplication::font();
+    ~Restore() {
+      i18n::set_current_language(0);
+      QApplication::setFont(font);
+    }
+  } restore;
+  // The test's font and the program's.
+  for (const QFont& font : {restore.font, QFont(QStringLiteral("Segoe UI"), 10)}) {
+    SCOPED_TRACE(font.toString().toStdString());
+    QApplication::setFont(font);
+    i18n::set_current_language(0);
+    testing::WindowFixture fixture;
+    testing::write_small_book(fixture.app());
+    // A large income and a manual base of the proprietor's month: payments of many digits.
+    fixture.app().write("operation", {{"kind", "income"},
+                                      {"amount", "4875000,55"},
+                                      {"date", testing::day_of_this_month(1)},
+                                      {"account", "bank"},
+                                      {"channel", "bank"},
+                                      {"point", "Магазин на Толе би"},
+                                      {"description", "Оплата по договору поставки"}});
+    fixture.app().write("owner", {{"month", today().substr(0, 7)}, {"base", "1487654,32"}});
+    qtui::Window& window = fixture.window();
+    window.resize(1260, 850);
+    window.show();
+    // A year: twelve months of payments, and a page taller than the window.
+    testing::click(window, "", "Год");
+    std::vector<int> widths = {1200, 1260};
+    for (int width = 940; width <= 1920; width += 35) widths.push_back(width);
+    int checked = 0;
+    for (int language = 0; language < 4; ++language) {
+      i18n::set_current_language(language);
+      for (int page = 2; page < 6; ++page) {
+        window.show_page(page);
+        // The tax page at every width; the others at the smallest and the usual one.
+        const std::vector<int> page_widths = page == 4 ? widths : std::vector<int>{940, 1260};
+        for (const int width : page_widths) {
+          window.resize(width, 850);
+          testing::settle();
+          testing::settle();
+          const bool paint = width == 940 || width == 1200 || width == 1260;
+          for (qtui::PageTable* table : window.page->findChildren<qtui::PageTable*>()) {
+            if (!table->isVisible()) continue;
+            EXPECT_EQ(broken_figures(*table, paint), std::vector<std::string>())
+                << "page " << page << ", language " << language << ", window " << width << ", table "
+                << table->accessibleName().toStdString();
+            ++checked;
+          }
+        }
+      }
+      // In English the payments table's headers are long: they wrap, the amounts keep their line.
+      if (language == 2) {
+        window.show_page(4);
+        window.resize(1200, 850);
+        testing::settle();
+        testing::settle();
+        auto* payments = testing::find<qtui::PageTable>(*window.page, "ownerPayments");
+        ASSERT_NE(payments, nullptr);
+        EXPECT_EQ(payments->rowCount(), 12);
+        EXPECT_EQ(cut_headers(*payments), std::vector<std::string>());
+      }
+    }
+    EXPECT_GT(checked, 4 * 30);
+  }
 }
 
 }  // namespace

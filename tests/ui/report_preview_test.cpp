@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QPrinter>
 #include <QTextBlock>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -330,7 +331,10 @@ TEST(ReportPreview, ReportWithoutPreviewOpensAPlainBrowser) {
   testing::answer_next_modal([&](QWidget* modal) {
     seen = true;
     EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("Расчётный листок"));
-    EXPECT_EQ(modal->size(), qtui::dialog_size(QSize(990, 720), qtui::dialog_room(&window)));
+    // On the test platform's screen of 800 x 800 the browser keeps its height and
+    // takes the screen's width less a window's frame.
+    ASSERT_EQ(window.screen()->availableGeometry().size(), QSize(800, 800));
+    EXPECT_EQ(modal->size(), QSize(784, 720));
     auto* browser = modal->findChild<QTextBrowser*>();
     ASSERT_NE(browser, nullptr);
     EXPECT_FALSE(browser->openLinks());

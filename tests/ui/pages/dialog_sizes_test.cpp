@@ -125,11 +125,15 @@ void open_each(qtui::Window& window, const std::vector<Opener>& openers, const s
   }
 }
 
-FormPreview form_910(qtui::Window& window, std::string& html) {
+// The preview of form 910.00 of the first half of 2026, as the declaration dialog opens it.
+void preview_form_910(qtui::Window& window) {
   FormPreview preview;
-  html = window.app.declaration("910", 2026, 1, false, true, &preview, {});
-  return preview;
+  const std::string html = window.app.declaration("910", 2026, 1, false, true, &preview, {});
+  window.preview_report("Форма 910.00", html, &preview);
 }
+
+// The payslip of the first accrual.
+void preview_payslip(qtui::Window& window) { qtui::show_payslip(window, window.snapshot.at("payroll").at(0)); }
 
 // Every kind of dialog the window opens: field dialogs from the smallest to the
 // one of manual rates (three columns, as tall as a field dialog gets), the
@@ -145,13 +149,8 @@ std::vector<Opener> every_dialog() {
          qtui::edit_accrual(window, window.snapshot.at("employees").at(0), window.snapshot.at("payroll").at(0));
        }},
       {"manual rates", [](qtui::Window& window) { qtui::rates_dialog(window, "2026"); }},
-      {"payslip", [](qtui::Window& window) { qtui::show_payslip(window, window.snapshot.at("payroll").at(0)); }},
-      {"form preview",
-       [](qtui::Window& window) {
-         std::string html;
-         const FormPreview preview = form_910(window, html);
-         window.preview_report("Форма 910.00", html, &preview);
-       }},
+      {"payslip", preview_payslip},
+      {"form preview", preview_form_910},
       {"rules status", [](qtui::Window& window) { qtui::show_rules_status(window); }},
       {"benefit periods",
        [](qtui::Window& window) {
@@ -199,6 +198,11 @@ TEST(DialogSizes, EveryDialogFitsTheFreeAreaOfALaptopScreen) {
   qtui::Window& window = page->window();
   ASSERT_EQ(window.screen(), laptop);
   open_each(window, every_dialog(), [&](QWidget* dialog) { expect_fits(dialog, laptop); });
+  // The previews take what room there is: the payslip's browser the screen's
+  // height less a window's frame, the form preview 88 % of the screen each way.
+  open_each(window, {{"payslip", preview_payslip}}, [](QWidget* dialog) { EXPECT_EQ(dialog->size(), QSize(990, 680)); });
+  open_each(window, {{"form preview", preview_form_910}},
+            [](QWidget* dialog) { EXPECT_EQ(dialog->size(), QSize(1126, 634)); });
 }
 
 // Where the screen has room, each dialog has the size it is made for.
@@ -216,14 +220,8 @@ TEST(DialogSizes, OnALargeScreenDialogsKeepTheirOwnSizes) {
   };
   const std::pair<Opener, QSize> cases[] = {
       sized("manual rates", [](qtui::Window& w) { qtui::rates_dialog(w, "2026"); }, {890, 690}),
-      sized("payslip", [](qtui::Window& w) { qtui::show_payslip(w, w.snapshot.at("payroll").at(0)); }, {990, 720}),
-      sized("form preview",
-            [](qtui::Window& w) {
-              std::string html;
-              const FormPreview preview = form_910(w, html);
-              w.preview_report("Форма 910.00", html, &preview);
-            },
-            {1480, 900}),
+      sized("payslip", preview_payslip, {990, 720}),
+      sized("form preview", preview_form_910, {1480, 900}),
       sized("rules status", [](qtui::Window& w) { qtui::show_rules_status(w); }, {620, 410}),
   };
   for (const auto& [opener, size] : cases) {

@@ -167,28 +167,28 @@ TEST(Payslip, OpenedFromTheLedgerPrintedAndAFailedRowShowsItsError) {
 
   QTemporaryDir folder;
   const QString pdf = folder.filePath("payslip.pdf");
-  // The narrowest room between a label and its amount in the document being
-  // printed, laid out on the printer's page at its resolution, in widths of a digit.
-  double printed_gap = -1;
   qtui::set_next_print_dialog_answer([&](QPrinter& printer) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
-    QWidget* preview = QApplication::activeModalWidget();
-    auto* printed = preview != nullptr ? preview->findChild<QTextDocument*>("printedReport") : nullptr;
-    if (printed != nullptr) {
-      std::unique_ptr<QTextDocument> page(printed->clone());
-      page->documentLayout()->setPaintDevice(&printer);
-      page->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-      printed_gap = narrowest_gap(*page) / QFontMetricsF(page->defaultFont(), &printer).horizontalAdvance(QLatin1Char('0'));
-    }
     return true;
   });
+  // The narrowest room between a label and its amount in the document as it
+  // was printed, laid out on the printer's pages, in widths of a digit there.
+  double printed_gap = -1;
   QString shown;
   when_modal("Асель <Ко> · 2026-03", [&](QWidget* preview) {
     auto* browser = preview->findChild<QTextBrowser*>();
     ASSERT_NE(browser, nullptr);
     shown = browser->toPlainText();
     press_button(preview, "Печать…");
+    auto* printed = preview->findChild<QTextDocument*>("printedReport");
+    ASSERT_NE(printed, nullptr);
+    QPaintDevice* device = printed->documentLayout()->paintDevice();
+    ASSERT_NE(device, nullptr);
+    // Laid out for the printer, not the screen.
+    EXPECT_GT(device->logicalDpiX(), 2 * browser->logicalDpiX());
+    EXPECT_EQ(printed->pageCount(), 1);
+    printed_gap = narrowest_gap(*printed) / QFontMetricsF(printed->defaultFont(), device).horizontalAdvance(QLatin1Char('0'));
     press_button(preview, "Закрыть");
   });
   page.press_page("Расчётный листок");
