@@ -69,7 +69,7 @@ std::string_view stored_language_code(std::string_view text) {
   std::string_view section;
   std::string_view code;
   while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.find('\r'));
+    const std::size_t end = text.find_first_of("\r\n");
     const std::string_view line = trimmed(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.empty() || line.front() == ';') continue;

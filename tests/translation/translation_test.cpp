@@ -101,6 +101,12 @@ TEST(InterfaceLanguage, ReadAsQtReadsIt) {
     testing::write_file(folder.path() / "ui.ini", text);
     EXPECT_EQ(read_language(folder.path()), language) << text;
   }
+  // Lines are found in one pass, however many there are.
+  testing::TemporaryFolder folder;
+  testing::write_file(folder.path() / "ui.ini", std::string(60'000, '\n') + "[interface]\nlanguage=en");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_language(folder.path()), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 }
 
 // A pipe, a folder, a device or an oversized file under the name is no saved
