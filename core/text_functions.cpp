@@ -1,13 +1,15 @@
 #include "core/text_functions.h"
 
 #include <charconv>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "core/messages.h"
+#include "platform/regular_file.h"
 
 namespace soleprop {
 namespace {
@@ -172,16 +174,9 @@ std::int64_t round_tenge(std::int64_t tiyn) {
 json read_json_file(const std::filesystem::path& path) { return read_json_file(path, 2'000'000); }
 
 json read_json_file(const std::filesystem::path& path, std::uintmax_t limit) {
-  if (path.empty()) return json::object();
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size > limit) return json::object();
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return json::object();
-  std::string content(static_cast<std::size_t>(size), '\0');
-  file.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(file.gcount()));
-  json value = json::parse(content, nullptr, false);
+  const std::optional<std::string> content = platform::read_regular_file(path, limit);
+  if (!content) return json::object();
+  json value = parse_json_or_discarded(*content);
   if (value.is_discarded() || !value.is_object()) return json::object();
   return value;
 }

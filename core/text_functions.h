@@ -40,6 +40,9 @@ std::string to_hex(const Bytes& bytes) {
 std::string group_thousands(std::int64_t value);
 std::string zero_padded(int value, std::size_t width);
 std::int64_t round_tenge(std::int64_t tiyn);
+// The JSON object in a regular file of at most 2,000,000 bytes; an empty object
+// when the file is missing, larger, no regular file, not JSON, nested too deep
+// or not an object.
 json read_json_file(const std::filesystem::path& path);
 // The same with another size limit in bytes.
 json read_json_file(const std::filesystem::path& path, std::uintmax_t limit);

@@ -14,6 +14,9 @@ struct EasyDeleter {
 struct UrlDeleter {
   void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 
 struct Transfer {
   CURL* handle = nullptr;
@@ -87,6 +90,10 @@ bool set_up(CURL* handle, const HttpsRequest& request, Transfer& transfer) {
   bool ok = true;
   const auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(handle, option, value) == CURLE_OK; };
   set(CURLOPT_NOSIGNAL, 1L);
+  // A transfer that ends while the name of its host is still being looked up
+  // leaves the lookup to finish on its own thread instead of waiting for it:
+  // the system's lookup cannot be cancelled and may take many seconds.
+  set(CURLOPT_QUICK_EXIT, 1L);
   set(CURLOPT_PROTOCOLS_STR, "https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   set(CURLOPT_FOLLOWLOCATION, 0L);
@@ -115,6 +122,38 @@ HttpsResponse failed(HttpsOutcome outcome, long status, int code) {
   return response;
 }
 
+// One transfer of the handle, as curl_easy_perform does it, that also ends at
+// once on a stop request, whatever the transfer waits on: the name lookup, the
+// connection or the server.
+CURLcode perform(CURL* handle, const std::stop_token& stop) {
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), handle) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  {
+    // Wakes the wait below; gone before the multi handle is.
+    const std::stop_callback wake(stop, [&multi] { curl_multi_wakeup(multi.get()); });
+    int running = 1;
+    while (!stop.stop_requested()) {
+      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+        result = message != nullptr && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+        break;
+      }
+      if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+  }
+  curl_multi_remove_handle(multi.get(), handle);
+  return result;
+}
+
 }  // namespace
 
 void init_https() {
@@ -141,7 +180,7 @@ HttpsResponse https_fetch(const HttpsRequest& request) {
       return failed(HttpsOutcome::not_started, 0, 0);
     }
     transfer.reset();
-    const CURLcode result = curl_easy_perform(handle.get());
+    const CURLcode result = perform(handle.get(), request.stop);
     long status = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
 

@@ -1,6 +1,7 @@
 #include "rates/page_text.h"
 
 #include "core/json.h"
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/text_functions.h"
@@ -81,7 +82,7 @@ std::u16string page_text(const std::string& body) {
 }
 
 std::u16string document_text(const std::string& body) {
-  const json answer = json::parse(body, nullptr, false);
+  const json answer = parse_json_or_discarded(body);
   const json& document = json_member(answer, "document");
   const json& actual = json_member(document, "is_actual");
   const std::string number = json_text(document, "adoption_number", std::string());

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/text_functions.h"
@@ -17,7 +18,7 @@ namespace {
 [[noreturn]] void interrupted() { fail("Прервано получение обновления."); }
 
 json checked_package(const std::string& url, const HttpsOptions& https) {
-  const json package = validate_package(json::parse(https_get(url, https)));
+  const json package = validate_package(parse_json(https_get(url, https)));
   const std::string today = now_utc_text().substr(0, 10);
   if (json_text(package, "published_on", std::string()) > today) fail("Дата публикации пакета ещё не наступила.");
   return package;

@@ -7,11 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include "core/json_parsing.h"
+
 namespace soleprop {
 namespace {
 
-// Deeper nesting than any record of the book goes to the full parser.
-constexpr int max_depth = 64;
+// Deeper nesting than any record of the book goes to the full parser, which refuses it.
+constexpr int max_depth = static_cast<int>(json_depth_limit);
 // Members gathered at once before the gathering stack grows: a record of the book and its nested objects.
 constexpr std::size_t gathered_room = 48;
 
@@ -249,7 +251,7 @@ class QuickReader {
 json read_payload(std::string_view text, std::size_t spare_members) {
   json value;
   if (QuickReader(text, spare_members).read(value)) return value;
-  return json::parse(text.begin(), text.end());
+  return parse_json(text);
 }
 
 }  // namespace soleprop

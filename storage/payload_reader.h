@@ -2,7 +2,8 @@
 // Reading the stored JSON of a record. The book writes its records as compact
 // JSON; those are read on a quick path of our own, and whatever that path does
 // not take (numbers with a fraction or exponent, \u escapes, damaged text) goes
-// to the full parser, so the value or the parse error is the same either way.
+// to the full parser, so the value or the parse error is the same either way;
+// a text nested deeper than json_depth_limit is refused as a damaged one.
 #include <cstddef>
 #include <string_view>
 

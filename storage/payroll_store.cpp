@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
@@ -25,7 +26,7 @@ json Database::payroll() const {
   json accruals = json::array();
   Query query(connection_, "SELECT employee,month,payload FROM payroll ORDER BY month,employee");
   while (query.step()) {
-    json accrual = json::parse(query.column_text(2));
+    json accrual = parse_json(query.column_text(2));
     accrual["employee"] = query.column_int64(0);
     accrual["month"] = query.column_text(1);
     accruals.push_back(std::move(accrual));
@@ -57,7 +58,7 @@ void Database::save_accrual(std::int64_t employee, std::string_view month, const
     Query others(connection_, "SELECT payload FROM payroll WHERE month=? AND employee<>?");
     others.bind_text(1, month).bind_int64(2, employee);
     while (others.step()) {
-      const json other = json::parse(others.column_text(0));
+      const json other = parse_json(others.column_text(0));
       if (!paid(other)) continue;
       (unified_method(other) ? unified_seen : regular_seen) = true;
     }
@@ -114,7 +115,7 @@ void Database::set_payroll_method(std::string_view month, bool unified) {
         translate("За выбранный месяц ещё нет начислений. Выберите порядок при первом начислении."));
   }
   for (const Accrual& accrual : accruals) {
-    json record = json::parse(accrual.payload);
+    json record = parse_json(accrual.payload);
     if (unified_method(record) == unified) continue;
     record["unified"] = unified;
     const std::string after = record.dump();

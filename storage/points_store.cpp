@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
@@ -35,13 +36,13 @@ void rename_in_records(sqlite3* connection, const std::string& table, const std:
     Query rows(connection, "SELECT id,payload FROM " + table + " ORDER BY id");
     while (rows.step()) {
       std::string payload = rows.column_text(1);
-      const std::string point = json_text(json::parse(payload), "point", "");
+      const std::string point = json_text(parse_json(payload), "point", "");
       if (point == to) name_taken();
       if (point == from) renamed.push_back({rows.column_int64(0), std::move(payload)});
     }
   }
   for (const Named& row : renamed) {
-    json record = json::parse(row.payload);
+    json record = parse_json(row.payload);
     record["point"] = to;
     const std::string after = record.dump();
     Query update(connection, "UPDATE " + table + " SET payload=? WHERE id=?");

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "storage/database.h"
 #include "storage/payload_reader.h"
@@ -129,7 +130,7 @@ std::int64_t Database::save(std::string_view table, const json& payload, std::in
   json record = payload;
   json stored_record;
   if (!operations && !before.empty()) {
-    stored_record = json::parse(before);
+    stored_record = parse_json(before);
     for (const char* member : {"benefits", "disability"}) {
       if (record.is_object() && !record.contains(member) && stored_record.is_object() &&
           stored_record.contains(member)) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "import/statement_reader.h"
 #include "rates/rules_cache.h"
@@ -113,7 +114,7 @@ void migrate_file(sqlite3* connection, const std::string& source, const std::str
     answers.reset();
     answers.bind_text(1, place);
     while (answers.step()) {
-      json payload = json::parse(answers.column_text(1), nullptr, false);
+      json payload = parse_json_or_discarded(answers.column_text(1));
       if (payload.is_discarded()) {
         // A damaged record is left as it is; its signature still recognises the row.
         if (source == "bank" && !answers.column_is_null(2)) keep_signature(connection, answers.column_text(2));
@@ -194,7 +195,7 @@ void restore_backup_rules(sqlite3* connection, const std::filesystem::path& cach
       // A damaged cache cannot be restored: it is dropped and the next check of
       // the rates fetches them again. A cache that fails to be written stays for
       // the next start.
-      const json value = json::parse(cache.column_text(0), nullptr, false);
+      const json value = parse_json_or_discarded(cache.column_text(0));
       if (!value.is_discarded() && value.is_object()) {
         try {
           write(cache_file, value);

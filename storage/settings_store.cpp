@@ -1,6 +1,7 @@
 // The settings table: one JSON value per key, each write audited.
 #include <string>
 
+#include "core/json_parsing.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
 
@@ -9,7 +10,7 @@ namespace soleprop {
 json Database::settings() const {
   json values = json::object();
   Query query(connection_, "SELECT id,value FROM settings");
-  while (query.step()) values[query.column_text(0)] = json::parse(query.column_text(1));
+  while (query.step()) values[query.column_text(0)] = parse_json(query.column_text(1));
   return values;
 }
 
@@ -37,7 +38,7 @@ void Database::store_settings(const json& values) {
     json value = new_value;
     // A profile written without the proprietor's periods keeps the stored ones.
     if (key == "profile" && !before.empty()) {
-      const json stored_profile = json::parse(before);
+      const json stored_profile = parse_json(before);
       for (const char* member : {"benefits", "disability"}) {
         const bool given = value.is_object() && value.contains(member);
         if (!given && stored_profile.is_object() && stored_profile.contains(member) && value.is_object()) {

@@ -59,6 +59,16 @@ int ended_process_id();
 // The names of a folder's entries, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder);
 
+// The JSON text of `levels` objects, one inside the other: {"a":{"a":…1…}}.
+inline std::string nested_objects(std::size_t levels) {
+  std::string text;
+  text.reserve(levels * 6 + 1);
+  for (std::size_t i = 0; i < levels; ++i) text += "{\"a\":";
+  text += '1';
+  text.append(levels, '}');
+  return text;
+}
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 

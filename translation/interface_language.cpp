@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSettings>
 #include <QTranslator>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,12 +13,14 @@
 #include "platform/atomic_file.h"
 #include "platform/file_claim.h"
 #include "platform/file_modes.h"
+#include "platform/regular_file.h"
 #include "translation/translation.h"
 
 namespace soleprop::i18n {
 namespace {
 
-const QString settings_key = QStringLiteral("interface/language");
+// Far more than the one line the program keeps there.
+constexpr std::uintmax_t ui_settings_size_limit = 65'536;
 const QString translator_name = QStringLiteral("localDialogTranslator");
 
 // The Qt classes whose texts a user meets: message and button boxes, file,
@@ -51,6 +53,43 @@ class DialogTranslator : public QTranslator {
   bool isEmpty() const override { return false; }
 };
 
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value of "interface/language" in an INI text, read as Qt's settings
+// reader reads what it and this program write: "[section]" lines, "key=value"
+// lines, the last of a key counting, ";" lines and blank lines passed over, a
+// value in double quotes taken without them; "General" is the top section.
+std::string_view stored_language_code(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::string_view section;
+  std::string_view code;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = trimmed(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      const std::size_t close = line.find(']');
+      section = close == std::string_view::npos ? std::string_view() : trimmed(line.substr(1, close - 1));
+      if (section == "General") section = {};
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view key = trimmed(line.substr(0, equals));
+    const bool ours = section.empty() ? key == "interface/language" : section == "interface" && key == "language";
+    if (!ours) continue;
+    code = trimmed(line.substr(equals + 1));
+    if (code.size() >= 2 && code.front() == '"' && code.back() == '"') code = code.substr(1, code.size() - 2);
+  }
+  return code;
+}
+
 }  // namespace
 
 QString ui_settings_path(const std::filesystem::path& data_folder) {
@@ -58,11 +97,12 @@ QString ui_settings_path(const std::filesystem::path& data_folder) {
 }
 
 int read_language(const std::filesystem::path& data_folder) {
-  const QSettings settings(ui_settings_path(data_folder), QSettings::IniFormat);
-  const QString code = settings.value(settings_key).toString();
-  if (code == QStringLiteral("kk")) return 1;
-  if (code == QStringLiteral("en")) return 2;
-  if (code == QStringLiteral("uz")) return 3;
+  const std::optional<std::string> text = platform::read_regular_file(data_folder / "ui.ini", ui_settings_size_limit);
+  if (!text) return 0;
+  const std::string_view code = stored_language_code(*text);
+  if (code == "kk") return 1;
+  if (code == "en") return 2;
+  if (code == "uz") return 3;
   return 0;
 }
 

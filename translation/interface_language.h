@@ -7,7 +7,8 @@
 namespace soleprop::i18n {
 
 QString ui_settings_path(const std::filesystem::path& data_folder);
-// The stored language; 0 (Russian) when the file, the key or a known code is missing.
+// The stored language; 0 (Russian) when the file, the key or a known code is
+// missing, or ui.ini is no regular file (a pipe or device there is never opened).
 int read_language(const std::filesystem::path& data_folder);
 // Replaces ui.ini with "interface/language" alone, its user's alone, in one
 // rename; fails with "Не удалось сохранить язык интерфейса.".

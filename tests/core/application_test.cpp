@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "application_fixture.h"
+#include "hanging_lookups.h"
 #include "translation/interface_language.h"
 
 namespace soleprop {
@@ -89,6 +90,21 @@ TEST(RulesWorker, ClosingEndsARunningCheckThenClosesTheBook) {
   const auto closing = std::chrono::steady_clock::now();
   app.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "rules-cache.json"));
+  EXPECT_NO_THROW(Database again(folder.path()));
+}
+
+// The system's name lookup cannot be cancelled: closing leaves it to end on
+// its own and does not wait for it.
+TEST(RulesWorker, ClosingDoesNotWaitForANameLookup) {
+  testing::HangingLookups lookups;
+  testing::BookFolder folder("https://" + testing::hanging_host + "/rules.json");
+  auto app = std::make_unique<Application>(folder.path());
+  ASSERT_TRUE(eventually([&] { return lookups.waiting() == 1; }, 30s));
+  const auto closing = std::chrono::steady_clock::now();
+  app.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
+  EXPECT_EQ(lookups.waiting(), 1);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "rules-cache.json"));
   EXPECT_NO_THROW(Database again(folder.path()));
 }

@@ -1,6 +1,9 @@
 #include "core/text_functions.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include "test_support.h"
 
@@ -109,6 +112,29 @@ TEST(TextFunctions, ReadJsonFile) {
   EXPECT_TRUE(read_json_file(path).contains("a"));
   testing::write_file(path, big + " ");
   EXPECT_EQ(read_json_file(path), json::object());
+}
+
+// Only a regular file is read: a pipe under the name is not waited on, and a
+// text nested deeper than the program writes counts as damaged. Neither is changed.
+TEST(TextFunctions, ReadJsonFileOfWhatIsNoPlainJsonFile) {
+  testing::TemporaryFolder folder;
+  const auto pipe = folder.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const auto deep = folder.path() / "deep.json";
+  const std::string text = testing::nested_objects(100);
+  testing::write_file(deep, text);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_json_file(pipe), json::object());
+  EXPECT_EQ(read_json_file(deep), json::object());
+  EXPECT_EQ(read_json_file(folder.path()), json::object());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(testing::mode_of(pipe), 0644u);
+  EXPECT_EQ(testing::read_file(deep), text);
+  // A link to a plain file is followed, as before.
+  testing::write_file(folder.path() / "plain.json", "{\"a\": 1}");
+  std::filesystem::create_symlink("plain.json", folder.path() / "link.json");
+  EXPECT_EQ(read_json_file(folder.path() / "link.json"), json({{"a", 1}}));
 }
 
 TEST(TextFunctions, ReplaceAllNeverRescansInsertedText) {

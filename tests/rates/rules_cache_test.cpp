@@ -1,6 +1,7 @@
 #include "rates/rules_cache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -164,6 +165,30 @@ TEST(RulesCacheFile, NothingBeyondTheReadersLimit) {
   EXPECT_EQ(read_rules_cache(file), cache);
   testing::write_file(file, huge.dump());
   EXPECT_EQ(read_rules_cache(file), json::object());
+}
+
+// A cache nested deeper than any the program writes, or a pipe in its place,
+// is a damaged cache: read at once as empty, and left as it is.
+TEST(RulesCacheFile, DeepOrNoPlainFileCountsAsEmpty) {
+  testing::TemporaryFolder folder;
+  const auto deep = folder.path() / "deep" / "rules-cache.json";
+  std::filesystem::create_directories(deep.parent_path());
+  const std::string text = testing::nested_objects(2'000'000);
+  testing::write_file(deep, text);
+  std::filesystem::permissions(deep, std::filesystem::perms(0644));
+  const auto pipe = folder.path() / "pipe" / "rules-cache.json";
+  std::filesystem::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& file : {deep, pipe}) {
+    EXPECT_EQ(read_rules_cache(file), json::object()) << file;
+    EXPECT_EQ(read_rules_status(file), default_rules_status()) << file;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_TRUE(testing::read_file(deep) == text);
+  EXPECT_EQ(testing::mode_of(deep), 0644u);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST(RulesCacheLock, SaveWaitsForTheHolder) {

@@ -111,6 +111,21 @@ TEST_F(RulesRefresh, PackageModeFailuresWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(cache_file()));
 }
 
+// A package nested deeper than the program writes fails as a damaged one; a
+// cache that deep counts as empty, and the next check replaces it.
+TEST_F(RulesRefresh, DeeperThanWrittenIsDamaged) {
+  std::string deep = testing::sample_package().dump();
+  deep.insert(1, "\"extra\":" + testing::nested_objects(65) + ",");
+  ASSERT_TRUE(json::accept(deep));
+  server_.put_document(prefix_ + "deep.json", deep);
+  EXPECT_THROW(refresh(server_.url("/doc/" + prefix_ + "deep.json")), json::parse_error);
+  EXPECT_FALSE(std::filesystem::exists(cache_file()));
+
+  testing::write_file(cache_file(), testing::nested_objects(2'000'000));
+  EXPECT_EQ(refresh(serve_package(testing::sample_package()))["message"], "Установлен пакет Тест-1.");
+  EXPECT_EQ(cache()["package"]["version"], "Тест-1");
+}
+
 TEST_F(RulesRefresh, SourcesModeReadsEveryPage) {
   save_rules(cache_file(), {{"package", testing::sample_package()}});
   const json status = refresh("  \t");

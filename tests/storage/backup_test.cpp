@@ -249,5 +249,22 @@ TEST(Backup, ACopyPutInPlaceOfTheBookGivesBackItsRulesCacheAtTheNextOpen) {
             R"({"amount":5})");
 }
 
+// A copy whose rules cache is nested deeper than any the program writes holds a
+// damaged cache: the book opens, the cache is dropped and nothing is written.
+TEST(Backup, ACopysCacheNestedTooDeepIsDroppedAsADamagedOne) {
+  testing::BookFolder book;
+  testing::write_file(book.folder.path() / "rules-cache.json", json{{"status", {{"message", "x"}}}}.dump(2));
+  const std::string bytes = book.book->backup();
+  testing::TemporaryFolder restored;
+  testing::write_file(restored.path() / "books.sqlite3", bytes);
+  testing::RawBook(restored.path() / "books.sqlite3")
+      .exec("UPDATE tamerix_backup_rules SET cache='" + testing::nested_objects(1'000'000) + "'");
+  { Database opened(restored.path()); }
+  EXPECT_FALSE(std::filesystem::exists(restored.path() / "rules-cache.json"));
+  EXPECT_EQ(testing::RawBook(restored.path() / "books.sqlite3")
+                .value("SELECT COUNT(*) FROM sqlite_master WHERE name='tamerix_backup_rules'"),
+            "0");
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -4,13 +4,15 @@
 
 #include <string>
 
+#include "core/json_parsing.h"
+
 namespace soleprop {
 namespace {
 
 // What the full parser makes of the text: the value with its number types, or its error.
 std::string full_parse(const std::string& text) {
   try {
-    const json value = json::parse(text);
+    const json value = parse_json(text);
     return "value " + value.dump() + " " + std::to_string(static_cast<int>(value.type()));
   } catch (const json::exception& error) {
     return std::string("error ") + error.what();
@@ -44,6 +46,9 @@ TEST(PayloadReader, ReadsEveryTextAsTheFullParserDoes) {
       "{\"a\":\"\\x\"}", "{\"a\":\"\\u12\"}", "{\"a\":\"\xC3\"}", "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}",
       "{\"a\":\"\xF4\x90\x80\x80\"}", "{\"a\":\"\xFF\"}", "\xEF\xBB\xBF{\"a\":1}", "[1]", "7", "\"text\"", "null",
       std::string("{\"a\":\"x\0y\"}", 11),
+      // As deep as the book may nest, and deeper: refused as damaged.
+      std::string(64, '[') + std::string(64, ']'),
+      std::string(65, '[') + std::string(65, ']'),
       std::string(100, '[') + std::string(100, ']'),
   };
   for (const std::string& text : cases) EXPECT_EQ(quick_parse(text), full_parse(text)) << text;

@@ -170,5 +170,20 @@ TEST(RecordsStore, ADamagedPayloadFailsTheListWithTheParsersMessage) {
   }
 }
 
+// A stored text nested deeper than the book writes fails as a damaged one
+// does, wherever the book reads it.
+TEST(RecordsStore, AStoredTextNestedTooDeepFailsAsADamagedOne) {
+  BookFolder book;
+  book.book->save("operations", {{"amount", 500}}, 0, false);
+  book.book->save_accrual(book.book->save("employees", {{"name", "Тест"}}, 0, false), "2026-01", {{"gross", 1}}, "");
+  const std::string deep = testing::nested_objects(100'000);
+  book.raw().exec("UPDATE operations SET payload='" + deep + "'");
+  book.raw().exec("UPDATE payroll SET payload='" + deep + "'");
+  book.raw().exec("INSERT OR REPLACE INTO settings VALUES('points','" + deep + "')");
+  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->list("operations"); }), "<no exception>");
+  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->payroll(); }), "<no exception>");
+  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->settings(); }), "<no exception>");
+}
+
 }  // namespace
 }  // namespace soleprop

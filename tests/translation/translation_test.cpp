@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -76,6 +77,89 @@ TEST(InterfaceLanguage, StoredInUiIni) {
   testing::TemporaryFolder upper;
   testing::write_file(upper.path() / "ui.ini", "[interface]\nlanguage=KK\n");
   EXPECT_EQ(read_language(upper.path()), 0);
+}
+
+// The language as Qt's settings writer and this program write ui.ini, and as
+// Qt's reader reads it.
+TEST(InterfaceLanguage, ReadAsQtReadsIt) {
+  const std::pair<const char*, int> stored[] = {
+      {"[interface]\nlanguage=kk\n", 1},
+      {"[interface]\r\nlanguage = en\r\n", 2},
+      {"\xEF\xBB\xBF[interface]\nlanguage=uz", 3},
+      {"; saved by hand\n\n[interface]\nlanguage=\"en\"\n", 2},
+      {"[General]\ninterface/language=kk\n", 1},
+      {"interface/language=uz\n", 3},
+      {"[interface]\nlanguage=en\nlanguage=uz\n", 3},
+      {"[interface]\nlanguage=en\n[other]\nlanguage=kk\n", 2},
+      {"[other]\nlanguage=en\n", 0},
+      {"[interface]\nlanguage=KK\n", 0},
+      {"[interface]\nlanguage\n", 0},
+      {"", 0},
+  };
+  for (const auto& [text, language] : stored) {
+    testing::TemporaryFolder folder;
+    testing::write_file(folder.path() / "ui.ini", text);
+    EXPECT_EQ(read_language(folder.path()), language) << text;
+  }
+  // Lines are found in one pass, however many there are.
+  testing::TemporaryFolder folder;
+  testing::write_file(folder.path() / "ui.ini", std::string(60'000, '\n') + "[interface]\nlanguage=en");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_language(folder.path()), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+// A pipe, a folder, a device or an oversized file under the name is no saved
+// language: nothing is opened that could hold the start, and nothing changes.
+TEST(InterfaceLanguage, UiIniThatIsNoPlainFileReadsAsNoLanguage) {
+  testing::TemporaryFolder root;
+  const auto pipe = root.path() / "pipe" / "ui.ini";
+  std::filesystem::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const auto folder = root.path() / "folder" / "ui.ini";
+  std::filesystem::create_directories(folder);
+  const auto device = root.path() / "device" / "ui.ini";
+  std::filesystem::create_directories(device.parent_path());
+  std::filesystem::create_symlink("/dev/zero", device);
+  const auto linked_pipe = root.path() / "linked" / "ui.ini";
+  std::filesystem::create_directories(linked_pipe.parent_path());
+  std::filesystem::create_symlink(pipe, linked_pipe);
+  const auto large = root.path() / "large" / "ui.ini";
+  std::filesystem::create_directories(large.parent_path());
+  std::string text = "[interface]\n";
+  while (text.size() <= 65'536) text += "language=en\n";
+  testing::write_file(large, text);
+
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& file : {pipe, folder, device, linked_pipe, large}) {
+    EXPECT_EQ(read_language(file.parent_path()), 0) << file;
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(testing::mode_of(pipe), 0644u);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(testing::read_file(large), text);
+}
+
+// A save writes a new file beside the name and renames it over whatever is
+// there: a pipe is replaced without being opened; a folder refuses the save.
+TEST(InterfaceLanguage, SavingOverAPipeOrAFolder) {
+  testing::TemporaryFolder root;
+  const auto pipe = root.path() / "pipe" / "ui.ini";
+  std::filesystem::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const auto start = std::chrono::steady_clock::now();
+  save_language(pipe.parent_path(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(testing::read_file(pipe), "[interface]\nlanguage=en\n");
+  EXPECT_EQ(read_language(pipe.parent_path()), 2);
+
+  const auto folder = root.path() / "folder" / "ui.ini";
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { save_language(folder.parent_path(), 2); }),
+            "Не удалось сохранить язык интерфейса.");
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(testing::names_in(folder.parent_path()), std::vector<std::string>{"ui.ini"});
 }
 
 // ui.ini is its user's alone after every save, also one an earlier run left open to all.

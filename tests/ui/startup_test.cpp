@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -85,6 +86,43 @@ TEST(Startup, SplashThenTheWindowInTheStoredLanguage) {
   EXPECT_EQ(QApplication::font().family(), QStringLiteral("Segoe UI"));
   EXPECT_TRUE(std::filesystem::exists(local.data_folder() / "books.sqlite3"));
   EXPECT_EQ(visible_top_level<qtui::Window>(), nullptr);
+}
+
+// A pipe in place of ui.ini and a rules cache nested two million levels deep:
+// the start neither waits on the one nor falls over the other; the window comes
+// up in Russian, the program ends normally, and both files are as they were.
+TEST(Startup, APipeForUiIniAndADeepCacheDoNotHoldTheStart) {
+  const testing::LanguageScope language(0);
+  LocalAppData local;
+  testing::prepare_book(local.data_folder());
+  const auto pipe = local.data_folder() / "ui.ini";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  const auto cache = local.data_folder() / "rules-cache.json";
+  const std::string deep = testing::nested_objects(2'000'000);
+  testing::write_file(cache, deep);
+  std::filesystem::permissions(cache, std::filesystem::perms(0644));
+
+  QElapsedTimer clock;
+  qint64 window_shown_at = -1;
+  QString window_title;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto* window = visible_top_level<qtui::Window>(); window != nullptr && window_shown_at < 0) {
+      window_shown_at = clock.elapsed();
+      window_title = window->windowTitle();
+      QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    }
+  });
+  watch.start(10);
+  clock.start();
+  EXPECT_EQ(start(*qApp), 0);
+  EXPECT_GE(window_shown_at, 0);
+  EXPECT_LT(window_shown_at, 3000);
+  EXPECT_EQ(window_title, QStringLiteral("Тамерикс"));
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  EXPECT_EQ(testing::mode_of(pipe), 0644u);
+  EXPECT_TRUE(testing::read_file(cache) == deep);
+  EXPECT_EQ(testing::mode_of(cache), 0644u);
 }
 
 // What start() showed in its failure box, closed as a user would, and its exit code.
