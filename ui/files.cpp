@@ -4,10 +4,12 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTreeView>
 #include <array>
 #include <deque>
 #include <fstream>
@@ -161,9 +163,22 @@ class FileKinds : public QFileIconProvider {
 };
 
 // The toolkit's own (non-native) file dialog, its file kinds named by `kinds`.
+// The size, type and date columns fit what they show as a folder's rows come,
+// so that a kind longer than the toolkit's English one is not cut.
 void use_own_dialog(QFileDialog& dialog, FileKinds& kinds) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setIconProvider(&kinds);
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = tree != nullptr ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+  if (model == nullptr) return;
+  const auto fit = [tree] {
+    tree->doItemsLayout();  // the view takes the new rows in before they are measured
+    for (int column = 1; column < tree->model()->columnCount(tree->rootIndex()); ++column)
+      tree->resizeColumnToContents(column);
+  };
+  // The model adds a folder's rows in batches, some after it reports the folder read.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, fit);
 }
 
 }  // namespace
