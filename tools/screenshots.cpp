@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include "translation/interface_language.h"
 #include "translation/translation.h"
 #include "ui/field_dialog.h"
+#include "ui/files.h"
 #include "ui/import_editors.h"
 #include "ui/import_page.h"
 #include "ui/main_window.h"
@@ -171,6 +173,17 @@ std::vector<DialogShot> dialog_shots() {
       {"dialog-reset-rates", 5,
        [](qtui::Window& window) { qtui::reset_rates(window, window.period_end.substr(0, 4)); }},
       {"dialog-rules-status", 5, [](qtui::Window& window) { qtui::show_rules_status(window); }},
+      {"dialog-open-file", 1,
+       [](qtui::Window& window) {
+         // The data folder with a statement and a folder beside the book: the kinds of all of them.
+         std::filesystem::create_directories(window.data_folder / "Выписки");
+         std::ofstream(window.data_folder / "выписка.csv", std::ios::binary) << "Дата;Сумма\r\n";
+         QTimer::singleShot(50, &window, [&window] {
+           if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+             dialog->setDirectory(qtui::from_path(window.data_folder));
+         });
+         qtui::open_file_dialog(&window, {{"*", "Все файлы", true}, {"*.xlsx;*.csv;*.txt", "Выгрузки Kaspi", true}});
+       }},
   };
 }
 // ---------------------------------------------------------------------------

@@ -24,13 +24,13 @@ constexpr std::uintmax_t ui_settings_size_limit = 65'536;
 const QString translator_name = QStringLiteral("localDialogTranslator");
 
 // The Qt classes whose texts a user meets: message and button boxes, file,
-// print and page dialogs, the print preview, and the context menus of text,
-// date and number fields.
+// print and page dialogs with the kinds of their folders and drives, the print
+// preview, and the context menus of text, date and number fields.
 constexpr std::string_view dialog_contexts[] = {
     "QPlatformTheme",   "QGnomeTheme",        "QDialogButtonBox",    "QMessageBox",     "QFileDialog",
-    "QFileSystemModel", "QLineEdit",          "QWidgetTextControl",  "QAbstractSpinBox", "QPrintDialog",
-    "QPrintWidget",     "QPrintSettingsOutput", "QPrintPropertiesDialog", "QPageSetupWidget", "QCupsJobWidget",
-    "QPrintPreviewDialog"};
+    "QFileSystemModel", "QAbstractFileIconProvider", "QFileIconProvider", "QLineEdit", "QWidgetTextControl",
+    "QAbstractSpinBox", "QPrintDialog",       "QPrintWidget",        "QPrintSettingsOutput", "QPrintPropertiesDialog",
+    "QPageSetupWidget", "QCupsJobWidget",     "QPrintPreviewDialog"};
 
 // Texts of Qt's own dialogs, boxes and field menus, from the "Qt:" entries of the dictionary.
 class DialogTranslator : public QTranslator {

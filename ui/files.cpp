@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTreeView>
 #include <array>
 #include <deque>
 #include <fstream>
@@ -135,6 +139,48 @@ void save_bytes(const std::filesystem::path& data_folder, const std::filesystem:
   }
 }
 
+// The type column of the file dialogs in the interface language. Folders,
+// drives and links are named by the toolkit through the dialog translator; a
+// file is named by the toolkit from the type database of the system, which
+// speaks only the languages it carries, so outside English a file is named here
+// from its extension: "Файл HTML". The language is the one of the thread that
+// makes the dialog, whichever thread the model asks on.
+class FileKinds : public QFileIconProvider {
+ public:
+  FileKinds() : language_(i18n::current_language()) {}
+
+  QString type(const QFileInfo& info) const override {
+    if (language_ == 2 || !info.isFile()) return QFileIconProvider::type(info);
+    const QString suffix = info.suffix();
+    const QString kind = suffix.isEmpty() ? i18n::lookup_translation(QStringLiteral("Qt:File"), language_)
+                                          : i18n::lookup_translation(QStringLiteral("Qt:%1 File"), language_);
+    if (kind.isEmpty()) return QFileIconProvider::type(info);
+    return suffix.isEmpty() ? kind : kind.arg(suffix.toUpper());
+  }
+
+ private:
+  int language_;
+};
+
+// The toolkit's own (non-native) file dialog, its file kinds named by `kinds`.
+// The size, type and date columns fit what they show as a folder's rows come,
+// so that a kind longer than the toolkit's English one is not cut.
+void use_own_dialog(QFileDialog& dialog, FileKinds& kinds) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setIconProvider(&kinds);
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* model = tree != nullptr ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
+  if (model == nullptr) return;
+  const auto fit = [tree] {
+    tree->doItemsLayout();  // the view takes the new rows in before they are measured
+    for (int column = 1; column < tree->model()->columnCount(tree->rootIndex()); ++column)
+      tree->resizeColumnToContents(column);
+  };
+  // The model adds a folder's rows in batches, some after it reports the folder read.
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, fit);
+}
+
 }  // namespace
 
 QString filter_text(const std::vector<FieldOption>& filters) {
@@ -168,8 +214,12 @@ bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 std::optional<std::filesystem::path> open_file_dialog(QWidget* parent, const std::vector<FieldOption>& filters) {
   if (auto answer = take_file_answer()) return *answer;
-  const QString chosen = QFileDialog::getOpenFileName(parent, tr("Открыть файл"), QString(), filter_text(filters),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+  FileKinds kinds;
+  QFileDialog dialog(parent, tr("Открыть файл"), QString(), filter_text(filters));
+  use_own_dialog(dialog, kinds);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QString chosen = dialog.selectedFiles().value(0);
   if (chosen.isEmpty()) return std::nullopt;
   return to_path(chosen);
 }
@@ -178,8 +228,9 @@ std::optional<std::filesystem::path> save_file_dialog(QWidget* parent, const std
                                                       const std::vector<FieldOption>& filters) {
   if (auto answer = take_file_answer()) return *answer;
   if (QWidget* modal = QApplication::activeModalWidget()) parent = modal;
+  FileKinds kinds;
   QFileDialog dialog(parent, tr("Сохранить файл"), QString(), filter_text(filters));
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  use_own_dialog(dialog, kinds);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   const QString name = qstr(suggested);

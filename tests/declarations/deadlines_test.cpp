@@ -42,7 +42,7 @@ TEST(Deadlines, FormPeriodIsCheckedYearFirst) {
   EXPECT_EQ(thrown_text<std::invalid_argument>([] { check_form_period(2026, 5, 4); }), period_text);
   testing::LanguageScope english(2);
   EXPECT_EQ(thrown_text<std::invalid_argument>([] { check_form_period(2026, 5, 4); }),
-            "Check the number of the reporting period.");
+            "Check the reporting period number.");
 }
 
 }  // namespace

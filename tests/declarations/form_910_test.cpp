@@ -379,7 +379,7 @@ TEST(Form910, PreviewShowsWhatTheExportWouldRefuse) {
   EXPECT_EQ(translated.period, "Half-year 2 of 2026");
   EXPECT_EQ(translated.filing_due, "15.02.2027");
   EXPECT_EQ(translated.total_label, "Income tax payable");
-  EXPECT_EQ(translated.sheets[1].rows[0][0], "Main place");
+  EXPECT_EQ(translated.sheets[1].rows[0][0], "Main place of activity");
   EXPECT_EQ(translated.sheets[0].header[2], "July");
   EXPECT_EQ(translated.sheets[0].rows[0][8], "0");  // no owner month: zeros
   for (const std::string& text : testing::fixed_texts(translated)) {

@@ -405,8 +405,8 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
       {"Qt:pt", "пт", "", "pt", true, "пт"},
       {"Qt:Points (pt)", "Пункт (pt)", "", "Punkt (pt)", false, "Пункты (пт)"},
       // The English of an accountant, one term for each Russian one, and the calques it had before.
-      {"Движение по счёту", "Шот бойынша қозғалыс", "Account activity", "Hisob boʻyicha harakat", true},
-      {"Движение по счёту", "Шот бойынша қозғалыс", "Movement on the account", "Hisob boʻyicha harakat", false},
+      {"Движение по счёту", "Шот бойынша қозғалыс", "Account activity", "Hisobvaraq boʻyicha harakat", true},
+      {"Движение по счёту", "Шот бойынша қозғалыс", "Movement on the account", "Hisobvaraq boʻyicha harakat", false},
       {"Касса на начало даты, ₸", "Кассадағы бастапқы қалдық, ₸", "Opening cash on hand, ₸",
        "Kassadagi boshlangʻich qoldiq, ₸", true},
       {"Касса на начало даты, ₸", "Кассадағы бастапқы қалдық, ₸", "Cash at the start of that date, ₸",
@@ -424,6 +424,22 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
       {"Добавить операцию", "Операция қосу", "Add operation", "Operatsiya qoʻshish", false},
       {"Повтор в старой базе", "Ескі дерекқордағы қайталау", "Repeat in the old database",
        "Eski maʼlumotlar bazasidagi takror", false},
+      // A base, a cap, a room, an account and a sales report as a native bookkeeper names them.
+      {"База СО", "ӘА базасы", "Social contributions base", "Ijtimoiy ajratmalar bazasi", true},
+      {"База СО", "ӘА базасы", "Base of the social contributions", "Ijtimoiy ajratmalar bazasi", false},
+      {"Верхняя граница базы ОПВР, МЗП", "ЖМЗЖ базасының жоғарғы шегі, ЕТЖ", "Cap of the employer pension contribution base, minimum wages",
+       "Ish beruvchining majburiy pensiya badallari bazasining yuqori chegarasi, eng kam ish haqi hisobida", false},
+      {"Помещение", "Кеңсе немесе пәтер", "Office or flat", "Ofis yoki xonadon", true},
+      {"Помещение", "Үй-жай", "Premises", "Xona", false},
+      {"Остаток на счёте", "Шоттағы қалдық", "Account balance", "Hisobvaraqdagi qoldiq", true},
+      {"Остаток на счёте", "Шоттағы қалдық", "Account balance", "Hisobdagi qoldiq", false},
+      {"Предварительный расчёт", "Алдын ала есеп", "Provisional calculation", "Taxminiy hisob", false},
+      {"Отчёт продаж", "Сатылым есебі", "Sales report", "Sotuvlar hisoboti", true},
+      {"Отчёт продаж", "POS сату есебі", "Sales report", "Savdo hisoboti", false},
+      {"Укажите выписку счёта или отчёт POS.", "Шот үзіндісін немесе POS есебін көрсетіңіз.",
+       "Choose an account statement or a POS report.", "Hisobvaraq koʻchirmasi yoki POS hisobotini tanlang.", false},
+      {"ОПВР", "ЖМЗЖ", "Employer pension contributions", "Ish beruvchining majburiy pensiya badallari", false},
+      {"ОПВ", "МЗЖ", "Pension contributions", "Majburiy pensiya badallari", false},
   };
   for (const Case& c : cases) {
     const QJsonArray entry{QString::fromUtf8(c.qt_russian), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english),

@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,10 +25,14 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <map>
 #include <memory>
 
+#include "test_support.h"
 #include "translation/interface_language.h"
 #include "translation/translation.h"
+#include "ui/files.h"
+#include "window_fixture.h"
 
 namespace soleprop {
 namespace {
@@ -209,6 +214,91 @@ TEST_P(QtDialogTexts, TextAndDateFieldMenusAreTranslated) {
   if (language == 1) {
     for (const QString& text : texts + date_texts) EXPECT_FALSE(english_left(text)) << text.toStdString();
   }
+}
+
+// The type column of the program's own open or save dialog over a folder it
+// has not shown yet, name by name, read while the dialog runs.
+std::map<std::string, std::string> kinds_shown(const std::filesystem::path& folder, bool save) {
+  std::map<std::string, std::string> kinds;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    tree->setColumnWidth(2, 30);  // as narrow as a width kept from an earlier session may be
+    QAbstractItemModel* model = tree->model();
+    dialog->setDirectory(qtui::from_path(folder));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), qt_text("Type", i18n::current_language()));
+    testing::settle_until([&] { return model->rowCount(tree->rootIndex()) == 4; });
+    for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+      const QModelIndex name = model->index(row, 0, tree->rootIndex());
+      const QModelIndex kind = model->index(row, 2, tree->rootIndex());
+      kinds[name.data().toString().toStdString()] = kind.data().toString().toStdString();
+    }
+    // The type column is wide enough for every kind it shows.
+    const auto all_fit = [&] {
+      for (const auto& [name, kind] : kinds) {
+        if (tree->fontMetrics().horizontalAdvance(QString::fromStdString(kind)) >= tree->columnWidth(2)) return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(testing::settle_until(all_fit)) << "type column " << tree->columnWidth(2) << " px";
+    dialog->reject();
+  });
+  const std::vector<qtui::FieldOption> filters = {{"*", "Все файлы", true}};
+  const auto chosen = save ? qtui::save_file_dialog(nullptr, "отчёт.html", filters)
+                           : qtui::open_file_dialog(nullptr, filters);
+  EXPECT_FALSE(chosen.has_value());
+  return kinds;
+}
+
+// A folder, files with and without an extension: every kind the dialogs show
+// is in the interface language, not the toolkit's English.
+TEST(ProgramFileDialogs, NameFoldersAndFilesInTheInterfaceLanguage) {
+  const QFont previous_font = QApplication::font();
+  QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));  // the program's font
+  const testing::TemporaryFolder root;
+  int shown = 0;
+  // A new folder for each dialog: the dialog opens where the last one was left.
+  const auto sample = [&] {
+    const std::filesystem::path folder = root.path() / std::to_string(++shown);
+    std::filesystem::create_directories(folder / "выписки");
+    testing::write_file(folder / "отчёт.html", "<html></html>");
+    testing::write_file(folder / "копия.sqlite3", "SQLite format 3");
+    testing::write_file(folder / "README", "text");
+    return folder;
+  };
+  struct Expected {
+    int language;
+    std::string folder;
+    std::string html;
+    std::string sqlite;
+    std::string no_extension;
+  };
+  const Expected cases[] = {{0, "Папка", "Файл HTML", "Файл SQLITE3", "Файл"},
+                            {1, "Қалта", "HTML файлы", "SQLITE3 файлы", "Файл"},
+                            {3, "Jild", "HTML fayli", "SQLITE3 fayli", "Fayl"}};
+  for (const bool save : {false, true}) {
+    for (const Expected& expected : cases) {
+      i18n::apply_language(expected.language);
+      const auto kinds = kinds_shown(sample(), save);
+      const std::string code(i18n::language_code(expected.language));
+      ASSERT_EQ(kinds.size(), 4u) << code;
+      EXPECT_EQ(kinds.at("выписки"), expected.folder) << code;
+      EXPECT_EQ(kinds.at("отчёт.html"), expected.html) << code;
+      EXPECT_EQ(kinds.at("копия.sqlite3"), expected.sqlite) << code;
+      EXPECT_EQ(kinds.at("README"), expected.no_extension) << code;
+    }
+    // English keeps the toolkit's own kinds.
+    i18n::apply_language(2);
+    const auto kinds = kinds_shown(sample(), save);
+    ASSERT_EQ(kinds.size(), 4u);
+    EXPECT_EQ(kinds.at("выписки"), "Folder");
+    EXPECT_FALSE(kinds.at("отчёт.html").empty());
+    EXPECT_NE(kinds.at("отчёт.html"), "Файл HTML");
+  }
+  i18n::apply_language(0);
+  QApplication::setFont(previous_font);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtDialogTexts, ::testing::Values(1, 2, 3), [](const auto& info) {
