@@ -10,6 +10,7 @@ packages=(
   libmimalloc-dev
   libgtest-dev
   xvfb xauth fonts-dejavu-core
+  poppler-utils  # pdftotext: the tests read printed pages back
   clang-14 libclang-rt-14-dev
   python3 openssl
   locales

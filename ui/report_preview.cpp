@@ -16,14 +16,10 @@
 #include <QResizeEvent>
 #include <QTextBrowser>
 #include <QTextDocument>
-#include <QTextFrame>
-#include <QTextFrameFormat>
-#include <QAbstractTextDocumentLayout>
 #include <QTextOption>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <stdexcept>
 
 #include "translation/translation.h"
@@ -261,49 +257,16 @@ void FormPreviewView::resizeEvent(QResizeEvent* event) {
   fitInView(sceneRect(), Qt::KeepAspectRatio);
 }
 
-namespace {
-
-// A report as it was last printed from a dialog: the document laid out on the
-// pages of its printer. It stays with the dialog until the next print or until
-// the dialog closes, the printer with it, since the layout measures on it.
-class PrintedReport : public QObject {
- public:
-  explicit PrintedReport(QObject* parent) : QObject(parent), printer(QPrinter::HighResolution), document(this) {
-    setObjectName(QStringLiteral("printedReportHolder"));
-    document.setObjectName(QStringLiteral("printedReport"));
-  }
-
-  QPrinter printer;
-  QTextDocument document;
-};
-
-}  // namespace
-
-void lay_out_for_printing(QTextDocument& document, QPrinter& printer) {
-  document.documentLayout()->setPaintDevice(&printer);
-  // Two centimetres around the text on every side, in pixels of the screen
-  // that the layout scales to the printer.
-  constexpr double margin = 2 / 2.54 * 96;
-  QTextFrameFormat frame = document.rootFrame()->frameFormat();
-  frame.setMargin(margin);
-  document.rootFrame()->setFrameFormat(frame);
-  // Pages of the printer's paintable area: printing draws this very layout.
-  document.setPageSize(QSizeF(printer.width(), printer.height()));
-}
-
 void print_report_html(QWidget* parent, const std::string& html, const QString& style_sheet) {
-  std::unique_ptr<PrintedReport> report(new PrintedReport(nullptr));
-  QTextDocument& document = report->document;
+  QPrinter printer(QPrinter::HighResolution);
+  if (!print_dialog(parent, printer)) return;
+  // A document without a page size of its own: printing lays it out on the
+  // printer's pages with margins of 2 cm and numbers each page at its foot.
+  QTextDocument document;
   document.setDefaultFont(parent != nullptr ? parent->font() : QApplication::font());
   document.setDefaultStyleSheet(style_sheet);
   document.setHtml(qstr(html));
-  if (!print_dialog(parent, report->printer)) return;
-  lay_out_for_printing(document, report->printer);
-  document.print(&report->printer);
-  if (parent == nullptr) return;
-  for (QObject* earlier : parent->findChildren<QObject*>(QStringLiteral("printedReportHolder"), Qt::FindDirectChildrenOnly))
-    delete earlier;
-  report.release()->setParent(parent);
+  document.print(&printer);
 }
 
 void save_report_html(Window& window, const std::string& html) {

@@ -10,9 +10,6 @@
 
 #include "declarations/form_preview.h"
 
-class QPrinter;
-class QTextDocument;
-
 namespace soleprop::qtui {
 
 class Window;
@@ -39,12 +36,7 @@ QString form_table_title(const PreviewTable& table);
 void save_report_html(Window& window, const std::string& html);
 // Prints the HTML document through the print dialog; the document takes the font of
 // `parent` and, beneath the document's own styles, `style_sheet`.
-// The document printed last from `parent` stays with it, laid out as printed, as
-// its child QTextDocument "printedReport".
 void print_report_html(QWidget* parent, const std::string& html, const QString& style_sheet = {});
-// Lays the document out on the printer's pages with margins of 2 cm: printing
-// then draws this layout as it is.
-void lay_out_for_printing(QTextDocument& document, QPrinter& printer);
 
 // The form preview drawn on a scene that is scaled to fit the view.
 class FormPreviewView : public QGraphicsView {

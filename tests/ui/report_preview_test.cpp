@@ -23,6 +23,7 @@
 #include "translation/translation.h"
 #include "ui/files.h"
 #include "ui/main_window.h"
+#include "ui/printed_pages.h"
 #include "ui/widget_kit.h"
 #include "ui/window_fixture.h"
 
@@ -359,7 +360,10 @@ TEST(ReportPreview, FormPreviewPrintsAndSavesTheCallersDocument) {
   const fs::path pdf = folder.path() / "Форма 910.pdf";
   const fs::path saved = folder.path() / "Отчёт.html";
   const FormPreview preview = form(true);
-  const std::string html = "<html><body><h1>Документ декларации</h1><p>Строка 910.00.001</p></body></html>";
+  // The caller's document runs over several pages.
+  std::string html = "<html><body><h1>Документ декларации</h1>";
+  for (int line = 1; line <= 150; ++line) html += "<p>Строка 910.00." + std::to_string(line) + "</p>";
+  html += "</body></html>";
   bool printed_asked = false;
   testing::answer_next_modal([&](QWidget* modal) {
     auto* view = modal->findChild<qtui::FormPreviewView*>();
@@ -385,10 +389,21 @@ TEST(ReportPreview, FormPreviewPrintsAndSavesTheCallersDocument) {
   });
   window.preview_report("Форма 910.00", html, &preview);
   EXPECT_TRUE(printed_asked);
-  const std::string bytes = testing::read_file(pdf);
-  ASSERT_GE(bytes.size(), 5U);
-  EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
-  EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
+  // The caller's document is printed, not the form on screen, every line of
+  // it, on pages numbered at their feet.
+  const std::vector<testing::PrintedPage> pages = testing::printed_pages(qtui::from_path(pdf));
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(testing::line_text(testing::printed_lines(pages.front()).front()), QString::fromUtf8("Документ декларации"));
+  int lines = 0;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i);
+    testing::expect_page_number_at_foot(pages[i], static_cast<int>(i) + 1);
+    for (const testing::PrintedWord& word : pages[i].words) {
+      EXPECT_FALSE(word.text.contains(QString::fromUtf8("черновик"))) << word.text.toStdString();
+      if (word.text.startsWith(QStringLiteral("910.00."))) ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 150);
   EXPECT_EQ(testing::read_file(saved), html);
   EXPECT_EQ(testing::find<QLabel>(window, "message")->text(), qtui::tr("Отчёт сохранён."));
 }

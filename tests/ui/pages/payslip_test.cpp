@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPrinter>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextTable>
@@ -17,6 +15,7 @@
 #include <memory>
 
 #include "ui/pages/payroll_fixture.h"
+#include "ui/printed_pages.h"
 #include "test_support.h"
 #include "translation/translation.h"
 #include "ui/files.h"
@@ -103,15 +102,14 @@ TEST(Payslip, PageFollowsTheInterfaceLanguage) {
   EXPECT_EQ(english.find("Начислено"), std::string::npos);
 }
 
-// The narrowest room on screen between the end of a label and the start of its
-// amount, over the rows of the document's table; -1 without a table.
-double narrowest_gap(QTextDocument& document) {
+// The room on screen between the end of a label and the start of its amount,
+// in pixels, per row of the document's table, by the label's text.
+std::vector<std::pair<QString, double>> shown_gaps(QTextDocument& document) {
   QAbstractTextDocumentLayout* layout = document.documentLayout();
-  double gap = -1;
+  std::vector<std::pair<QString, double>> gaps;
   for (QTextFrame* frame : document.rootFrame()->childFrames()) {
     auto* table = qobject_cast<QTextTable*>(frame);
     if (table == nullptr || table->columns() < 2) continue;
-    gap = std::numeric_limits<double>::max();
     for (int r = 0; r < table->rows(); ++r) {
       const QTextBlock label = table->cellAt(r, 0).firstCursorPosition().block();
       const QTextBlock amount = table->cellAt(r, 1).firstCursorPosition().block();
@@ -119,10 +117,24 @@ double narrowest_gap(QTextDocument& document) {
       const QTextLine amount_line = amount.layout()->lineAt(0);
       const double label_end = layout->blockBoundingRect(label).left() + label_line.cursorToX(label.length() - 1);
       const double amount_start = layout->blockBoundingRect(amount).left() + amount_line.cursorToX(0);
-      gap = std::min(gap, amount_start - label_end);
+      gaps.emplace_back(label.text(), amount_start - label_end);
     }
   }
-  return gap;
+  return gaps;
+}
+
+// The room on a printed page between the end of the label and the start of
+// the amount on the label's line of print, in points; -1 without that line.
+double printed_gap(const testing::PrintedPage& page, const QString& label) {
+  const QStringList words = label.split(QLatin1Char(' '));
+  const auto n = static_cast<std::size_t>(words.size());
+  for (const auto& line : testing::printed_lines(page)) {
+    if (line.size() <= n) continue;
+    bool match = true;
+    for (std::size_t i = 0; i < n && match; ++i) match = line[i].text == words[static_cast<qsizetype>(i)];
+    if (match) return line[n].box.left() - line[n - 1].box.right();
+  }
+  return -1;
 }
 
 // One employee with an accrual of March 2026, shown in the ledger.
@@ -132,7 +144,7 @@ void accrue_march(PayrollWindow& page, const char* name, const char* gross) {
   page.reload();
 }
 
-TEST(Payslip, LabelsStandApartFromTheirAmountsAndTheSavedPageIsAsBuilt) {
+TEST(Payslip, LabelsStandApartFromTheirAmountsInPrintAsOnScreenAndTheSavedPageIsAsBuilt) {
   PayrollWindow page;
   accrue_march(page, "Асель", "277500");
   QTemporaryDir folder;
@@ -142,20 +154,46 @@ TEST(Payslip, LabelsStandApartFromTheirAmountsAndTheSavedPageIsAsBuilt) {
     page.window().rebuild_page();
     settle();
     const QString saved = folder.filePath(QStringLiteral("payslip-%1.html").arg(language));
-    double gap = -1;
+    const QString pdf = folder.filePath(QStringLiteral("payslip-%1.pdf").arg(language));
+    std::vector<std::pair<QString, double>> shown;
+    double screen_dpi = 0;
     when_modal("Асель · 2026-03", [&](QWidget* preview) {
       auto* browser = preview->findChild<QTextBrowser*>();
       ASSERT_NE(browser, nullptr);
-      gap = narrowest_gap(*browser->document());
+      shown = shown_gaps(*browser->document());
+      screen_dpi = browser->logicalDpiX();
       qtui::set_next_file_dialog_answer(saved);
       press_button(preview, "Сохранить HTML…");
+      qtui::set_next_print_dialog_answer([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+      });
+      press_button(preview, "Печать…");
       press_button(preview, "Закрыть");
     });
     page.press_page("Расчётный листок");
-    // Clear room in every row, the longest label's included.
-    EXPECT_GE(gap, 12.0);
+    ASSERT_EQ(shown.size(), 10u);
     // The room is the view's own: the saved page is the payslip as built.
     EXPECT_EQ(testing::read_file(saved.toStdString()), qtui::payslip_html(page.snapshot()["payroll"][0]));
+
+    const std::vector<testing::PrintedPage> printed = testing::printed_pages(pdf);
+    ASSERT_EQ(printed.size(), 1u);
+    testing::expect_page_number_at_foot(printed.front(), 1);
+    double narrowest_shown = std::numeric_limits<double>::max();
+    double narrowest_printed = std::numeric_limits<double>::max();
+    for (const auto& [label, gap] : shown) {
+      SCOPED_TRACE(label.toStdString());
+      // In pixels of the screen, from points of the page.
+      const double printed_pixels = printed_gap(printed.front(), label) * screen_dpi / 72;
+      ASSERT_GT(printed_pixels, 0);
+      narrowest_shown = std::min(narrowest_shown, gap);
+      narrowest_printed = std::min(narrowest_printed, printed_pixels);
+    }
+    // Clear room in every row, the longest label's included, on screen and
+    // on paper alike.
+    EXPECT_GE(narrowest_shown, 12.0);
+    EXPECT_NEAR(narrowest_printed, narrowest_shown, 2.0);
   }
   i18n::set_current_language(0);
   qtui::clear_dialog_answers();
@@ -172,33 +210,24 @@ TEST(Payslip, OpenedFromTheLedgerPrintedAndAFailedRowShowsItsError) {
     printer.setOutputFileName(pdf);
     return true;
   });
-  // The narrowest room between a label and its amount in the document as it
-  // was printed, laid out on the printer's pages, in widths of a digit there.
-  double printed_gap = -1;
   QString shown;
   when_modal("Асель <Ко> · 2026-03", [&](QWidget* preview) {
     auto* browser = preview->findChild<QTextBrowser*>();
     ASSERT_NE(browser, nullptr);
     shown = browser->toPlainText();
     press_button(preview, "Печать…");
-    auto* printed = preview->findChild<QTextDocument*>("printedReport");
-    ASSERT_NE(printed, nullptr);
-    QPaintDevice* device = printed->documentLayout()->paintDevice();
-    ASSERT_NE(device, nullptr);
-    // Laid out for the printer, not the screen.
-    EXPECT_GT(device->logicalDpiX(), 2 * browser->logicalDpiX());
-    EXPECT_EQ(printed->pageCount(), 1);
-    printed_gap = narrowest_gap(*printed) / QFontMetricsF(printed->defaultFont(), device).horizontalAdvance(QLatin1Char('0'));
     press_button(preview, "Закрыть");
   });
   page.press_page("Расчётный листок");
   qtui::clear_dialog_answers();
   EXPECT_TRUE(shown.startsWith(q("Расчёт зарплаты\nАсель <Ко> · 2026-03"))) << shown.toStdString();
-  QFile printed(pdf);
-  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(printed.read(5) == "%PDF-");
-  // Printed, "Полная стоимость" stands apart from its amount as on screen.
-  EXPECT_GE(printed_gap, 2.0);
+  // The printed page shows the name as written, not as markup.
+  const std::vector<testing::PrintedPage> printed = testing::printed_pages(pdf);
+  ASSERT_EQ(printed.size(), 1u);
+  const auto lines = testing::printed_lines(printed.front());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(testing::line_text(lines[0]), q("Расчёт зарплаты"));
+  EXPECT_EQ(testing::line_text(lines[1]), q("Асель <Ко> · 2026-03"));
 
   // A row whose calculation failed has no payslip: its error is shown instead.
   page.window().snapshot["payroll"][0]["payroll_error"] = "Нет проверенных правил на 2026 год.";
