@@ -15,7 +15,8 @@
 #include "platform/crypto.h"
 #include "platform/utf.h"
 
-// A pull scanner over the UTF-8 bytes of the document. Every token is checked
+// A pull scanner over the UTF-8 bytes of the document (those of another
+// encoding come converted into its window). Every token is checked
 // in full before it is reported, so the nodes before an error are exactly the
 // well-formed ones; text is converted to UTF-16 once, into buffers that keep
 // their memory from token to token.

@@ -14,7 +14,8 @@
 //   element with more than max_attributes attributes (namespace declarations
 //   among them);
 // - every well-formedness error of XML 1.0 and of its namespaces (an undeclared
-//   prefix among them), malformed UTF-8 and any other declared encoding.
+//   prefix among them), malformed UTF-8 and any other declared encoding;
+//   malformed UTF-16 where it comes, after the nodes before it, as with UTF-8.
 // Names are local names: the namespace prefix is dropped. A text longer than
 // text_piece bytes comes as several text nodes, one after another, each cut
 // where no character, reference or line end is cut in two.
