@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/code_pages.h"
+#include "platform/crypto.h"
 #include "platform/utf.h"
 
-// A pull scanner over the UTF-8 bytes of the document. Every token is checked
+// A pull scanner over the UTF-8 bytes of the document (those of another
+// encoding come converted into its window). Every token is checked
 // in full before it is reported, so the nodes before an error are exactly the
 // well-formed ones; text is converted to UTF-16 once, into buffers that keep
 // their memory from token to token.
@@ -73,6 +78,25 @@ bool is_name_char(char32_t c) { return is_name_start(c) || c == 0xB7 || in_range
 // bytes; 0 for anything malformed.
 std::size_t decode_utf8(const char* p, const char* end, char32_t& value) {
   return decode_utf8_at(std::string_view(p, static_cast<std::size_t>(end - p)), 0, value);
+}
+
+char* put_utf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
 }
 
 char16_t* put_unit(char16_t* out, char32_t c) {
@@ -182,7 +206,188 @@ class Units {
 
 constexpr std::u16string_view xml_namespace = u"http://www.w3.org/XML/1998/namespace";
 constexpr std::u16string_view xmlns_namespace = u"http://www.w3.org/2000/xmlns/";
-constexpr std::size_t few_attributes = 8;  // compared pairwise; more are sorted
+constexpr std::size_t few_attributes = 8;  // compared pairwise; more go through a table of their hashes
+
+// SipHash-1-3 under a key drawn once for the process, so that a document
+// cannot choose names that fall on one place of the tables below: their cost
+// stays in proportion to the names' bytes. `tweak` joins a second key part.
+struct HashKey {
+  std::uint64_t k0 = 0x0706050403020100;
+  std::uint64_t k1 = 0x0F0E0D0C0B0A0908;
+};
+
+const HashKey& hash_key() {
+  static const HashKey key = [] {
+    HashKey made;
+    if (const auto bytes = random_bytes(sizeof made); bytes && bytes->size() == sizeof made) {
+      std::memcpy(&made.k0, bytes->data(), 8);
+      std::memcpy(&made.k1, bytes->data() + 8, 8);
+    } else {
+      // No generator: at least where this process was loaded and when it started.
+      int local = 0;
+      made.k0 ^= reinterpret_cast<std::uintptr_t>(&local);
+      made.k1 ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return made;
+  }();
+  return key;
+}
+
+std::uint64_t keyed_hash(const void* data, std::size_t size, std::uint64_t tweak = 0) {
+  const HashKey& key = hash_key();
+  std::uint64_t v0 = (key.k0 ^ tweak) ^ 0x736F6D6570736575;
+  std::uint64_t v1 = key.k1 ^ 0x646F72616E646F6D;
+  std::uint64_t v2 = (key.k0 ^ tweak) ^ 0x6C7967656E657261;
+  std::uint64_t v3 = key.k1 ^ 0x7465646279746573;
+  const auto round = [&] {
+    v0 += v1;
+    v1 = std::rotl(v1, 13);
+    v1 ^= v0;
+    v0 = std::rotl(v0, 32);
+    v2 += v3;
+    v3 = std::rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = std::rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = std::rotl(v1, 17);
+    v1 ^= v2;
+    v2 = std::rotl(v2, 32);
+  };
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  const std::size_t whole = size & ~std::size_t{7};
+  for (std::size_t i = 0; i < whole; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    v3 ^= word;
+    round();
+    v0 ^= word;
+  }
+  std::uint64_t last = static_cast<std::uint64_t>(size) << 56;
+  for (std::size_t k = size - whole; k > 0; --k) last |= static_cast<std::uint64_t>(bytes[whole + k - 1]) << (8 * (k - 1));
+  v3 ^= last;
+  round();
+  v0 ^= last;
+  v2 ^= 0xFF;
+  round();
+  round();
+  round();
+  return v0 ^ v1 ^ v2 ^ v3;
+}
+
+std::uint64_t keyed_hash(std::string_view text, std::uint64_t tweak = 0) {
+  return keyed_hash(text.data(), text.size(), tweak);
+}
+std::uint64_t keyed_hash(std::u16string_view text) { return keyed_hash(text.data(), text.size() * sizeof(char16_t)); }
+
+// A namespace declaration in force, hiding the one of the same prefix before it.
+struct Binding {
+  std::string prefix;  // empty for the default namespace
+  std::u16string uri;
+  std::size_t hidden;  // the binding of the same prefix it hides, or npos
+  std::uint64_t prefix_hash = 0;
+  // Of the URI, taken when an element has so many prefixed attributes that their hashes are compared.
+  mutable std::optional<std::uint64_t> uri_hash;
+  std::uint64_t namespace_hash() const {
+    if (!uri_hash) uri_hash = keyed_hash(uri);
+    return *uri_hash;
+  }
+};
+
+// The binding in force for each prefix, as indexes into the bindings: open
+// addressing by the prefixes' hashes, at most half full, an entry removed by
+// moving back those after it that it kept from their places.
+class PrefixTable {
+ public:
+  static constexpr std::size_t none = std::string_view::npos;
+
+  std::size_t find(std::string_view prefix, std::uint64_t hash, const std::vector<Binding>& bindings) const {
+    const std::size_t slot = slot_of(prefix, hash, bindings);
+    return slot == none || slots_[slot] == 0 ? none : slots_[slot] - 1;
+  }
+  // The binding `index` (whose prefix and hash these are) is in force for its prefix.
+  void set(std::size_t index, const std::vector<Binding>& bindings) {
+    if (2 * (count_ + 1) > slots_.size()) grow(bindings);
+    const Binding& binding = bindings[index];
+    const std::size_t slot = slot_of(binding.prefix, binding.prefix_hash, bindings);
+    if (slots_[slot] == 0) ++count_;
+    slots_[slot] = static_cast<std::uint32_t>(index + 1);
+  }
+  void erase(std::string_view prefix, std::uint64_t hash, const std::vector<Binding>& bindings) {
+    std::size_t hole = slot_of(prefix, hash, bindings);
+    if (hole == none || slots_[hole] == 0) return;
+    slots_[hole] = 0;
+    --count_;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
+      const std::size_t home = bindings[slots_[next] - 1].prefix_hash & mask;
+      // It stays when its home lies after the hole, up to where it is.
+      if (((next - home) & mask) < ((next - hole) & mask)) continue;
+      slots_[hole] = slots_[next];
+      slots_[next] = 0;
+      hole = next;
+    }
+  }
+
+ private:
+  // The slot that holds the prefix, or the empty one where it would go.
+  std::size_t slot_of(std::string_view prefix, std::uint64_t hash, const std::vector<Binding>& bindings) const {
+    if (slots_.empty()) return none;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == 0) return slot;
+      const Binding& binding = bindings[slots_[slot] - 1];
+      if (binding.prefix_hash == hash && binding.prefix == prefix) return slot;
+    }
+  }
+  void grow(const std::vector<Binding>& bindings) {
+    std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint32_t entry : old) {
+      if (entry == 0) continue;
+      std::size_t slot = bindings[entry - 1].prefix_hash & mask;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask;
+      slots_[slot] = entry;
+    }
+  }
+
+  std::vector<std::uint32_t> slots_;  // a binding's index + 1; 0 for an empty slot
+  std::size_t count_ = 0;
+};
+
+// Whether the keys of one element (a name, and a namespace for an expanded
+// name) are all different: a table of their hashes, linear in their bytes.
+class DistinctKeys {
+ public:
+  void clear(std::size_t expected) {
+    keys_.clear();
+    slots_.assign(std::max<std::size_t>(16, std::bit_ceil(2 * expected)), 0);
+  }
+  // False when an equal key came before.
+  bool add(std::string_view name, std::u16string_view uri, std::uint64_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == 0) {
+        keys_.push_back({hash, name, uri});
+        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
+        return true;
+      }
+      const Key& key = keys_[slots_[slot] - 1];
+      if (key.hash == hash && key.name == name && key.uri == uri) return false;
+    }
+  }
+
+ private:
+  struct Key {
+    std::uint64_t hash;
+    std::string_view name;
+    std::u16string_view uri;
+  };
+  std::vector<Key> keys_;
+  std::vector<std::uint32_t> slots_;
+};
 
 // A qualified name as the document writes it.
 struct QName {
@@ -231,13 +436,41 @@ std::size_t piece_length(std::string_view rest, std::string_view close, bool ref
   return rest.find(close, XmlReader::text_piece + 1);
 }
 
+// The bytes of `bytes` handed out in order, as a source of pieces.
+XmlReader::Source pieces_of(std::string_view bytes) {
+  return [bytes](char* out, std::size_t room) mutable {
+    const std::size_t length = std::min(room, bytes.size());
+    if (length != 0) std::memcpy(out, bytes.data(), length);
+    bytes.remove_prefix(length);
+    return length;
+  };
+}
+
+// The UTF-8 of each byte of Windows-1251, at most three bytes long.
+struct Cp1251Utf8 {
+  std::array<std::array<char, 3>, 256> bytes{};
+  std::array<unsigned char, 256> length{};
+};
+const Cp1251Utf8& cp1251_utf8() {
+  static const Cp1251Utf8 table = [] {
+    Cp1251Utf8 made;
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      const char32_t unit = decode_cp1251(std::string_view(&c, 1))[0];
+      made.length[b] = static_cast<unsigned char>(put_utf8(made.bytes[b].data(), unit) - made.bytes[b].data());
+    }
+    return made;
+  }();
+  return table;
+}
+
 }  // namespace
 
 struct XmlReader::State {
-  explicit State(std::string_view bytes) { begin(bytes); }
+  explicit State(std::string_view bytes) { begin(bytes, false); }
   explicit State(Source source);
 
-  void begin(std::string_view bytes);
+  void begin(std::string_view bytes, bool in_pieces);
   Node next();
 
   // Each of these reports the error itself and returns Node::error or false.
@@ -257,12 +490,24 @@ struct XmlReader::State {
   bool comment();
   bool processing_instruction();
   bool xml_declaration(const char* at);
-  bool read_as(std::string_view encoding, const char*& at);
+  bool read_as(std::string_view encoding);
   bool outside_root();
   bool pull();
-  bool token_in_window() const;
+  enum class Input { utf16le, utf16be, cp1251, latin1 };
+  void convert_from(Input from, std::string_view head, Source rest, bool at_start);
+  std::size_t converted(char* out, std::size_t room);
+  // How far the next token has been looked through while more of it comes in,
+  // so that each piece is looked through once: offsets from p.
+  struct TokenScan {
+    std::size_t at = 0;      // looked through up to here
+    char quote = 0;          // in a start tag: the quote of the value there
+    std::size_t opened = 0;  // where that value began
+    std::size_t values = 0;  // bytes of the values before it
+  };
+  bool token_in_window(TokenScan& scan) const;
   void ensure_token() {
-    while (more && !token_in_window() && pull()) {
+    TokenScan scan;
+    while (more && !token_in_window(scan) && pull()) {
     }
   }
 
@@ -272,7 +517,7 @@ struct XmlReader::State {
                      std::size_t& length) const;
   bool check_chars(const char* from, const char* to) const;
   bool check_attributes();
-  const std::u16string* namespace_of(std::string_view prefix) const;
+  const Binding* namespace_of(std::string_view prefix) const;
   void set_name(std::string_view local) {
     name_length = static_cast<std::size_t>(widen(local, name.room(0, local.size())) - name.at(0));
   }
@@ -280,10 +525,10 @@ struct XmlReader::State {
     open_names.resize(open.back().name_at);
     while (bindings.size() > open.back().bindings) {
       const Binding& binding = bindings.back();
-      if (binding.hidden == std::string_view::npos) {
-        in_force.erase(binding.prefix);
+      if (binding.hidden == PrefixTable::none) {
+        in_force.erase(binding.prefix, binding.prefix_hash, bindings);
       } else {
-        in_force[binding.prefix] = binding.hidden;
+        in_force.set(binding.hidden, bindings);
       }
       bindings.pop_back();
     }
@@ -292,7 +537,16 @@ struct XmlReader::State {
     if (open.empty()) root_closed = true;
   }
 
-  std::string owned;  // the document as UTF-8 when it came in another encoding
+  // A document in UTF-16, Windows-1251 or ISO-8859-1 comes into the window as
+  // UTF-8, converted a piece at a time from what `raw_more` gives: the bytes not
+  // converted yet are raw[raw_at...], and the document is refused once they
+  // turn out malformed.
+  Input input = Input::cp1251;
+  std::optional<Input> declared;  // the encoding the XML declaration named, till it ends
+  Source raw_more;
+  std::vector<char> raw;
+  std::size_t raw_at = 0;
+  bool raw_malformed = false;
   // A document read in pieces: what has not been read yet, from the first piece
   // not yet dropped, and where the rest comes from until it is all here.
   std::unique_ptr<char[]> window;
@@ -323,20 +577,17 @@ struct XmlReader::State {
     std::size_t value_at = 0;
     std::size_t value_length = 0;
     bool declaration = false;                    // xmlns or xmlns:prefix
-    const std::u16string* uri = nullptr;  // of a prefixed attribute
+    const Binding* binding = nullptr;  // of a prefixed attribute's namespace
   };
   std::vector<Attribute> attributes;
   Units attribute_units;
   std::vector<std::pair<std::string_view, std::u16string_view>> keys;  // for the uniqueness checks
+  DistinctKeys distinct;
+  std::vector<const Binding*> key_bindings;  // the namespace of each expanded name among the keys
 
   // Names and prefixes are kept apart from the document, which may be dropped behind the reader.
-  struct Binding {
-    std::string prefix;  // empty for the default namespace
-    std::u16string uri;
-    std::size_t hidden;  // the binding of the same prefix it hides, or npos
-  };
   std::vector<Binding> bindings;
-  std::map<std::string, std::size_t, std::less<>> in_force;  // prefix -> its binding
+  PrefixTable in_force;
   struct Open {
     std::size_t name_at;  // the qualified name in open_names
     std::size_t name_length;
@@ -346,18 +597,11 @@ struct XmlReader::State {
   std::string open_names;
 };
 
-// The first pieces, enough to tell the encoding by; a UTF-16 document is taken
-// whole, as it is converted whole.
+// The first pieces, enough to tell the encoding by.
 XmlReader::State::State(Source source) : more(std::move(source)) {
   while (window_size < 3 && pull()) {
   }
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(window[i]); };
-  if (window_size >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF) ||
-                           (byte(0) == '<' && byte(1) == 0) || (byte(0) == 0 && byte(1) == '<'))) {
-    while (pull()) {
-    }
-  }
-  begin(std::string_view(window.get(), window_size));
+  begin(std::string_view(window.get(), window_size), true);
 }
 
 // Has the next piece of a document read in pieces written behind the window;
@@ -392,51 +636,156 @@ bool XmlReader::State::pull() {
   start = start_at == std::string::npos ? nullptr : data + start_at;
   p = data + at;
   end = data + window_size;
-  if (got == 0) more = nullptr;
+  if (got == 0) {
+    more = nullptr;
+    if (raw_malformed) refuse("malformed UTF-16");
+  }
   return got != 0;
+}
+
+// From here on the document is `head` and then what `rest` gives, in `from`,
+// converted to UTF-8 as the window asks for more. `at_start`: nothing of the
+// document came before, so an XML declaration may begin it.
+void XmlReader::State::convert_from(Input from, std::string_view head, Source rest, bool at_start) {
+  input = from;
+  raw.assign(head.begin(), head.end());
+  raw_at = 0;
+  raw_more = std::move(rest);
+  more = [this](char* out, std::size_t room) { return converted(out, room); };
+  window_size = 0;
+  start = nullptr;
+  p = end = window.get();
+  pull();
+  if (at_start) start = p;
+}
+
+// The next piece of a converted document, at most `room` bytes of UTF-8 (the
+// window always has room for several characters of four bytes); 0 at its end
+// and once its bytes are malformed.
+std::size_t XmlReader::State::converted(char* out, std::size_t room) {
+  constexpr std::size_t raw_piece = 1 << 16;
+  char* o = out;
+  char* const o_end = out + room;
+  while (!raw_malformed && o_end - o >= 4) {
+    // A character of UTF-16 takes at most four bytes: those are at hand, or the input has ended.
+    if (raw.size() - raw_at < 4 && raw_more) {
+      raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(raw_at));
+      raw_at = 0;
+      const std::size_t kept = raw.size();
+      raw.resize(kept + raw_piece);
+      const std::size_t got = raw_more(raw.data() + kept, raw_piece);
+      raw.resize(kept + got);
+      if (got == 0) raw_more = nullptr;
+    }
+    const auto* const first = reinterpret_cast<const unsigned char*>(raw.data()) + raw_at;
+    const auto* const last = reinterpret_cast<const unsigned char*>(raw.data()) + raw.size();
+    const unsigned char* r = first;
+    if (input == Input::cp1251 || input == Input::latin1) {
+      const auto& table = cp1251_utf8();
+      const bool latin1 = input == Input::latin1;
+      const std::size_t count = std::min(static_cast<std::size_t>(last - r), static_cast<std::size_t>(o_end - o) / 3);
+      for (const unsigned char* const stop = r + count; r != stop; ++r) {
+        const unsigned char b = *r;
+        if (b < 0x80) {
+          *o++ = static_cast<char>(b);
+        } else if (latin1) {
+          o = put_utf8(o, b);
+        } else {
+          std::memcpy(o, table.bytes[b].data(), 3);
+          o += table.length[b];
+        }
+      }
+    } else {
+      const bool little_endian = input == Input::utf16le;
+      const auto unit_at = [&](const unsigned char* at) {
+        return little_endian ? static_cast<char32_t>(at[0] | (at[1] << 8)) : static_cast<char32_t>((at[0] << 8) | at[1]);
+      };
+      while (last - r >= 2 && o_end - o >= 4) {
+        char32_t c = unit_at(r);
+        std::size_t used = 2;
+        if (c >= 0xD800 && c < 0xE000) {
+          if (c >= 0xDC00) {
+            raw_malformed = true;
+            break;
+          }
+          if (last - r < 4) break;  // its other half is still to come, or never comes
+          const char32_t low = unit_at(r + 2);
+          if (low < 0xDC00 || low >= 0xE000) {
+            raw_malformed = true;
+            break;
+          }
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          used = 4;
+        }
+        o = put_utf8(o, c);
+        r += used;
+      }
+    }
+    raw_at += static_cast<std::size_t>(r - first);
+    if (r == first && !raw_more) {
+      // A byte or half a character left over at the end.
+      if (raw_at != raw.size()) raw_malformed = true;
+      break;
+    }
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 // Whether everything the next token is read from is in memory: the token up to
 // the end of what closes it (a start tag's ">" outside its quoted values).
-bool XmlReader::State::token_in_window() const {
+bool XmlReader::State::token_in_window(TokenScan& scan) const {
   const std::string_view rest(p, static_cast<std::size_t>(end - p));
   if (rest.empty()) return false;
+  // Whether `close` comes after `from`, looking again only where it may have
+  // begun in the bytes already looked through.
+  const auto found = [&](std::string_view close, std::size_t from) {
+    from = std::max(from, scan.at < close.size() ? 0 : scan.at - (close.size() - 1));
+    scan.at = rest.size();
+    return rest.find(close, from) != std::string_view::npos;
+  };
   // A long text inside an element comes a piece at a time; outside, only white
   // space may stand, which is passed over whole.
   bool last = true;
   if (in_cdata) return piece_length(rest, "]]>", false, last) != std::string_view::npos;
   if (rest[0] != '<') {
-    if (open.empty()) return rest.find('<') != std::string_view::npos;
+    if (open.empty()) return found("<", 0);
     return piece_length(rest, "<", true, last) != std::string_view::npos;
   }
   if (rest.size() < 2) return false;
   switch (rest[1]) {
     case '/':
-      return rest.find('>', 2) != std::string_view::npos;
+      return found(">", 2);
     case '?':
-      return rest.find("?>", 2) != std::string_view::npos;
+      return found("?>", 2);
     case '!':
       if (rest.size() < 9) return false;
-      if (rest.starts_with("<!--")) return rest.find("-->", 4) != std::string_view::npos;
+      if (rest.starts_with("<!--")) return found("-->", 4);
       return true;
     default: {
-      char quote = 0;
-      for (std::size_t i = 1; i < rest.size(); ++i) {
+      // Or as far as attribute values beyond the limits, which refuse the tag.
+      for (std::size_t i = std::max<std::size_t>(scan.at, 1); i < rest.size(); ++i) {
         const char c = rest[i];
-        if (quote != 0) {
-          if (c == quote) quote = 0;
+        if (scan.quote != 0) {
+          if (c == scan.quote) {
+            scan.quote = 0;
+            scan.values += i - scan.opened;
+            if (i - scan.opened > max_value_length || scan.values > max_attributes_length) return true;
+          }
         } else if (c == '"' || c == '\'') {
-          quote = c;
+          scan.quote = c;
+          scan.opened = i + 1;
         } else if (c == '>') {
           return true;
         }
       }
-      return false;
+      scan.at = rest.size();
+      const std::size_t open_value = scan.quote == 0 ? 0 : rest.size() - scan.opened;
+      return open_value > max_value_length || scan.values + open_value > max_attributes_length;
     }
   }
 }
 
-void XmlReader::State::begin(std::string_view bytes) {
+void XmlReader::State::begin(std::string_view bytes, bool in_pieces) {
   // UTF-16 shows by its byte-order mark, or by the zero byte of a first "<".
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   int order = 0;  // 1 little-endian, 2 big-endian
@@ -456,20 +805,16 @@ void XmlReader::State::begin(std::string_view bytes) {
   }
   if (order != 0) {
     encoding = Encoding::utf16;
-    std::u16string units((bytes.size() - skip) / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      const unsigned first = byte(skip + 2 * i);
-      const unsigned second = byte(skip + 2 * i + 1);
-      units[i] = static_cast<char16_t>(order == 1 ? first | (second << 8) : (first << 8) | second);
+    const Input from = order == 1 ? Input::utf16le : Input::utf16be;
+    bytes.remove_prefix(skip);
+    if (in_pieces) {
+      convert_from(from, bytes, std::move(more), true);
+    } else {
+      convert_from(from, {}, pieces_of(bytes), true);
     }
-    auto utf8 = utf16_to_utf8(units);
-    if ((bytes.size() - skip) % 2 != 0 || !utf8) {
-      refuse("malformed UTF-16");
-      return;
-    }
-    owned = std::move(*utf8);
-    bytes = owned;
-  } else if (bytes.starts_with("\xEF\xBB\xBF")) {
+    return;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) {
     encoding = Encoding::utf8_with_mark;
     bytes.remove_prefix(3);
   }
@@ -648,17 +993,19 @@ bool XmlReader::State::check_chars(const char* from, const char* to) const {
   return true;
 }
 
-// The namespace a prefix is bound to where the scanner stands, or nullptr.
-const std::u16string* XmlReader::State::namespace_of(std::string_view prefix) const {
-  static const std::u16string xml(xml_namespace);
+// The binding of a prefix where the scanner stands, or nullptr.
+const Binding* XmlReader::State::namespace_of(std::string_view prefix) const {
+  static const Binding xml{"xml", std::u16string(xml_namespace), PrefixTable::none, 0, {}};
   if (prefix == "xml") return &xml;
-  const auto found = in_force.find(prefix);
-  return found == in_force.end() ? nullptr : &bindings[found->second].uri;
+  const std::size_t found = in_force.find(prefix, keyed_hash(prefix), bindings);
+  return found == PrefixTable::none ? nullptr : &bindings[found];
 }
 
-// Every (key, uri) pair differs from every other.
-template <typename Key>
-bool all_different(std::vector<Key>& keys) {
+// Every key differs from every other: a few compared pairwise, more by the
+// table of their hashes. `hash(key)` gives a key's hash.
+template <typename Hash>
+bool all_different(const std::vector<std::pair<std::string_view, std::u16string_view>>& keys, DistinctKeys& distinct,
+                   Hash&& hash) {
   if (keys.size() <= few_attributes) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       for (std::size_t j = i + 1; j < keys.size(); ++j) {
@@ -667,22 +1014,31 @@ bool all_different(std::vector<Key>& keys) {
     }
     return true;
   }
-  std::sort(keys.begin(), keys.end());
-  return std::adjacent_find(keys.begin(), keys.end()) == keys.end();
+  distinct.clear(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!distinct.add(keys[i].first, keys[i].second, hash(i))) return false;
+  }
+  return true;
 }
 
 // Namespace declarations bound, prefixes resolved, no attribute twice (by its
 // written name, nor by its namespace and local name).
 bool XmlReader::State::check_attributes() {
+  // Prefixed attributes twice by their written names are twice by their expanded ones too.
   keys.clear();
-  for (const auto& attribute : attributes) keys.emplace_back(attribute.name.whole, std::u16string_view());
-  if (!all_different(keys)) return refused("an attribute given twice");
   bool prefixed = false;
   for (const auto& attribute : attributes) {
-    if (!attribute.declaration) {
-      prefixed = prefixed || !attribute.name.prefix.empty();
-      continue;
+    if (attribute.declaration || attribute.name.prefix.empty()) {
+      keys.emplace_back(attribute.name.whole, std::u16string_view());
+    } else {
+      prefixed = true;
     }
+  }
+  if (!all_different(keys, distinct, [&](std::size_t i) { return keyed_hash(keys[i].first); })) {
+    return refused("an attribute given twice");
+  }
+  for (const auto& attribute : attributes) {
+    if (!attribute.declaration) continue;
     const bool default_namespace = attribute.name.prefix.empty();
     const std::string_view prefix = default_namespace ? std::string_view() : attribute.name.local;
     const std::u16string_view uri = attribute_units.view(attribute.value_at, attribute.value_length);
@@ -690,21 +1046,32 @@ bool XmlReader::State::check_attributes() {
         (!default_namespace && uri.empty())) {
       return refused("an illegal namespace declaration");
     }
-    auto place = in_force.find(prefix);
-    const bool first = place == in_force.end();
-    if (first) place = in_force.emplace(std::string(prefix), bindings.size()).first;
-    bindings.push_back({std::string(prefix), std::u16string(uri), first ? std::string_view::npos : place->second});
-    place->second = bindings.size() - 1;
+    const std::uint64_t prefix_hash = keyed_hash(prefix);
+    const std::size_t hidden = in_force.find(prefix, prefix_hash, bindings);
+    bindings.push_back({std::string(prefix), std::u16string(uri), hidden, prefix_hash, {}});
+    in_force.set(bindings.size() - 1, bindings);
   }
   if (!prefixed) return true;
   keys.clear();
+  std::vector<const Binding*>& of_keys = key_bindings;
+  of_keys.clear();
+  std::string_view last_prefix;
+  const Binding* last_binding = nullptr;
   for (auto& attribute : attributes) {
     if (attribute.declaration || attribute.name.prefix.empty()) continue;
-    attribute.uri = namespace_of(attribute.name.prefix);
-    if (!attribute.uri) return refused("an undeclared namespace prefix");
-    keys.emplace_back(attribute.name.local, *attribute.uri);
+    // Attributes of one prefix mostly come together: it is looked up once for them.
+    if (!last_binding || attribute.name.prefix != last_prefix) {
+      last_prefix = attribute.name.prefix;
+      last_binding = namespace_of(last_prefix);
+    }
+    attribute.binding = last_binding;
+    if (!attribute.binding) return refused("an undeclared namespace prefix");
+    keys.emplace_back(attribute.name.local, attribute.binding->uri);
+    of_keys.push_back(attribute.binding);
   }
-  if (!all_different(keys)) return refused("an attribute given twice");
+  if (!all_different(keys, distinct, [&](std::size_t i) { return keyed_hash(keys[i].first, of_keys[i]->namespace_hash()); })) {
+    return refused("an attribute given twice");
+  }
   return true;
 }
 
@@ -716,6 +1083,7 @@ XmlReader::Node XmlReader::State::start_tag() {
   if (element.whole.size() > max_name_length) return refuse("a name too long");
   attributes.clear();
   std::size_t units_used = 0;
+  std::size_t values_length = 0;
   const std::size_t bindings_before = bindings.size();
   bool self_closing = false;
   bool declarations = false;
@@ -744,11 +1112,17 @@ XmlReader::Node XmlReader::State::start_tag() {
     ++q;
     while (q != end && is_blank(*q)) ++q;
     if (q == end || (*q != '"' && *q != '\'')) return refuse("an attribute value without quotes");
+    // The closing quote is looked for no further than the limits allow.
     const char* const value = q + 1;
-    const void* found = std::memchr(value, *q, static_cast<std::size_t>(end - value));
-    if (!found) return refuse("the document ends inside an attribute value");
+    const std::size_t most = std::min(max_value_length, max_attributes_length - values_length);
+    const std::size_t searched = std::min(static_cast<std::size_t>(end - value), most + 1);
+    const void* found = std::memchr(value, *q, searched);
+    if (!found) {
+      if (searched <= most) return refuse("the document ends inside an attribute value");
+      return refuse(most == max_value_length ? "an attribute value too long" : "attribute values too long together");
+    }
     const char* const close = static_cast<const char*>(found);
-    if (static_cast<std::size_t>(close - value) > max_value_length) return refuse("an attribute value too long");
+    values_length += static_cast<std::size_t>(close - value);
     attribute.value_at = units_used;
     if (const char* problem_found =
             decode(value, close, Run::attribute, attribute_units, units_used, attribute.value_length)) {
@@ -886,7 +1260,7 @@ bool XmlReader::State::xml_declaration(const char* q) {
   bool blank = blanks();
   if (blank && q != end && *q == 'e') {
     if (!pseudo_attribute("encoding", value)) return refused("a malformed XML declaration");
-    if (!read_as(value, q)) return false;
+    if (!read_as(value)) return false;
     blank = blanks();
   }
   if (blank && q != end && *q == 's') {
@@ -899,12 +1273,23 @@ bool XmlReader::State::xml_declaration(const char* q) {
     return refused("a malformed XML declaration");
   }
   p = q + 2;
+  // The declaration is ASCII in either encoding; what follows it is converted.
+  if (declared) {
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    if (window) {
+      convert_from(*declared, rest, std::move(more), false);
+    } else {
+      convert_from(*declared, {}, pieces_of(rest), false);
+    }
+    declared.reset();
+  }
   return true;
 }
 
 // The declared encoding must be the one the document is in: UTF-8 (or ASCII)
-// and UTF-16 as found; Windows-1251 and ISO-8859-1 documents are read again as UTF-8.
-bool XmlReader::State::read_as(std::string_view name, const char*& at) {
+// and UTF-16 as found; Windows-1251 and ISO-8859-1 are converted from the end
+// of the declaration on.
+bool XmlReader::State::read_as(std::string_view name) {
   if (!is_encoding_name(name)) return refused("a malformed encoding name");
   if (encoding == Encoding::utf16) {
     if (encoding_is_one_of(name, {"utf16", "utf16le", "utf16be"})) return true;
@@ -914,28 +1299,13 @@ bool XmlReader::State::read_as(std::string_view name, const char*& at) {
   // A byte-order mark of UTF-8 allows no other encoding.
   if (encoding == Encoding::utf8_with_mark) return refused("an encoding that differs from the document's");
   if (encoding_is_one_of(name, {"usascii", "ascii"})) return true;
-  const bool cp1251 = encoding_is_one_of(name, {"windows1251", "cp1251"});
-  const bool latin1 = encoding_is_one_of(name, {"iso88591", "latin1"});
-  if (!cp1251 && !latin1) return refused("an encoding that is not supported");
-  // A document read in pieces is converted whole: the rest of it comes in first.
-  const std::size_t offset = static_cast<std::size_t>(at - start);
-  while (pull()) {
-  }
-  const std::string_view bytes(start, static_cast<std::size_t>(end - start));
-  std::u16string text;
-  if (cp1251) {
-    text = decode_cp1251(bytes);
+  if (encoding_is_one_of(name, {"windows1251", "cp1251"})) {
+    declared = Input::cp1251;
+  } else if (encoding_is_one_of(name, {"iso88591", "latin1"})) {
+    declared = Input::latin1;
   } else {
-    text.reserve(bytes.size());
-    for (const char c : bytes) text.push_back(static_cast<unsigned char>(c));
+    return refused("an encoding that is not supported");
   }
-  auto utf8 = utf16_to_utf8(text);
-  if (!utf8) return refused("an encoding that is not supported");
-  owned = std::move(*utf8);
-  // The declaration itself is ASCII, so everything before `at` kept its length.
-  start = owned.data();
-  end = start + owned.size();
-  at = start + offset;
   return true;
 }
 
@@ -956,9 +1326,11 @@ XmlReader::Node XmlReader::State::next() {
   }
   for (;;) {
     ensure_token();
+    if (failed) return node;
     if (open.empty()) {
       if (!outside_root()) return node;
       ensure_token();
+      if (failed) return node;
     }
     if (in_cdata) return cdata_piece();
     if (p == end) {

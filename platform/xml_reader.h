@@ -2,16 +2,20 @@
 // A forward-only pull reader of one XML document held in memory, for files
 // that come from outside. UTF-8 bytes are read in place (never copied) and must
 // outlive the reader; UTF-16 (told by its byte-order mark or a first "<") and a
-// declared Windows-1251 or ISO-8859-1 are converted to UTF-8 first. It refuses,
+// declared Windows-1251 or ISO-8859-1 are converted to UTF-8 a piece at a time
+// as they are read, whole or in pieces alike. It refuses,
 // by reporting Node::error:
 // - a document type declaration, at once, before anything declared in it is used;
 // - elements nested deeper than max_depth;
 // - beyond what any real document needs, so that what it holds stays in
 //   proportion to the document: a name longer than max_name_length bytes, an
-//   attribute value longer than max_value_length bytes, an element with more
-//   than max_attributes attributes (namespace declarations among them);
+//   attribute value longer than max_value_length bytes, an element whose
+//   attribute values take more than max_attributes_length bytes together, an
+//   element with more than max_attributes attributes (namespace declarations
+//   among them);
 // - every well-formedness error of XML 1.0 and of its namespaces (an undeclared
-//   prefix among them), malformed UTF-8 and any other declared encoding.
+//   prefix among them), malformed UTF-8 and any other declared encoding;
+//   malformed UTF-16 where it comes, after the nodes before it, as with UTF-8.
 // Names are local names: the namespace prefix is dropped. A text longer than
 // text_piece bytes comes as several text nodes, one after another, each cut
 // where no character, reference or line end is cut in two.
@@ -36,6 +40,8 @@ class XmlReader {
   static constexpr std::size_t max_name_length = 50'000;
   static constexpr std::size_t max_value_length = 10'000'000;
   static constexpr std::size_t max_attributes = 1'024;
+  // One value at its limit and as much again beside it.
+  static constexpr std::size_t max_attributes_length = 2 * max_value_length;
   static constexpr std::size_t text_piece = 1 << 16;
 
   explicit XmlReader(std::string_view bytes);

@@ -48,6 +48,25 @@ int ended_process_id() {
   return child;
 }
 
+std::string in_child_process(const std::function<std::string()>& report) {
+  int ends[2];
+  if (pipe(ends) != 0) return "<the child failed>";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    const std::string text = report();
+    (void)!write(ends[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string output;
+  char buffer[512];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  return output.empty() ? "<the child failed>" : output;
+}
+
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "translation/translation.h"
@@ -55,6 +56,22 @@ inline unsigned mode_of(const std::filesystem::path& path) {
 // The id of a process that has ended (a child that exited and was reaped), as
 // a killed run of the program leaves in the names of its temporary files.
 int ended_process_id();
+
+// What `report` returns, run in a child process of its own (whose peak of
+// memory is its own from the fork on, which earlier tests cannot hide), or
+// "<the child failed>" when it gives nothing.
+std::string in_child_process(const std::function<std::string()>& report);
+
+// The UTF-16 bytes of a text, without a byte-order mark.
+inline std::string utf16_bytes(std::u16string_view text, bool little_endian) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    const char low = static_cast<char>(c & 0xFF);
+    const char high = static_cast<char>(c >> 8);
+    bytes += little_endian ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
 
 // The names of a folder's entries, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder);

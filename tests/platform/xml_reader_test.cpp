@@ -1,15 +1,22 @@
 #include "platform/xml_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/qt_xml_reference.h"
 #include "platform/utf.h"
+#include "test_support.h"
 
 namespace soleprop::platform {
 namespace {
@@ -229,6 +236,9 @@ TEST(XmlReader, RefusesEveryBrokenRule) {
       {"XML declaration at the start", " <?xml version=\"1.0\"?><r/>"},
       {"XML declaration at the start", "<r><?xml version=\"1.0\"?></r>"},
       {"XML declaration at the start", "<r/><?XML version=\"1.0\"?>"},
+      {"XML declaration at the start", "<?xml version=\"1.0\" encoding=\"windows-1251\"?><?xml version=\"1.0\"?><r/>"},
+      {"XML declaration at the start", std::string_view("\xFF\xFE<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0'\0001\0.\0000\0'\0?\0>\0"
+                                                        "<\0?\0x\0m\0l\0 \0v\0e\0r\0s\0i\0o\0n\0=\0'\0001\0.\0000\0'\0?\0>\0<\0r\0/\0>\0", 84)},
       {"XML declaration", "<?xml version=\"1.1\"?><r/>"},
       {"XML declaration", "<?xml encoding=\"UTF-8\"?><r/>"},
       {"XML declaration", "<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?><r/>"},
@@ -258,6 +268,9 @@ TEST(XmlReader, RefusesEveryBrokenRule) {
       {"cut short", "<r>&am"},
       {"cut short", "<?xml version=\"1.0\""},
       {"UTF-16", std::string_view("\xFF\xFE<\0r\0/\0>\0!", 11)},
+      {"UTF-16", std::string_view("\xFF\xFE<\0r\0/\0>\0\x00\xDC", 12)},
+      {"UTF-16", std::string_view("\xFF\xFE<\0r\0/\0>\0\x00\xD8", 12)},
+      {"UTF-16", std::string_view("\xFF\xFE<\0r\0/\0>\0\x00\xD8\x00\xD8\x00\xDC", 16)},
       {"UTF-16, Qt passed", std::string_view("\xFF\xFE<\0r\0>\0\x00\xD8<\0/\0r\0>\0", 18)},
       {"UTF-16, Qt passed", std::string_view("\xFF\xFE\0\0<\0\0\0r\0\0\0/\0\0\0>\0\0\0", 20)},
   };
@@ -272,13 +285,8 @@ TEST(XmlReader, RefusesEveryBrokenRule) {
 // for line ends and white space in attribute values.
 TEST(XmlReader, ReadsEncodingsAndNormalisesLineEnds) {
   const auto utf16 = [](std::u16string_view text, bool mark, bool little_endian) {
-    std::string bytes = mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "";
-    for (const char16_t c : text) {
-      const char low = static_cast<char>(c & 0xFF);
-      const char high = static_cast<char>(c >> 8);
-      bytes += little_endian ? std::string{low, high} : std::string{high, low};
-    }
-    return bytes;
+    return std::string(mark ? (little_endian ? "\xFF\xFE" : "\xFE\xFF") : "") +
+           soleprop::testing::utf16_bytes(text, little_endian);
   };
   const std::u16string sheet = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><c r=\"Сумма\"><v>Ячейка 😀</v></c>";
   const std::vector<std::u16string> names = {u"r"};
@@ -583,6 +591,10 @@ TEST(XmlReader, ReadsDocumentsInPiecesAsWhole) {
       "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><r a='>'>x</r>",
       "<?xml version=\"1.0\" encoding=\"windows-1251\"?><r a=\"\xC0\">\xE0\xE1</r>",
       std::string("\xFF\xFE<\0r\0>\0\x16\x04<\0/\0r\0>\0", 18),
+      std::string("\xFE\xFF\0<\0r\0>\xD8\x3D\xDE\x00\x04\x16\0<\0/\0r\0>", 22),
+      std::string("\xFF\xFE<\0r\0/\0>\0\x00\xD8", 12),
+      std::string("\xFF\xFE<\0r\0/\0>\0 ", 11),
+      "<?xml version=\"1.0\" encoding=\"cp1251\" standalone=\"yes\" ?>\r\n<r>\xB9\x98\xC0</r>",
       "  <!-- a -- b --> <r/>",
       "<r><![CDATA[a]]b]]></r><!---->",
       "<r>&amp;&#x41;&#66;\r\n\r</r>  \n",
@@ -617,6 +629,56 @@ TEST(XmlReader, ReadsLongDocumentsInPieces) {
   // Tokens far longer than a piece.
   const std::string long_tokens = "<r t=\"" + std::string(2'000'000, 'x') + "\">" + std::string(3'000'000, 'z') + "</r>";
   EXPECT_EQ(piece_nodes<65536>(long_tokens, names), testing::reader_nodes<XmlReader>(long_tokens, names));
+}
+
+// Elements with many namespace declarations and attributes, nested, declaring
+// their prefixes again and naming one local name in several namespaces, read
+// as Qt's reader reads them, whole and in pieces: the scopes of the prefixes
+// in force, and every refusal of an attribute given twice or of an undeclared prefix.
+TEST(XmlReader, ManyPrefixesAndAttributesReadAsQtsReaderDoes) {
+  std::mt19937 random(20261216);
+  const auto below = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+  constexpr int prefixes = 60;
+  const auto many = [&](int most) { return below(3) == 0 ? below(most) : below(4); };
+  std::function<std::string(int, std::vector<int>)> element = [&](int depth, std::vector<int> declared) {
+    std::vector<int> order(prefixes);
+    for (int i = 0; i < prefixes; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), random);
+    std::string attributes;
+    for (int i = many(40); i > 0; --i) {
+      const int prefix = order[static_cast<std::size_t>(i)];
+      attributes += " xmlns:q" + std::to_string(prefix) + "=\"urn:" + std::to_string(below(3)) + "\"";
+      if (std::find(declared.begin(), declared.end(), prefix) == declared.end()) declared.push_back(prefix);
+    }
+    if (below(4) == 0) attributes += " xmlns=\"urn:d\"";
+    const auto some_prefix = [&] {
+      const bool undeclared = declared.empty() || below(80) == 0;
+      return "q" + std::to_string(undeclared ? below(prefixes) : declared[static_cast<std::size_t>(below(static_cast<int>(declared.size())))]) + ":";
+    };
+    for (int i = many(30); i > 0; --i) {
+      const std::string name = (below(2) == 0 ? some_prefix() : "") + "a" + std::to_string(below(100));
+      attributes += " " + name + "=\"" + name + "\"";
+    }
+    const std::string tag = (below(5) == 0 && !declared.empty() ? some_prefix() : "") + "e";
+    std::string text = "<" + tag + attributes;
+    if (depth == 3 || below(3) == 0) return text + "/>";
+    text += ">";
+    for (int i = below(4); i > 0; --i) text += element(depth + 1, declared);
+    return text + "</" + tag + ">";
+  };
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 10; ++i) names.push_back(u"a" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+  int refused = 0;
+  constexpr int documents = 600;
+  for (int i = 0; i < documents; ++i) {
+    const std::string document = element(0, {});
+    const auto nodes = testing::reader_nodes<XmlReader>(document, names);
+    ASSERT_EQ(nodes, testing::reader_nodes<testing::QtXmlReference>(document, names)) << document;
+    ASSERT_EQ(piece_nodes<3>(document, names), nodes) << document;
+    refused += nodes.back() == "error";
+  }
+  EXPECT_GT(refused, documents / 10);
+  EXPECT_LT(refused, documents * 9 / 10);
 }
 
 // The texts of a document joined, how many text nodes gave them, and whether
@@ -678,7 +740,8 @@ TEST(XmlReader, LongTextsComeInPiecesCutNowhereInTwo) {
 }
 
 // What a document may hold of one element stays in proportion to it: names,
-// attribute values and attributes beyond what any real document needs are refused.
+// attribute values (each, and all of an element's together) and attributes
+// beyond what any real document needs are refused, whole and in pieces.
 TEST(XmlReader, ElementsBeyondTheLimitsAreRefused) {
   const auto attributes = [](std::size_t count) {
     std::string tag = "<r";
@@ -699,11 +762,227 @@ TEST(XmlReader, ElementsBeyondTheLimitsAreRefused) {
       {"<r p:" + name + "=\"1\" xmlns:p=\"u\"/>", false},
       {"<r a=\"" + value + "\"/>", true},
       {"<r a=\"" + value + "v\"/>", false},
+      {"<r a=\"" + value + "\" b=\"" + value + "\"/>", true},
+      {"<r a=\"" + value + "\" b=\"" + value + "\" c=\"\" d=\"v\"/>", false},
+      {"<r xmlns:p=\"" + value + "\" p:a=\"" + value + "v\"/>", false},
       {attributes(XmlReader::max_attributes), true},
       {attributes(XmlReader::max_attributes + 1), false},
       {declarations(XmlReader::max_attributes + 1), false},
   };
-  for (const auto& [document, well] : cases) EXPECT_EQ(walk(document).back(), well ? "end" : "error") << document.substr(0, 40);
+  const std::vector<std::u16string> names;
+  for (const auto& [document, well] : cases) {
+    EXPECT_EQ(walk(document).back(), well ? "end" : "error") << document.substr(0, 40);
+    EXPECT_EQ(piece_nodes<65536>(document, names).back(), well ? "end" : "error") << document.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace soleprop::platform
+
+namespace soleprop::platform {
+namespace {
+
+// A document made as it is read, so that the test holds none of it: `head`,
+// `count` units, then `tail`; a "#" in a numbered unit becomes its number, from 0 on.
+struct MadeDocument {
+  std::string head;
+  std::string unit;
+  std::size_t count = 0;
+  std::string tail;
+  bool numbered = false;
+
+  // Pieces of the document, with nothing allocated on the way, so that the
+  // peak of memory is the reader's; `handed` counts the bytes given.
+  XmlReader::Source source(std::size_t& handed) const {
+    const std::size_t mark = numbered ? std::min(unit.find('#'), unit.size()) : unit.size();
+    return [this, &handed, mark, number = std::string(), segment = 0, next = std::size_t{0},
+            rest = std::string_view(head)](char* out, std::size_t room) mutable {
+      std::size_t written = 0;
+      while (written < room) {
+        if (rest.empty()) {
+          // The segments: head, then of each unit what comes before its mark, its number and the rest, then tail.
+          if (segment == 0 || segment == 3) {
+            if (next == count) {
+              if (segment == 4) break;
+              rest = tail;
+              segment = 4;
+              continue;
+            }
+            rest = std::string_view(unit).substr(0, mark);
+            segment = 1;
+          } else if (segment == 1) {
+            number.clear();
+            if (mark < unit.size()) number += std::to_string(next);
+            rest = number;
+            segment = 2;
+          } else if (segment == 2) {
+            rest = std::string_view(unit).substr(std::min(mark + 1, unit.size()));
+            segment = 3;
+            ++next;
+          } else {
+            break;
+          }
+          continue;
+        }
+        const std::size_t length = std::min(room - written, rest.size());
+        std::memcpy(out + written, rest.data(), length);
+        rest.remove_prefix(length);
+        written += length;
+      }
+      handed += written;
+      return written;
+    };
+  }
+  std::string whole() const {
+    std::string text;
+    std::size_t handed = 0;
+    const XmlReader::Source pieces = source(handed);
+    char buffer[1 << 16];
+    while (const std::size_t got = pieces(buffer, sizeof buffer)) text.append(buffer, got);
+    return text;
+  }
+};
+
+// What reading a made document gave: "end" or "error", the element starts
+// and the UTF-16 units of text; the processor time and how far the peak of
+// memory rose, both of the reading alone; how many bytes the reader asked for.
+struct Reading {
+  std::string outcome;
+  double seconds = 0;
+  long peak_kib = 0;
+  std::size_t handed = 0;
+};
+
+double processor_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Read in a child process of its own, held whole (made before the reading
+// begins) or in pieces as it is made.
+Reading read_made(const MadeDocument& made, bool whole) {
+  const std::string output = soleprop::testing::in_child_process([&] {
+    const std::string document = whole ? made.whole() : std::string();
+    std::size_t handed = 0;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const double start = processor_seconds();
+    std::string outcome;
+    {
+      std::unique_ptr<XmlReader> reader = whole ? std::make_unique<XmlReader>(std::string_view(document))
+                                                : std::make_unique<XmlReader>(made.source(handed));
+      std::size_t elements = 0;
+      std::size_t units = 0;
+      Node node;
+      while ((node = reader->next()) != Node::end && node != Node::error) {
+        if (node == Node::element_start) ++elements;
+        units += reader->node_value().size();
+      }
+      outcome = std::string(node == Node::end ? "end" : "error") + ", " + std::to_string(elements) + " elements, " +
+                std::to_string(units) + " units";
+    }
+    const double seconds = processor_seconds() - start;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    return outcome + "\n" + std::to_string(seconds) + " " + std::to_string(after.ru_maxrss - before.ru_maxrss) + " " +
+           std::to_string(handed);
+  });
+  Reading reading;
+  const std::size_t line = output.find('\n');
+  if (line == std::string::npos) return {output};
+  reading.outcome = output.substr(0, line);
+  std::istringstream figures(output.substr(line + 1));
+  figures >> reading.seconds >> reading.peak_kib >> reading.handed;
+  return reading;
+}
+
+// Crafted documents that once took memory or time out of proportion to their
+// bytes are read or refused within a small share of both: a document in
+// Windows-1251, ISO-8859-1 or UTF-16 was taken whole and copied twice before
+// its first node, eleven attribute values of almost 10 MB each were all held,
+// and the prefixes and namespace scopes of elements with a thousand of them
+// cost a sort each. The processor time is weighed against that of a plain
+// sheet of as many bytes read the same way, the memory against that sheet's
+// read in pieces, which holds little more than the reader's window.
+TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
+  constexpr std::size_t size = 4 << 20;
+  const auto rows = [&](std::string head, std::string unit, std::string tail, bool numbered = false) {
+    const std::size_t count = size / unit.size();
+    return MadeDocument{std::move(head), std::move(unit), count, std::move(tail), numbered};
+  };
+  const auto utf16 = [](bool little_endian, std::u16string_view text) {
+    return soleprop::testing::utf16_bytes(text, little_endian);
+  };
+  const std::u16string utf16_row = u"<row><c t=\"inlineStr\"><is><t>Оплата по счёту № 😀</t></is></c></row>";
+  // "Оплата по счёту №" in Windows-1251 and "Réglé à l'échéance" in ISO-8859-1.
+  const std::string cp1251_row = "<row><c t=\"inlineStr\"><is><t>\xCE\xEF\xEB\xE0\xF2\xE0 \xEF\xEE \xF1\xF7\xB8\xF2\xF3 \xB9</t></is></c></row>";
+  const std::string latin1_row = "<row><c t=\"inlineStr\"><is><t>R\xE9gl\xE9 \xE0 l'\xE9" "ch\xE9" "ance</t></is></c></row>";
+  std::string declarations = "<row";
+  for (int i = 0; i < 1020; ++i) declarations += " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i % 7) + "\"";
+  declarations += "/>";
+  const auto prefixed = [](std::string_view declared) {
+    std::string row = "<row" + std::string(declared);
+    for (int i = 0; i < 1000; ++i) row += " p:attribute-of-a-long-name-" + std::to_string(i) + "=\"\"";
+    return row + "/>";
+  };
+  // A hundred namespaces of long names, and rows of an attribute "a" in each:
+  // the same local name, told apart by their namespaces alone.
+  std::string long_namespaces = "<sheetData";
+  std::string in_each = "<row";
+  for (int i = 0; i < 100; ++i) {
+    long_namespaces += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::string(20'000, 'u') + std::to_string(i) + "\"";
+    in_each += " p" + std::to_string(i) + ":a=\"\"";
+  }
+  long_namespaces += ">";
+  in_each += "/>";
+  const std::string values = " a#=\"" + std::string(XmlReader::max_value_length - 1, 'v') + "\"";
+  const struct {
+    const char* what;
+    MadeDocument made;
+    std::string outcome;
+    long most_kib = 2 << 10;  // of the peak's rise beyond the plain sheet's in pieces
+    double most_times = 3;    // the processor time of the plain sheet
+  } cases[] = {
+      {"a plain sheet", rows("<sheetData>", "<row r=\"#\"><c t=\"n\"><v>12345</v></c></row>", "</sheetData>", true),
+       "end, 299593 elements, 499320 units", 0, 1e9},
+      {"Windows-1251", rows("<?xml version=\"1.0\" encoding=\"windows-1251\"?><sheetData>", cp1251_row, "</sheetData>"),
+       "end, 258109 elements, 1096959 units"},
+      {"ISO-8859-1", rows("<?xml version='1.0' encoding='ISO-8859-1'?>\n<sheetData>", latin1_row, "</sheetData>"),
+       "end, 254201 elements, 1143900 units"},
+      {"UTF-16 with its mark",
+       rows(utf16(true, u"\uFEFF<?xml version=\"1.0\" encoding=\"UTF-16\"?><sheetData>"), utf16(true, utf16_row),
+            utf16(true, u"</sheetData>")),
+       "end, 123361 elements, 616800 units"},
+      {"UTF-16 big-endian without a mark",
+       rows(utf16(false, u"<sheetData>"), utf16(false, utf16_row), utf16(false, u"</sheetData>")),
+       "end, 123361 elements, 616800 units"},
+      {"eleven values of almost 10 MB", {"<row", values, 11, "/>", true}, "error, 0 elements, 0 units", 200 << 10, 1e9},
+      {"rows declaring 1,020 namespaces", rows("<sheetData>", declarations, "</sheetData>"),
+       "end, 207 elements, 0 units"},
+      {"rows of 1,000 prefixed attributes",
+       rows("<sheetData xmlns:p=\"urn:p\">", prefixed(""), "</sheetData>"), "end, 124 elements, 0 units"},
+      {"rows declaring the prefix of their 1,000 attributes",
+       rows("<sheetData>", prefixed(" xmlns:p=\"urn:p\""), "</sheetData>"), "end, 124 elements, 0 units"},
+      {"rows of attributes of one name in long namespaces", rows(long_namespaces, in_each, "</sheetData>"),
+       "end, 4682 elements, 0 units", 24 << 10},
+  };
+  std::optional<Reading> plain[2];
+  for (const auto& [what, made, outcome, most_kib, most_times] : cases) {
+    for (const bool whole : {false, true}) {
+      const Reading reading = read_made(made, whole);
+      const std::string as = std::string(what) + (whole ? ", whole" : ", in pieces");
+      EXPECT_EQ(reading.outcome, outcome) << as;
+      if (!plain[whole]) plain[whole] = reading;
+      EXPECT_LE(reading.peak_kib, plain[false]->peak_kib + most_kib) << as;
+      EXPECT_LT(reading.seconds, most_times * plain[whole]->seconds) << as;
+      if (!whole && outcome.starts_with("error")) {
+        // Refused with no more of the document asked for than the window takes at once.
+        EXPECT_LT(reading.handed, 2 * XmlReader::max_attributes_length) << as;
+      }
+    }
+  }
 }
 
 }  // namespace
