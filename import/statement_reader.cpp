@@ -6,12 +6,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/member_name.h"
 #include "core/messages.h"
 #include "import/client_bank_exchange.h"
 #include "import/delimited_text.h"
 #include "import/heading_row.h"
 #include "import/html_tables.h"
 #include "import/row_conversion.h"
+#include "import/statement_record.h"
 #include "import/statement_table.h"
 #include "import/statement_text.h"
 #include "import/xlsx_workbook.h"
@@ -283,6 +285,25 @@ std::u16string decode_text(std::string_view bytes) {
   return decode_code_page(bytes, cp866 ? CodePage::cp866 : CodePage::cp1251);
 }
 
+namespace {
+
+// What the first read of a process or a thread makes to keep (the digest
+// provider's state and this thread's digest context, the table of the records'
+// member names) is made before the statement's own blocks, beside what the
+// process made before them. Made among them, at the first record or at the
+// digest of the end, it would keep the allocator from giving their memory back
+// once the statement is dropped, tens of megabytes of it. A digest that fails
+// fails again, and is refused, where the statement takes it.
+void make_lasting_state() {
+  try {
+    statement_sha256({});
+  } catch (const std::runtime_error&) {
+  }
+  shared_member_name("date");
+}
+
+}  // namespace
+
 json read_statement(std::string_view bytes, std::string_view file_name, std::string_view kind,
                     const json& column_settings) {
   if (kind != "bank" && kind != "pos") refuse(translate("Укажите вид файла: выписка по счёту или отчёт продаж POS."));
@@ -295,6 +316,7 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
     refuse(translate("Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь."));
   }
   check_column_settings(column_settings);
+  make_lasting_state();
   const bool bank = kind == "bank";
 
   std::optional<ChosenTable> chosen;
