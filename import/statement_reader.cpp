@@ -18,6 +18,7 @@
 #include "import/statement_text.h"
 #include "import/xlsx_workbook.h"
 #include "platform/code_pages.h"
+#include "platform/process_allocator.h"
 #include "platform/utf.h"
 
 namespace soleprop {
@@ -287,19 +288,23 @@ std::u16string decode_text(std::string_view bytes) {
 
 namespace {
 
-// What the first read of a process or a thread makes to keep (the digest
-// provider's state and this thread's digest context, the table of the records'
-// member names) is made before the statement's own blocks, beside what the
-// process made before them. Made among them, at the first record or at the
-// digest of the end, it would keep the allocator from giving their memory back
-// once the statement is dropped, tens of megabytes of it. A digest that fails
-// fails again, and is refused, where the statement takes it.
-void make_lasting_state() {
+// Before the statement's own blocks are taken, what the first read of a
+// process or a thread makes to keep (the digest provider's state and this
+// thread's digest context, the table of the records' member names) is made
+// beside what the process made before, and the memory that earlier work freed
+// goes back to the system. Made among the statement's blocks, at the first
+// record or at the digest of the end, what is kept would keep the allocator
+// from giving their memory back once the statement is dropped, tens of
+// megabytes of it; and a read that found the freed memory of the last one still
+// held would take fresh memory beside it. A digest that fails here fails again,
+// and is refused, where the statement takes it.
+void prepare_memory() {
   try {
     statement_sha256({});
   } catch (const std::runtime_error&) {
   }
   shared_member_name("date");
+  platform::give_back_free_memory();
 }
 
 }  // namespace
@@ -316,7 +321,7 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
     refuse(translate("Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь."));
   }
   check_column_settings(column_settings);
-  make_lasting_state();
+  prepare_memory();
   const bool bank = kind == "bank";
 
   std::optional<ChosenTable> chosen;

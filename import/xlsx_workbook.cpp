@@ -359,7 +359,10 @@ class SharedStringsReader {
   SharedStrings take() {
     strings_.no_result = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(no_result.size())};
     text_ += no_result;
-    strings_.text = std::make_shared<const std::u16string>(std::move(text_));
+    // Kept as long as the tables: no larger than the texts, where the room
+    // made for them is as large as the part.
+    strings_.text = std::make_shared<const std::u16string>(text_);
+    std::u16string().swap(text_);
     return std::move(strings_);
   }
 

@@ -517,7 +517,7 @@ std::string hostile_workbook(Hostile kind, std::size_t size) {
     case Hostile::latin1_part:
       return make_zip(one_sheet_parts(commented_sheet("iso-8859-1", heading_1251, "\xE9\xE8\xE0", size)));
     case Hostile::utf16_part:
-      return make_zip(one_sheet_parts(utf16_of(commented_sheet("UTF-16", statement_rows(0), "Абв", size / 2))));
+      return make_zip(one_sheet_parts(utf16_of(commented_sheet("UTF-16", statement_rows(0), "Абв", size))));
     case Hostile::long_attributes:
       return one_sheet_workbook(statement_rows(0) + "<row" + long_attributes(size) + "/>");
     case Hostile::workbook_long_attributes: {
