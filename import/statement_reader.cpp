@@ -296,9 +296,12 @@ namespace {
 // record or at the digest of the end, what is kept would keep the allocator
 // from giving their memory back once the statement is dropped, tens of
 // megabytes of it; and a read that found the freed memory of the last one still
-// held would take fresh memory beside it. A digest that fails here fails again,
-// and is refused, where the statement takes it.
-void prepare_memory() {
+// held would take fresh memory beside it. A file under a megabyte is left as
+// it is: it makes few records, and what would be made for it costs more than
+// it saves. A digest that fails here fails again, and is refused, where the
+// statement takes it.
+void prepare_memory(std::string_view bytes) {
+  if (bytes.size() < (std::size_t{1} << 20)) return;
   try {
     statement_sha256({});
   } catch (const std::runtime_error&) {
@@ -321,7 +324,7 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
     refuse(translate("Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь."));
   }
   check_column_settings(column_settings);
-  prepare_memory();
+  prepare_memory(bytes);
   const bool bank = kind == "bank";
 
   std::optional<ChosenTable> chosen;

@@ -331,7 +331,7 @@ class SharedStringsReader {
   explicit SharedStringsReader(std::size_t size) {
     // The texts take no more units than the part has bytes: room for them at
     // once (only what is written is ever touched), instead of copies as they grow.
-    text_.reserve(size + no_result.size());
+    text_.reserve(size + SharedStrings::no_result_text.size());
   }
   void operator()(Node node, const platform::XmlReader& reader) {
     std::u16string& text = text_;
@@ -357,17 +357,13 @@ class SharedStringsReader {
     }
   }
   SharedStrings take() {
-    strings_.no_result = {static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(no_result.size())};
-    text_ += no_result;
-    // Kept as long as the tables: no larger than the texts, where the room
-    // made for them is as large as the part.
-    strings_.text = std::make_shared<const std::u16string>(text_);
-    std::u16string().swap(text_);
+    strings_.no_result.offset = static_cast<std::uint32_t>(text_.size());
+    text_ += SharedStrings::no_result_text;
+    strings_.text = std::make_shared<const std::u16string>(std::move(text_));
     return std::move(strings_);
   }
 
  private:
-  static constexpr std::u16string_view no_result = u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ";
   SharedStrings strings_;
   std::u16string text_;
   std::size_t start_ = 0;
@@ -474,12 +470,14 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
   NamedSheets named = named_sheets(directory);
   // What the cells take from the shared strings has a ceiling of its own, as
-  // large as the one on the unpacked parts: a workbook near that ceiling still
-  // reads, and a few bytes that name a long string again and again are refused.
+  // large as the one on the unpacked parts: the cells point into the shared
+  // text, but the rows made of them copy their texts again. A workbook near
+  // that ceiling still reads, and a few bytes that name a long string again and
+  // again are refused.
   std::uint64_t shared_text_left = zip_unpacked_limit;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   const SharedStrings shared_strings = [&] {
-    if (!directory.entries.contains(shared_part)) return read_shared_strings_xml(std::string_view("<sst/>"));
+    if (!directory.entries.contains(shared_part)) return SharedStrings{};
     ZipEntryPieces part(directory, shared_part);
     return read_shared_strings_xml(part);
   }();

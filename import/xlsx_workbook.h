@@ -36,9 +36,10 @@ using RelationshipMap = std::map<std::u16string, std::string, std::less<>>;
 // tables of its sheets share: a cell that names a string points into it. The
 // text of a formula without a value stands at its end.
 struct SharedStrings {
-  std::shared_ptr<const std::u16string> text = std::make_shared<const std::u16string>();
+  static constexpr std::u16string_view no_result_text = u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ";
+  std::shared_ptr<const std::u16string> text = std::make_shared<const std::u16string>(no_result_text);
   std::vector<CellSpan> items;  // spans of the text, in the part's order
-  CellSpan no_result;           // "#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ"
+  CellSpan no_result{0, static_cast<std::uint32_t>(no_result_text.size())};
 
   std::size_t size() const { return items.size(); }
   std::u16string_view operator[](std::size_t index) const {
