@@ -2,7 +2,8 @@
 // after start-up are, and the memory still resident once a statement is
 // dropped: a Kaspi-like statement of 10,000 and 100,000 rows as XLSX and as CSV
 // (ten times the rows at most twelve times the time and memory), the largest
-// delimited statement the import page accepts, and the snapshot of a year of
+// delimited statement the import page accepts, a CSV statement of 270,000 rows
+// shaped as the shared tools write one, and the snapshot of a year of
 // 100,000 operations in a book with a rules cache. Each figure is its own child
 // process (this program started again), pinned to the core it starts on; the
 // statements are written by bench_statement_import beside this program.
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,9 +168,55 @@ void fill_book(const std::filesystem::path& folder, const std::string& statement
                                   {"periods", json::array({period})}});
 }
 
+// A bank statement of `count` rows shaped as the shared tools' make_statement.py
+// writes it as CSV: a title, the currency, the opening balance and the
+// headings, then rows of a date and time, a debit or a credit, a purpose and a
+// document number, and the closing balance; semicolons, CR LF.
+std::string kaspi_shaped_csv(int count) {
+  static const char* const purposes[] = {"Выплата эквайринг за {d}", "Комиссия банка за обслуживание",
+                                         "Оплата от покупателя по счету {i}", "Аренда офиса за январь",
+                                         "Перевод на карту ИП", "Оплата поставщику ТОО Альфа по договору {i}"};
+  std::uint64_t seed = 7;
+  const auto random = [&](std::uint64_t below) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (seed >> 33) % below;
+  };
+  const auto two = [](std::uint64_t value) { return std::string(value < 10 ? "0" : "") + std::to_string(value); };
+  const auto money = [&](std::int64_t tiyn) {
+    std::string whole = std::to_string(std::abs(tiyn) / 100);
+    for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(whole.size()) - 3; at > 0; at -= 3) whole.insert(at, " ");
+    return (tiyn < 0 ? "-" : "") + whole + "," + two(static_cast<std::uint64_t>(std::abs(tiyn) % 100));
+  };
+  // Days from 2026-01-01 as dd.mm.yyyy.
+  const auto date = [&](int day) {
+    if (day < 0) return std::string("31.12.2025");
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int month = 0;
+    for (; month < 11 && day >= lengths[month]; ++month) day -= lengths[month];
+    return two(static_cast<std::uint64_t>(day + 1)) + "." + two(static_cast<std::uint64_t>(month + 1)) + ".2026";
+  };
+  std::string out =
+      "Выписка по счету KZ86125KZT5004100100\r\nВалюта счета: KZT\r\nВходящий остаток;1 000,00\r\n"
+      "Дата операции;Дебет;Кредит;Назначение платежа;Номер документа\r\n";
+  std::int64_t balance = 100000;
+  for (int i = 0; i < count; ++i) {
+    const int day = static_cast<int>(static_cast<std::int64_t>(i) * 180 / std::max(count, 1));
+    const std::size_t kind = random(std::size(purposes));
+    const auto amount = static_cast<std::int64_t>(100 + random(4'999'900));
+    std::string purpose = purposes[kind];
+    if (const auto at = purpose.find("{d}"); at != std::string::npos) purpose.replace(at, 3, date(day - 1));
+    if (const auto at = purpose.find("{i}"); at != std::string::npos) purpose.replace(at, 3, std::to_string(i));
+    const bool credit = kind == 0 || kind == 2;
+    balance += credit ? amount : -amount;
+    out += date(day) + " " + two(8 + random(12)) + ":" + two(random(60)) + ";" + (credit ? "" : money(amount)) + ";" +
+           (credit ? money(amount) : "") + ";" + purpose + ";" + std::to_string(1000 + i) + "\r\n";
+  }
+  return out + "Исходящий остаток;" + money(balance) + "\r\n";
+}
+
 struct Case {
   const char* label;
-  const char* format;
+  const char* format;  // of bench_statement_import, or "csv-kaspi-shaped" written here
   int rows;
   const char* goal;
 };
@@ -196,6 +244,7 @@ int main(int argc, char** argv) {
       {"CSV, 10,000 rows", "csv-utf8", 10'000, ""},
       {"CSV, 100,000 rows", "csv-utf8", 100'000, "at most 0.4 s"},
       {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, "at most 1.5 s and 300 MiB; 100 MiB once dropped"},
+      {"CSV, 270,000 rows", "csv-kaspi-shaped", 270'000, "100 MiB once dropped"},
   };
   std::printf("Process allocator: %s\n", platform::process_allocator().c_str());
   std::printf("First read of a statement in a fresh process (after: resident once the statement is dropped):\n");
@@ -204,7 +253,10 @@ int main(int argc, char** argv) {
   Figures small;  // the 10,000 rows of the format, for the ratio of the 100,000
   for (const Case& one : cases) {
     const auto path = folder / (std::string(one.format) + "-" + std::to_string(one.rows));
-    if (run(writer, {"--write", one.format, std::to_string(one.rows), path.string()}).empty() &&
+    if (std::string_view(one.format) == "csv-kaspi-shaped") {
+      const std::string bytes = kaspi_shaped_csv(one.rows);
+      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    } else if (run(writer, {"--write", one.format, std::to_string(one.rows), path.string()}).empty() &&
         !std::filesystem::exists(path)) {
       std::printf("  %-22s not written (is bench_statement_import built?)\n", one.label);
       continue;

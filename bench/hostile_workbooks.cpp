@@ -1,10 +1,11 @@
 // Reads hostile workbooks, small files whose parts ask the reader for far more
 // than their bytes, and prints for each the time and the peak resident memory
 // of reading it in a fresh process (wall and processor seconds), with what the
-// reading gave. Each kind comes at two sizes of the part it repeats: 4 MiB
-// (goals 1 s and 100 MiB) and 110 MiB, near the 112 MiB ceiling on the
-// unpacked parts (goals 3 s and 400 MiB). The files themselves are made by the
-// tests' XLSX builder (tests/import/xlsx_builder.h, hostile_workbook).
+// reading gave, beside its goals. Each kind comes at two sizes of the part it
+// repeats: 4 MiB (goals 1 s and 100 MiB) and 110 MiB, near the 112 MiB ceiling
+// on the unpacked parts (goals 3 s and 400 MiB); a reading that gives rows may
+// take about 1 KiB more for each. The files themselves are made by the tests'
+// XLSX builder (tests/import/xlsx_builder.h, hostile_workbook).
 //
 //   bench_hostile_workbooks [KIND...]       writes the files (of these kinds) to a temporary folder and reads each
 //   bench_hostile_workbooks --write FOLDER  only writes them, to keep
@@ -121,8 +122,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = keep ? std::filesystem::path(argv[2]) : bench::fresh_folder("hostile");
   std::filesystem::create_directories(folder);
   if (!keep) {
-    std::printf("%-24s %-8s %9s %12s %9s %9s %9s  %s\n", "workbook", "size", "file KiB", "unpacked MiB", "seconds",
-                "cpu s", "peak MiB", "outcome (goals: small 1 s and 100 MiB, ceiling 3 s and 400 MiB)");
+    std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", "workbook", "size", "file KiB", "unpacked MiB",
+                "seconds", "goal s", "cpu s", "peak MiB", "goal MiB", "outcome");
   }
   for (const Size& size : sizes) {
     for (const testing::Hostile kind : testing::hostile_kinds) {
@@ -156,16 +157,22 @@ int main(int argc, char** argv) {
         return read;
       };
       if (!field(seconds) || !field(processor) || !field(peak)) {
-        std::printf("%-24s %-8s %9s %12s %9s %9s %9s  %s\n", name.c_str(), size.name,
-                    fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), fixed(unpacked, 1).c_str(), "-", "-",
-                    "-", result.c_str());
+        std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", name.c_str(), size.name,
+                    fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), fixed(unpacked, 1).c_str(), "-",
+                    fixed(size.goal_seconds, 0).c_str(), "-", "-", fixed(size.goal_mib, 0).c_str(), result.c_str());
       } else {
+        const std::string outcome = result.substr(at);
+        // "read, N rows": about 1 KiB more for each row.
+        std::size_t rows = 0;
+        if (outcome.starts_with("read, ")) std::from_chars(outcome.data() + 6, outcome.data() + outcome.size(), rows);
+        const double goal_mib = size.goal_mib + static_cast<double>(rows) / 1024.0;
         const double mib = static_cast<double>(peak) / 1024.0;
-        const bool within = seconds <= size.goal_seconds && mib <= size.goal_mib;
-        std::printf("%-24s %-8s %9s %12s %9s %9s %9s  %s%s\n", name.c_str(), size.name,
+        const bool within = seconds <= size.goal_seconds && mib <= goal_mib;
+        std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s%s\n", name.c_str(), size.name,
                     fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), fixed(unpacked, 1).c_str(),
-                    fixed(seconds, 3).c_str(), fixed(processor, 3).c_str(), fixed(mib, 1).c_str(),
-                    result.c_str() + at, within ? "" : "  [over the goal]");
+                    fixed(seconds, 3).c_str(), fixed(size.goal_seconds, 0).c_str(), fixed(processor, 3).c_str(),
+                    fixed(mib, 1).c_str(), fixed(goal_mib, 0).c_str(), outcome.c_str(),
+                    within ? "" : "  [over the goal]");
       }
       std::fflush(stdout);
     }

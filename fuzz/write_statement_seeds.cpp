@@ -30,10 +30,15 @@ int main(int argc, char** argv) {
     write("shared-string-x" + std::to_string(references) + ".xlsx",
           soleprop::testing::long_shared_string_workbook(4 << 20, references));
   }
-  // Hostile: parts named again and again, cells far out, texts longer than a piece of the XML reader.
+  // Hostile: parts named again and again, cells far out, texts longer than a piece of the XML reader,
+  // parts in other encodings, long attributes, namespaces and prefixes on every row, cells of one shared string.
   for (const auto kind : {soleprop::testing::Hostile::sheet_named_again, soleprop::testing::Hostile::sheet_by_many_paths,
                           soleprop::testing::Hostile::empty_far_cells, soleprop::testing::Hostile::far_cells,
-                          soleprop::testing::Hostile::long_value}) {
+                          soleprop::testing::Hostile::long_value, soleprop::testing::Hostile::date_amount_rows,
+                          soleprop::testing::Hostile::windows_1251_part, soleprop::testing::Hostile::utf16_part,
+                          soleprop::testing::Hostile::long_attributes, soleprop::testing::Hostile::row_namespaces,
+                          soleprop::testing::Hostile::row_prefixed_attributes,
+                          soleprop::testing::Hostile::shared_string_copies}) {
     write(soleprop::testing::hostile_name(kind) + ".xlsx", soleprop::testing::hostile_workbook(kind, 100'000));
   }
   std::printf("%d seeds in %s\n", written, folder.c_str());

@@ -6,16 +6,19 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/member_name.h"
 #include "core/messages.h"
 #include "import/client_bank_exchange.h"
 #include "import/delimited_text.h"
 #include "import/heading_row.h"
 #include "import/html_tables.h"
 #include "import/row_conversion.h"
+#include "import/statement_record.h"
 #include "import/statement_table.h"
 #include "import/statement_text.h"
 #include "import/xlsx_workbook.h"
 #include "platform/code_pages.h"
+#include "platform/process_allocator.h"
 #include "platform/utf.h"
 
 namespace soleprop {
@@ -283,6 +286,32 @@ std::u16string decode_text(std::string_view bytes) {
   return decode_code_page(bytes, cp866 ? CodePage::cp866 : CodePage::cp1251);
 }
 
+namespace {
+
+// Before the statement's own blocks are taken, what the first read of a
+// process or a thread makes to keep (the digest provider's state and this
+// thread's digest context, the table of the records' member names) is made
+// beside what the process made before, and the memory that earlier work freed
+// goes back to the system. Made among the statement's blocks, at the first
+// record or at the digest of the end, what is kept would keep the allocator
+// from giving their memory back once the statement is dropped, tens of
+// megabytes of it; and a read that found the freed memory of the last one still
+// held would take fresh memory beside it. A file under a megabyte is left as
+// it is: it makes few records, and what would be made for it costs more than
+// it saves. A digest that fails here fails again, and is refused, where the
+// statement takes it.
+void prepare_memory(std::string_view bytes) {
+  if (bytes.size() < (std::size_t{1} << 20)) return;
+  try {
+    statement_sha256({});
+  } catch (const std::runtime_error&) {
+  }
+  shared_member_name("date");
+  platform::give_back_free_memory();
+}
+
+}  // namespace
+
 json read_statement(std::string_view bytes, std::string_view file_name, std::string_view kind,
                     const json& column_settings) {
   if (kind != "bank" && kind != "pos") refuse(translate("Укажите вид файла: выписка по счёту или отчёт продаж POS."));
@@ -295,6 +324,7 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
     refuse(translate("Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь."));
   }
   check_column_settings(column_settings);
+  prepare_memory(bytes);
   const bool bank = kind == "bank";
 
   std::optional<ChosenTable> chosen;

@@ -1,19 +1,17 @@
 #include "import/statement_table.h"
 
-#include <limits>
 #include <stdexcept>
 
 namespace soleprop {
 namespace {
 
-// Offsets and lengths are 32-bit. A block's text is what its cells were given,
-// which can be more than the file holds: an XLSX cell names a shared string of
-// any length by its number. A text file is at most 48 MiB; a workbook's parts
-// unpack to at most 112 MiB, and what its cells take from its shared strings
-// has a ceiling of its own as large. A text past 32 bits still fails here
-// rather than wrap.
+// Offsets and lengths are 32-bit, and a length's top bit tells a span of the
+// shared text. A block's text is what the file holds for its cells: a text file
+// is at most 48 MiB, a workbook's parts unpack to at most 112 MiB, and the cells
+// that name a shared string point into the shared text. A text past 31 bits
+// still fails here rather than wrap.
 std::uint32_t narrow(std::size_t value) {
-  if (value > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("statement table text too long");
+  if (value >= CellSpan::in_shared_text) throw std::length_error("statement table text too long");
   return static_cast<std::uint32_t>(value);
 }
 
@@ -30,7 +28,8 @@ TableRow TableRows::operator[](std::size_t index) const {
   const Entry& entry = block.rows[index % block_rows];
   const bool sparse = (entry.shape & sparse_row) != 0;
   return {entry.line, RowCells(block.cells.data() + entry.first, sparse ? block.columns.data() + entry.first : nullptr,
-                               entry.kept, entry.shape & ~sparse_row, block.text.data())};
+                               entry.kept, entry.shape & ~sparse_row, block.text.data(),
+                               shared_text_ ? shared_text_->data() : nullptr)};
 }
 
 TableRows::Block& TableRows::open_block() {
@@ -93,6 +92,17 @@ void TableRows::add_row(std::uint64_t line, std::span<const PlacedCell> cells, s
 std::u16string_view TableRows::written_text(CellSpan cell) const {
   if (cell.length == 0 || blocks_.empty()) return {};
   return std::u16string_view(blocks_.back().text).substr(cell.offset, cell.length);
+}
+
+void TableRows::share_text(std::shared_ptr<const TableText> text) { shared_text_ = std::move(text); }
+
+CellSpan TableRows::shared_span(CellSpan piece) const {
+  if (piece.length == 0) return {};
+  if (!shared_text_ || piece.length >= CellSpan::in_shared_text || piece.offset > shared_text_->size() ||
+      piece.length > shared_text_->size() - piece.offset) {
+    throw std::out_of_range("statement table shared text");
+  }
+  return {piece.offset, piece.length | CellSpan::in_shared_text};
 }
 
 void TableRows::release_before(std::size_t index) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,8 +19,10 @@ namespace soleprop {
 // The texts of a table's cells.
 using TableText = std::u16string;
 
-// Where the text of a cell stands in the text of its row's block, in UTF-16 units.
+// Where the text of a cell stands in the text of its row's block, or in the
+// table's shared text when `length` has the bit `in_shared_text`, in UTF-16 units.
 struct CellSpan {
+  static constexpr std::uint32_t in_shared_text = 0x80000000;
   std::uint32_t offset = 0;
   std::uint32_t length = 0;
 };
@@ -71,8 +74,8 @@ class RowCells {
   // A dense row of `width` cells of which the first `kept` have spans, or a
   // sparse one whose `kept` spans stand at `columns` (ascending).
   RowCells(const CellSpan* spans, const std::uint8_t* columns, std::size_t kept, std::size_t width,
-           const char16_t* text)
-      : spans_(spans), columns_(columns), kept_(kept), width_(width), text_(text) {}
+           const char16_t* text, const char16_t* shared_text = nullptr)
+      : spans_(spans), columns_(columns), kept_(kept), width_(width), text_(text), shared_text_(shared_text) {}
 
   std::size_t size() const { return width_; }
   bool empty() const { return width_ == 0; }
@@ -99,6 +102,7 @@ class RowCells {
  private:
   std::u16string_view text_of(CellSpan span) const {
     if (span.length == 0) return {};
+    if (span.length & CellSpan::in_shared_text) return {shared_text_ + span.offset, span.length & ~CellSpan::in_shared_text};
     return {text_ + span.offset, span.length};
   }
   const CellSpan* spans_ = nullptr;
@@ -106,6 +110,7 @@ class RowCells {
   std::size_t kept_ = 0;
   std::size_t width_ = 0;
   const char16_t* text_ = nullptr;
+  const char16_t* shared_text_ = nullptr;
 };
 
 struct TableRow {
@@ -135,10 +140,10 @@ class TableRows {
   void add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width);
   // The text of a cell written since the last row was added, not yet in a row.
   std::u16string_view written_text(CellSpan cell) const;
-  // The block that cells written now go to. A span of text written into it
-  // serves every cell written while it stays the same: a cell may take the span
-  // of another with the same text instead of a copy.
-  std::size_t writing_block() const { return size_ / block_rows; }
+  // A text that the cells of any row may share, held with the table (and with
+  // any other that shares it); shared_span gives the span of a piece of it.
+  void share_text(std::shared_ptr<const TableText> text);
+  CellSpan shared_span(CellSpan piece) const;
 
   // Gives back the memory of every block whose rows all come before `index`;
   // those rows must not be read again.
@@ -167,6 +172,7 @@ class TableRows {
   Block& open_block();
 
   std::vector<Block> blocks_;
+  std::shared_ptr<const TableText> shared_text_;
   std::size_t size_ = 0;
   std::size_t released_ = 0;  // blocks given back, from the first on
 };

@@ -158,34 +158,24 @@ constexpr std::size_t cell_text_limit = 32767;
   throw std::runtime_error(translate("Ячейка книги Excel длиннее 32 767 знаков, чего в Excel не бывает. Выгрузите выписку заново."));
 }
 
-// A text that many cells may take, written once into each block of the table
-// that they are in, under `key`.
-CellSpan placed_once(SheetReadState& state, std::uint64_t key, std::u16string_view text) {
-  TableRows& rows = state.table.rows;
-  if (state.placed_block != rows.writing_block()) {
-    state.placed.clear();
-    state.placed_block = rows.writing_block();
-  }
-  const auto [placed, added] = state.placed.try_emplace(key);
-  if (added) placed->second = rows.add_text(text);
-  return placed->second;
+// The cell that names shared string `index` points into the shared text. A few
+// bytes of a sheet can name a string of megabytes again and again: every
+// cell's text counts against what the workbook's rows may still copy of them.
+CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
+  const SharedStrings& strings = state.shared_strings;
+  if (index >= strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
+  const CellSpan item = strings.items[index];
+  if (item.length > cell_text_limit) too_long_cell();
+  if (item.length > state.shared_text_left) too_large();
+  state.shared_text_left -= item.length;
+  return state.table.rows.shared_span(item);
 }
 
-// A shared string at least this long is written once into a block of the
-// table; shorter ones are copied for each cell, which costs less than a lookup.
-constexpr std::size_t placed_once_length = 64;
-
-// The cell that names shared string `index`. A few bytes of a sheet can name a
-// string of megabytes again and again: every cell's text counts against what
-// the workbook may still make, and a long one is written once a block.
-CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
-  if (index >= state.shared_strings.size()) throw std::runtime_error(translate("Потеряно значение ячейки Excel."));
-  const std::u16string_view text = state.shared_strings[index];
-  if (text.size() > cell_text_limit) too_long_cell();
-  if (text.size() > state.shared_text_left) too_large();
-  state.shared_text_left -= text.size();
-  if (text.size() < placed_once_length) return state.table.rows.add_text(text);
-  return placed_once(state, index, text);
+// A sheet beyond Excel's rows comes from a file made to be read slowly; it is
+// refused before its rows become records.
+[[noreturn]] void too_many_rows() {
+  throw std::runtime_error(
+      translate("На листе книги Excel больше 1 048 576 строк, чего в Excel не бывает. Выгрузите выписку заново."));
 }
 
 // The text of the cell that ends, from what it held.
@@ -199,8 +189,8 @@ CellSpan cell_text(SheetReadState& state) {
     if (state.index_state == IndexState::blanks || state.index_state == IndexState::bad) damaged_xml();
     return shared_string_cell(state, state.index);
   }
-  // Eleven bytes of a sheet make it, twice as many bytes of text: once a block.
-  if (state.formula) return placed_once(state, SheetReadState::no_result_text, u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ");
+  // Eleven bytes of a sheet make it, twice as many bytes of text: it is shared.
+  if (state.formula) return state.table.rows.shared_span(state.shared_strings.no_result);
   return {};
 }
 
@@ -308,6 +298,7 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
     if (state.in_cell && state.column < column_limit) finish_cell(state);
     state.in_cell = false;
   } else if (name == u"row" && state.in_row) {
+    if (state.table.rows.size() == sheet_row_limit) too_many_rows();
     add_row(state);
     start_row(state);
     state.in_row = false;
@@ -340,10 +331,10 @@ class SharedStringsReader {
   explicit SharedStringsReader(std::size_t size) {
     // The texts take no more units than the part has bytes: room for them at
     // once (only what is written is ever touched), instead of copies as they grow.
-    strings_.text.reserve(size);
+    text_.reserve(size + SharedStrings::no_result_text.size());
   }
   void operator()(Node node, const platform::XmlReader& reader) {
-    std::u16string& text = strings_.text;
+    std::u16string& text = text_;
     if (node == Node::text) {
       if (in_item_ && in_text_) text += reader.node_value();
       return;
@@ -365,10 +356,16 @@ class SharedStringsReader {
       in_item_ = false;
     }
   }
-  SharedStrings take() { return std::move(strings_); }
+  SharedStrings take() {
+    strings_.no_result.offset = static_cast<std::uint32_t>(text_.size());
+    text_ += SharedStrings::no_result_text;
+    strings_.text = std::make_shared<const std::u16string>(std::move(text_));
+    return std::move(strings_);
+  }
 
  private:
   SharedStrings strings_;
+  std::u16string text_;
   std::size_t start_ = 0;
   bool in_item_ = false;
   bool in_text_ = false;
@@ -473,15 +470,17 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   const ZipDirectory directory = read_zip_directory(bytes);
   NamedSheets named = named_sheets(directory);
   // What the cells take from the shared strings has a ceiling of its own, as
-  // large as the one on the unpacked parts: a workbook near that ceiling still
-  // reads, and a few bytes that name a long string again and again are refused.
+  // large as the one on the unpacked parts: the cells point into the shared
+  // text, but the rows made of them copy their texts again. A workbook near
+  // that ceiling still reads, and a few bytes that name a long string again and
+  // again are refused.
   std::uint64_t shared_text_left = zip_unpacked_limit;
-  SharedStrings shared_strings;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
-  if (directory.entries.contains(shared_part)) {
+  const SharedStrings shared_strings = [&] {
+    if (!directory.entries.contains(shared_part)) return SharedStrings{};
     ZipEntryPieces part(directory, shared_part);
-    shared_strings = read_shared_strings_xml(part);
-  }
+    return read_shared_strings_xml(part);
+  }();
   std::vector<StatementTable> tables;
   for (NamedSheet& sheet : named.sheets) {
     StatementTable& table = tables.emplace_back();

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "import/statement_table.h"
@@ -32,21 +32,30 @@ struct Workbook {
 // Relationship id to the part name inside the package; worksheets only.
 using RelationshipMap = std::map<std::u16string, std::string, std::less<>>;
 
-// The shared strings of a workbook, one after another in one text.
+// The shared strings of a workbook, one after another in one text, which the
+// tables of its sheets share: a cell that names a string points into it. The
+// text of a formula without a value stands at its end.
 struct SharedStrings {
-  std::u16string text;
+  static constexpr std::u16string_view no_result_text = u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ";
+  std::shared_ptr<const std::u16string> text = std::make_shared<const std::u16string>(no_result_text);
   std::vector<CellSpan> items;  // spans of the text, in the part's order
+  CellSpan no_result{0, static_cast<std::uint32_t>(no_result_text.size())};
 
   std::size_t size() const { return items.size(); }
   std::u16string_view operator[](std::size_t index) const {
-    return std::u16string_view(text).substr(items[index].offset, items[index].length);
+    return std::u16string_view(*text).substr(items[index].offset, items[index].length);
   }
 };
+
+// Excel's sheets have at most this many rows.
+inline constexpr std::size_t sheet_row_limit = 1'048'576;
 
 // What one worksheet's reading goes through.
 struct SheetReadState {
   SheetReadState(const SharedStrings& shared_strings, StatementTable& table, std::uint64_t& shared_text_left)
-      : shared_strings(shared_strings), table(table), shared_text_left(shared_text_left) {}
+      : shared_strings(shared_strings), table(table), shared_text_left(shared_text_left) {
+    table.rows.share_text(shared_strings.text);
+  }
   // How a cell's text comes from what it holds (its "t" attribute).
   enum class CellType { value, shared_string, inline_string };
   static constexpr unsigned column_limit = 256;
@@ -54,14 +63,9 @@ struct SheetReadState {
   const SharedStrings& shared_strings;
   StatementTable& table;
   // UTF-16 units that cells may still take from the shared strings, over every
-  // sheet of the workbook: past them the workbook is too large.
+  // sheet of the workbook: the cells point into the shared text and cost
+  // nothing for it, but every row made of them copies their texts again.
   std::uint64_t& shared_text_left;
-  // Texts already written into the table's block `placed_block`, by the index
-  // of their shared string (no_result_text for the text of a formula without a
-  // value): the cells that take them again take the same span.
-  static constexpr std::uint64_t no_result_text = ~std::uint64_t{0};
-  std::size_t placed_block = 0;
-  std::unordered_map<std::uint64_t, CellSpan> placed;
 
   std::uint64_t row = 0;
   bool in_row = false;

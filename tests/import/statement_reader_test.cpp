@@ -225,6 +225,43 @@ TEST(StatementReader, WorkbooksThatNameTheirPartsAgainTakeNoMoreMemory) {
   }
 }
 
+// Cells that name one shared string take no copy of it: eight megabytes of
+// such cells once took more than 30 MiB for the copies alone.
+TEST(StatementReader, CellsOfOneSharedStringTakeNoCopies) {
+  for (const auto kind : {testing::Hostile::shared_string_copies, testing::Hostile::shared_strings_beside_inline}) {
+    const auto [message, growth] = refusal_and_peak_growth(testing::hostile_workbook(kind, 8 << 20));
+    EXPECT_EQ(message, no_table) << testing::hostile_name(kind);
+    EXPECT_LT(growth, 40 * 1024) << testing::hostile_name(kind) << ", KiB";
+  }
+}
+
+// Small workbooks of the other hostile kinds read as statements do: parts in
+// other encodings, long attributes, namespaces and prefixes on every row, a
+// plain statement of many rows, and rows whose description is one long shared string.
+TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
+  using testing::Hostile;
+  const std::pair<Hostile, std::string> cases[] = {
+      {Hostile::windows_1251_part, "<no exception>"}, {Hostile::latin1_part, no_table},
+      {Hostile::utf16_part, "<no exception>"},        {Hostile::long_attributes, "<no exception>"},
+      {Hostile::workbook_long_attributes, "<no exception>"}, {Hostile::row_namespaces, "<no exception>"},
+      {Hostile::row_prefixed_attributes, "<no exception>"},
+  };
+  for (const auto& [kind, expected] : cases) {
+    EXPECT_EQ(read_error(testing::hostile_workbook(kind, 256 << 10)), expected) << testing::hostile_name(kind);
+  }
+  const json plain = read_statement(testing::hostile_workbook(Hostile::date_amount_rows, 256 << 10), "p.xlsx", "bank",
+                                    nullptr);
+  ASSERT_GT(plain["rows"].size(), 5000u);
+  EXPECT_EQ(plain["rows"][0]["date"], "2025-01-01");
+  EXPECT_EQ(plain["rows"][0]["amount"], -10000);
+  const json described = read_statement(testing::hostile_workbook(Hostile::shared_descriptions, 4 << 20), "d.xlsx",
+                                        "bank", nullptr);
+  ASSERT_EQ(described["rows"].size(), 130u);
+  std::string text;
+  for (int i = 0; i < 32767; ++i) text += "ж";
+  EXPECT_EQ(described["rows"][129]["description"], text);
+}
+
 TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
   // Semicolons give the headings three cells, commas four.
   const json commas =

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "table_fixture.h"
 
@@ -77,6 +80,40 @@ TEST(StatementTable, RowsOfFewCellsWithTextReadAsTheirFullRows) {
       return true;
     });
     ASSERT_EQ(visited, expected[i]) << i;
+  }
+}
+
+// Cells that point into a text shared beside the table read it in dense and
+// sparse rows alike, beside cells of the table's own text; an empty piece is
+// an empty cell, and a piece beyond the shared text is refused.
+TEST(StatementTable, CellsOfASharedText) {
+  StatementTable table;
+  auto shared = std::make_shared<const TableText>(u"общийтекст");
+  table.rows.share_text(shared);
+  const CellSpan first = table.rows.shared_span({0, 5});
+  const CellSpan second = table.rows.shared_span({5, 5});
+  EXPECT_EQ(table.rows.shared_span({3, 0}).length, 0u);
+  EXPECT_THROW(table.rows.shared_span({6, 5}), std::out_of_range);
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const CellSpan own = table.rows.add_text(u"свой");
+    if (i % 2 == 0) {
+      table.rows.add_row(i + 1, std::vector<CellSpan>{first, own, second});
+    } else {
+      table.rows.add_row(i + 1, std::vector<PlacedCell>{{3, second}, {200, first}}, 210);
+    }
+  }
+  shared.reset();
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const RowCells cells = table.rows[i].cells;
+    if (i % 2 == 0) {
+      ASSERT_EQ(cells_of(cells), (Cells{u"общий", u"свой", u"текст"})) << i;
+    } else {
+      Cells expected(210, u"");
+      expected[3] = u"текст";
+      expected[200] = u"общий";
+      ASSERT_EQ(cells_of(cells), expected) << i;
+      ASSERT_EQ(cells[200], u"общий") << i;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "import/xlsx_builder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -295,6 +296,16 @@ std::string repeated(std::string_view unit, std::size_t size) {
   return out;
 }
 
+// `unit` `count` times, "#" in it the count from 1 on.
+std::string numbered(std::string_view unit, std::size_t count) {
+  std::string out;
+  const std::size_t mark = unit.find('#');
+  for (std::size_t i = 1; i <= count; ++i) {
+    out.append(unit.substr(0, mark)).append(std::to_string(i)).append(unit.substr(mark + 1));
+  }
+  return out;
+}
+
 // The rows of a statement with a heading row, about `size` bytes.
 std::string statement_rows(std::size_t size) {
   return "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Дата</t></is></c>"
@@ -337,6 +348,66 @@ std::string one_sheet_workbook(std::string rows, const std::vector<std::string>&
   return make_zip(one_sheet_parts(worksheet_xml(rows), shared));
 }
 
+// A worksheet of a heading row and then a comment of `letter` (in the part's
+// own encoding), about `size` bytes in all, that declares `encoding`.
+std::string commented_sheet(std::string_view encoding, std::string_view heading, std::string_view letter,
+                            std::size_t size) {
+  std::string out = "<?xml version=\"1.0\" encoding=\"" + std::string(encoding) + "\"?>";
+  out += "<worksheet xmlns=\"" + std::string(main_namespace) + "\"><sheetData>";
+  out += heading;
+  out += "</sheetData><!-- ";
+  out += repeated(letter, size > out.size() + 20 ? size - out.size() - 20 : 0);
+  return out + " --></worksheet>";
+}
+
+// The heading row of statement_rows in Windows-1251: "Дата", "Сумма".
+constexpr std::string_view heading_1251 =
+    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>\xC4\xE0\xF2\xE0</t></is></c>"
+    "<c r=\"B1\" t=\"inlineStr\"><is><t>\xD1\xF3\xEC\xEC\xE0</t></is></c></row>";
+
+// UTF-16 little-endian with its byte-order mark, of UTF-8 text.
+std::string utf16_of(std::string_view utf8) {
+  std::string out = "\xFF\xFE";
+  out.reserve(2 * utf8.size() + 2);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    char32_t c = byte;
+    std::size_t length = 1;
+    if (byte >= 0xE0) {
+      c = byte & 0x0F;
+      length = 3;
+    } else if (byte >= 0xC0) {
+      c = byte & 0x1F;
+      length = 2;
+    }
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += length;
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+// Eleven attributes of just under the XML reader's longest value (10,000,000
+// bytes), shorter to make a smaller part of about `size` bytes.
+std::string long_attributes(std::size_t size) {
+  const std::size_t each = std::min<std::size_t>(9'999'999, size / 11);
+  std::string out;
+  out.reserve(11 * (each + 8));
+  for (int i = 1; i <= 11; ++i) out.append(" a").append(std::to_string(i)).append("=\"").append(each, 'x').append("\"");
+  return out;
+}
+
+// Cells that each name the one shared string of 60 letters, four a row, with a
+// cell of as long an inline text before them when `inline_text`.
+std::string shared_string_copies(std::size_t size, bool inline_text) {
+  std::string row = "<row>";
+  if (inline_text) row += "<c t=\"inlineStr\"><is><t>" + std::string(60, 'B') + "</t></is></c>";
+  for (int i = 0; i < 4; ++i) row += "<c t=\"s\"><v>0</v></c>";
+  row += "</row>";
+  return one_sheet_workbook(repeated(row, size), {std::string(60, 'A')});
+}
+
 }  // namespace
 
 std::string hostile_name(Hostile kind) {
@@ -361,6 +432,17 @@ std::string hostile_name(Hostile kind) {
     case Hostile::shared_string_cells: return "shared-string-cells";
     case Hostile::formulas_without_values: return "formulas-without-values";
     case Hostile::summary_rows: return "summary-rows";
+    case Hostile::date_amount_rows: return "date-amount-rows";
+    case Hostile::windows_1251_part: return "windows-1251-part";
+    case Hostile::latin1_part: return "iso-8859-1-part";
+    case Hostile::utf16_part: return "utf-16-part";
+    case Hostile::long_attributes: return "long-attributes";
+    case Hostile::workbook_long_attributes: return "workbook-long-attributes";
+    case Hostile::shared_string_copies: return "shared-string-copies";
+    case Hostile::shared_strings_beside_inline: return "shared-beside-inline";
+    case Hostile::row_namespaces: return "row-namespaces";
+    case Hostile::row_prefixed_attributes: return "row-prefixed-attributes";
+    case Hostile::shared_descriptions: return "shared-descriptions";
   }
   return "unknown";
 }
@@ -428,6 +510,40 @@ std::string hostile_workbook(Hostile kind, std::size_t size) {
     case Hostile::summary_rows:
       return one_sheet_workbook(statement_rows(0) +
                                 repeated("<row><c t=\"inlineStr\"><is><t>Итого</t></is></c><c><v>1</v></c></row>", size));
+    case Hostile::date_amount_rows:
+      return one_sheet_workbook(statement_rows(size));
+    case Hostile::windows_1251_part:
+      return make_zip(one_sheet_parts(commented_sheet("windows-1251", heading_1251, "\xC0\xE1\xE2", size)));
+    case Hostile::latin1_part:
+      return make_zip(one_sheet_parts(commented_sheet("iso-8859-1", heading_1251, "\xE9\xE8\xE0", size)));
+    case Hostile::utf16_part:
+      return make_zip(one_sheet_parts(utf16_of(commented_sheet("UTF-16", statement_rows(0), "Абв", size))));
+    case Hostile::long_attributes:
+      return one_sheet_workbook(statement_rows(0) + "<row" + long_attributes(size) + "/>");
+    case Hostile::workbook_long_attributes: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts[0].data.insert(parts[0].data.find("<sheet ") + 6, long_attributes(size));
+      return make_zip(parts);
+    }
+    case Hostile::shared_string_copies:
+      return shared_string_copies(size, false);
+    case Hostile::shared_strings_beside_inline:
+      return shared_string_copies(size, true);
+    case Hostile::row_namespaces:
+      return one_sheet_workbook(statement_rows(0) + repeated("<row" + numbered(" xmlns:p#=\"u\"", 1020) + "/>", size));
+    case Hostile::row_prefixed_attributes:
+      return one_sheet_workbook(statement_rows(0) +
+                                repeated("<row xmlns:p=\"u\"" + numbered(" p:a#=\"\"", 1000) + "/>", size));
+    case Hostile::shared_descriptions: {
+      // As many rows as the cells may take of the shared strings at the
+      // ceiling (112 MiB of UTF-16 units), fewer in proportion for a smaller size.
+      const std::size_t rows = (std::size_t{0x7000000} / 32767 - 1) * std::min<std::size_t>(size, 110u << 20) / (110u << 20);
+      std::string text;
+      for (int i = 0; i < 32767; ++i) text += "ж";
+      std::string sheet = statement_rows(0);
+      for (std::size_t i = 0; i < rows; ++i) sheet += "<row><c><v>45658</v></c><c><v>-100</v></c><c t=\"s\"><v>0</v></c></row>";
+      return one_sheet_workbook(sheet, {text});
+    }
   }
   return {};
 }

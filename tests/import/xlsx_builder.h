@@ -141,6 +141,17 @@ enum class Hostile {
   shared_string_cells,   // cells that each name one shared string of 63 letters
   formulas_without_values,  // rows of 256 formula cells without a value
   summary_rows,          // statement rows that each say "Итого"
+  date_amount_rows,      // a plain statement of rows of a date and an amount
+  windows_1251_part,     // a worksheet declared windows-1251, its Cyrillic letters in a comment
+  latin1_part,           // the same declared iso-8859-1, its accented letters in a comment
+  utf16_part,            // the same in UTF-16
+  long_attributes,       // one row element with eleven attribute values of just under 10,000,000 bytes
+  workbook_long_attributes,  // the same on the sheet entry of the workbook part
+  shared_string_copies,  // rows of four cells that each name one shared string of 60 letters
+  shared_strings_beside_inline,  // the same beside a cell of inline text of 60 letters
+  row_namespaces,        // every row element declares 1,020 namespace prefixes
+  row_prefixed_attributes,  // every row element carries 1,000 prefixed attributes
+  shared_descriptions,   // statement rows whose description names one shared string of 32,767 letters "ж"
 };
 inline constexpr Hostile hostile_kinds[] = {
     Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
@@ -148,7 +159,11 @@ inline constexpr Hostile hostile_kinds[] = {
     Hostile::many_attributes,   Hostile::many_namespaces,     Hostile::long_element_name, Hostile::empty_rows,
     Hostile::empty_shared_strings, Hostile::long_sheet_name,  Hostile::workbook_blanks,
     Hostile::many_sheet_entries,   Hostile::many_relationships, Hostile::shared_string_cells,
-    Hostile::formulas_without_values, Hostile::summary_rows};
+    Hostile::formulas_without_values, Hostile::summary_rows, Hostile::date_amount_rows,
+    Hostile::windows_1251_part,    Hostile::latin1_part,       Hostile::utf16_part,
+    Hostile::long_attributes,      Hostile::workbook_long_attributes, Hostile::shared_string_copies,
+    Hostile::shared_strings_beside_inline, Hostile::row_namespaces, Hostile::row_prefixed_attributes,
+    Hostile::shared_descriptions};
 // A short name for files and figures ("sheet-named-again").
 std::string hostile_name(Hostile kind);
 // A workbook of that kind whose repeating part unpacks to about `size` bytes:

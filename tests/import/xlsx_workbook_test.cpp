@@ -176,6 +176,59 @@ TEST(Xlsx, WhatCellsTakeFromSharedStringsHasACeilingOfItsOwn) {
   EXPECT_EQ(cells_of(read_xlsx(testing::make_zip(parts))[0].rows[0].cells), (Cells{u"Дата", u"Сумма"}));
 }
 
+// Cells that name a shared string point into the workbook's shared text, which
+// every sheet's table holds on to: they read the same in every block and every
+// sheet after the reading is over, and a formula without a value everywhere.
+TEST(Xlsx, CellsPointIntoTheSharedStringsOfEverySheet) {
+  std::string rows;
+  for (int i = 1; i <= 2100; ++i) {
+    rows += "<row><c t=\"s\"><v>" + std::to_string(i % 3) + "</v></c><c><f>A1</f></c><c t=\"s\"><v>1</v></c></row>";
+  }
+  std::vector<testing::ZipMember> parts = {
+      {"xl/workbook.xml", testing::workbook_xml({"Один", "Два"})},
+      {"xl/_rels/workbook.xml.rels",
+       testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}})},
+      {"xl/sharedStrings.xml", testing::shared_strings_xml({"ноль", "один", ""})},
+      {"xl/worksheets/sheet1.xml", testing::worksheet_xml(rows)},
+      {"xl/worksheets/sheet2.xml", testing::worksheet_xml(rows)},
+  };
+  const auto tables = read_xlsx(testing::make_zip(parts));
+  ASSERT_EQ(tables.size(), 2u);
+  const Cells texts[] = {{u"", u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ", u"один"},
+                         {u"один", u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ", u"один"},
+                         {u"", u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ", u"один"}};
+  for (const auto& table : tables) {
+    ASSERT_EQ(table.rows.size(), 2100u);
+    for (std::size_t i = 0; i < 2100; ++i) {
+      Cells expected = texts[(i + 1) % 3];
+      if ((i + 1) % 3 == 0) expected[0] = u"ноль";
+      ASSERT_EQ(cells_of(table.rows[i].cells), expected) << i;
+    }
+  }
+  // A workbook without shared strings still reads its formulas.
+  const auto plain =
+      read_xlsx(testing::make_zip(testing::one_sheet_parts(testing::worksheet_xml("<row><c><f>1+1</f></c></row>"))));
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(cells_of(plain[0].rows[0].cells), Cells{u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ"});
+}
+
+// No sheet of Excel holds more than 1,048,576 rows: one more is refused while
+// the sheet is read.
+TEST(Xlsx, ASheetOfMoreRowsThanExcelHoldsIsRefused) {
+  constexpr std::size_t most = 1'048'576;
+  std::string rows;
+  rows.reserve(6 * (most + 1) + 64);
+  for (std::size_t i = 0; i < most; ++i) rows += "<row/>";
+  rows += "<row><c><v>last</v></c></row>";
+  const auto tables = read_xlsx(testing::make_zip(testing::one_sheet_parts(testing::worksheet_xml(rows.substr(6)))));
+  ASSERT_EQ(tables.size(), 1u);
+  ASSERT_EQ(tables[0].rows.size(), most);
+  EXPECT_EQ(cells_of(tables[0].rows.back().cells), Cells{u"last"});
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>(
+                [&] { read_xlsx(testing::make_zip(testing::one_sheet_parts(testing::worksheet_xml(rows)))); }),
+            "На листе книги Excel больше 1 048 576 строк, чего в Excel не бывает. Выгрузите выписку заново.");
+}
+
 // A text of exactly as many UTF-16 units as Excel keeps in a cell, as the cell
 // reads it: characters, references and line ends again and again wherever the
 // XML reader's pieces fall (a CDATA section keeps its references as written),
