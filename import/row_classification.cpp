@@ -4,6 +4,7 @@
 #include <array>
 #include <set>
 
+#include "import/keyword_search.h"
 #include "import/operation_date.h"
 #include "import/statement_text.h"
 #include "platform/regex.h"
@@ -37,21 +38,27 @@ constexpr Keywords refund_keywords = {u"покупател", u"покупк", u"
 constexpr Keywords expense_keywords = {u"за товар", u"услуг",  u"покупк",     u"аренд",
                                        u"связь",    u"интернет", u"канцеляр", u"коммунальн"};
 
-bool contains_settlement_keyword(std::u16string_view n) {
-  static const std::array<std::u16string, 11> keywords = {
+constexpr Keywords refund_texts = {u"возврат", u"возвращен", u"сторно", u"қайтар", u"refund"};
+
+KeywordSearch::List as_list(Keywords keywords) { return {keywords.begin(), keywords.size()}; }
+
+// Settlement descriptions, with the bank's web domain as normalising writes it.
+KeywordSearch::List settlement_keywords() {
+  static const std::array<std::u16string, 2> with_domain = {
       std::u16string(u"продажа с ") + std::u16string(bank_web_domain),
-      std::u16string(u"продажи с ") + std::u16string(bank_web_domain),
-      u"продажа через kaspi",
-      u"продажи через kaspi",
-      u"по картам kaspi",
-      u"по операциям kaspi",
-      u"сумма за прием оплаты",
-      u"возврат продаж",
-      u"выплата эквайринг",
-      u"зачисление эквайринг",
-      u"выплата kaspi pay"};
-  return std::any_of(keywords.begin(), keywords.end(),
-                     [&](const std::u16string& keyword) { return n.find(keyword) != std::u16string_view::npos; });
+      std::u16string(u"продажи с ") + std::u16string(bank_web_domain)};
+  static const std::array<std::u16string_view, 11> keywords = {with_domain[0],
+                                                               with_domain[1],
+                                                               u"продажа через kaspi",
+                                                               u"продажи через kaspi",
+                                                               u"по картам kaspi",
+                                                               u"по операциям kaspi",
+                                                               u"сумма за прием оплаты",
+                                                               u"возврат продаж",
+                                                               u"выплата эквайринг",
+                                                               u"зачисление эквайринг",
+                                                               u"выплата kaspi pay"};
+  return keywords;
 }
 
 // Phrases saying that no fee is charged do not make a row a fee.
@@ -77,44 +84,70 @@ std::string fee_kind(std::int64_t amount) { return amount > 0 ? "fee_refund" : "
 }  // namespace
 
 std::string operation_kind(std::int64_t amount, std::u16string_view text) {
+  enum : std::uint64_t {
+    fee_word = 1 << 0,
+    explicit_fee = 1 << 1,
+    settlement = 1 << 2,
+    transfer = 1 << 3,
+    owner_move = 1 << 4,
+    loan = 1 << 5,
+    income = 1 << 6,
+    refund_word = 1 << 7,
+    expense = 1 << 8,
+    refund_text = 1 << 9,
+  };
+  // Every list at once: one pass over a description however long it is.
+  static const KeywordSearch search{as_list(fee_keywords),    as_list(explicit_fee_phrases), settlement_keywords(),
+                                    as_list(transfer_keywords), as_list(owner_keywords),     as_list(loan_keywords),
+                                    as_list(income_keywords),  as_list(refund_keywords),      as_list(expense_keywords),
+                                    as_list(refund_texts)};
   const std::u16string n = without_no_fee_phrases(normalize_text(text));
-  const bool fee = contains_any(n, fee_keywords);
-  if (fee && contains_any(n, explicit_fee_phrases)) return fee_kind(amount);
+  const std::uint64_t found = search.lists_in(n);
+  const bool fee = (found & fee_word) != 0;
+  if (fee && (found & explicit_fee) != 0) return fee_kind(amount);
   if (fee && starts_with_any(n, fee_starts)) return fee_kind(amount);
-  if (contains_settlement_keyword(n)) return "settlement";
-  if (contains_any(n, transfer_keywords)) return "transfer";
-  if (contains_any(n, owner_keywords)) return "owner_move";
-  if (contains_any(n, loan_keywords)) return "loan";
-  if (amount > 0 && contains_any(n, income_keywords)) return "income";
+  if ((found & settlement) != 0) return "settlement";
+  if ((found & transfer) != 0) return "transfer";
+  if ((found & owner_move) != 0) return "owner_move";
+  if ((found & loan) != 0) return "loan";
+  if (amount > 0 && (found & income) != 0) return "income";
   if (fee) return fee_kind(amount);
-  if (amount < 0 && is_refund_text(n) && contains_any(n, refund_keywords)) return "refund";
-  if (amount < 0 && contains_any(n, expense_keywords)) return "expense";
+  if (amount < 0 && (found & refund_text) != 0 && (found & refund_word) != 0) return "refund";
+  if (amount < 0 && (found & expense) != 0) return "expense";
   return "unknown";
 }
 
 int direction_of(std::u16string_view text) {
+  static constexpr Keywords in_words = {u"зачисл", u"входящ", u"приход", u"пополн", u"поступл",
+                                        u"credit", u"inflow", u"кіріс",  u"түсім"};
+  static constexpr Keywords out_words = {u"списан", u"исходящ", u"расход", u"debit", u"outflow", u"шығыс"};
+  static const KeywordSearch search{as_list(in_words), as_list(out_words)};
   const std::u16string n = normalize_text(text);
   if (n == u"кредит") return 1;
-  if (contains_any(n, {u"зачисл", u"входящ", u"приход", u"пополн", u"поступл", u"credit", u"inflow", u"кіріс",
-                       u"түсім"})) {
-    return 1;
-  }
+  const std::uint64_t found = search.lists_in(n);
+  if ((found & 1) != 0) return 1;
   if (n == u"дебет") return -1;
-  if (contains_any(n, {u"списан", u"исходящ", u"расход", u"debit", u"outflow", u"шығыс"})) return -1;
+  if ((found & 2) != 0) return -1;
   return 0;
 }
 
 std::string payment_channel(std::u16string_view text) {
-  const std::u16string p = padded_normalized(text);
-  if (contains_any(p, {u"pos другого банк", u"терминал другого банк", u"стороннего банк"})) return "other_pos";
-  if (contains_any(p, {u"безнал", u"без налич"})) return "card";
-  if (contains_any(p, {u"наличн", u"қолма қол", u" cash "})) return "cash";
-  if (contains_any(p, {u"рассроч", u" red ", u"кредит", u" kredit ", u"бөліп"})) return "installment";
-  if (contains_any(p, {u" qr ", u"куар"})) return "qr";
-  if (contains_any(p, {u"карт", u" card ", u"kaspi gold", u"smart pos", u"удаленная оплата", u"платежи на kaspi"})) {
-    return "card";
+  // In this order: the first list with a keyword in the text names the channel.
+  static constexpr Keywords other_pos = {u"pos другого банк", u"терминал другого банк", u"стороннего банк"};
+  static constexpr Keywords cashless = {u"безнал", u"без налич"};
+  static constexpr Keywords cash = {u"наличн", u"қолма қол", u" cash "};
+  static constexpr Keywords installment = {u"рассроч", u" red ", u"кредит", u" kredit ", u"бөліп"};
+  static constexpr Keywords qr = {u" qr ", u"куар"};
+  static constexpr Keywords card = {u"карт",      u" card ",          u"kaspi gold",
+                                    u"smart pos", u"удаленная оплата", u"платежи на kaspi"};
+  static constexpr Keywords bank = {u"банк", u"перевод", u"аударым", u" bank "};
+  static const KeywordSearch search{as_list(other_pos),   as_list(cashless), as_list(cash), as_list(installment),
+                                    as_list(qr),          as_list(card),     as_list(bank)};
+  static constexpr const char* channels[] = {"other_pos", "card", "cash", "installment", "qr", "card", "bank"};
+  const std::uint64_t found = search.lists_in(padded_normalized(text));
+  for (std::size_t i = 0; i < std::size(channels); ++i) {
+    if ((found >> i) & 1) return channels[i];
   }
-  if (contains_any(p, {u"банк", u"перевод", u"аударым", u" bank "})) return "bank";
   return "unknown";
 }
 
@@ -130,17 +163,21 @@ bool is_completed_status(std::u16string_view status) {
 }
 
 bool is_unconfirmed_status(std::u16string_view text) {
-  return contains_any(text, {u"ожида",      u"не оплачен", u"неоплачен",  u"не подтвержд", u"неподтвержд",
-                             u"не провед",  u"не выполн",  u"неуспеш",    u"не успеш",     u"выставлен",
-                             u"отклон",     u"отмен",      u"отказ",      u"ошиб",         u"аннулир",
-                             u"в обработк", u"төленбеген", u"күтіл",      u"бас тарт",     u"қабылданба",
-                             u"сәтсіз",     u"қате",       u"pending",    u"cancel",       u"fail",
-                             u"declin",     u"reject",     u"unpaid",     u"unsuccess",    u"not paid",
-                             u"error"});
+  static constexpr Keywords unconfirmed = {
+      u"ожида",      u"не оплачен", u"неоплачен",  u"не подтвержд", u"неподтвержд",
+      u"не провед",  u"не выполн",  u"неуспеш",    u"не успеш",     u"выставлен",
+      u"отклон",     u"отмен",      u"отказ",      u"ошиб",         u"аннулир",
+      u"в обработк", u"төленбеген", u"күтіл",      u"бас тарт",     u"қабылданба",
+      u"сәтсіз",     u"қате",       u"pending",    u"cancel",       u"fail",
+      u"declin",     u"reject",     u"unpaid",     u"unsuccess",    u"not paid",
+      u"error"};
+  static const KeywordSearch search{as_list(unconfirmed)};
+  return search.lists_in(text) != 0;
 }
 
 bool is_refund_text(std::u16string_view text) {
-  return contains_any(text, {u"возврат", u"возвращен", u"сторно", u"қайтар", u"refund"});
+  static const KeywordSearch search{as_list(refund_texts)};
+  return search.lists_in(text) != 0;
 }
 
 SettlementDate settlement_date_of(std::u16string_view description) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "import/keyword_search.h"
 #include "platform/text_case.h"
 #include "platform/utf.h"
 #include "translation/translation.h"
@@ -104,9 +105,20 @@ std::u16string padded_normalized(std::u16string_view text) {
   return padded;
 }
 
+// One pass over the text however many keywords there are: a text may be long.
 bool contains_any(std::u16string_view text, std::span<const std::u16string_view> list) {
+  FirstUnits first_units;
   for (const auto entry : list) {
-    if (text.find(entry) != std::u16string_view::npos) return true;
+    if (entry.empty()) return true;
+    first_units.add(entry.front());
+  }
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char16_t unit = text[at];
+    if (!first_units.may_start(unit)) continue;
+    const std::u16string_view rest = text.substr(at);
+    for (const auto entry : list) {
+      if (entry.front() == unit && rest.starts_with(entry)) return true;
+    }
   }
   return false;
 }
