@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace soleprop {
 
@@ -26,19 +25,24 @@ class FirstUnits {
 class KeywordSearch {
  public:
   using List = std::span<const std::u16string_view>;
-  // At most 64 lists. The keywords are views: their texts outlive the search.
+  // At most 64 lists and 128 keywords. The keywords are views: their texts outlive the search.
   KeywordSearch(std::initializer_list<List> lists);
   // Bit i is set when a keyword of list i occurs in the text.
   std::uint64_t lists_in(std::u16string_view text) const;
 
  private:
+  // Fixed room, so that a search made at its first use, in the middle of a
+  // statement's records, takes no memory among theirs.
+  static constexpr std::size_t most_keywords = 128;
   struct Keyword {
     std::u16string_view text;
-    std::uint64_t lists;  // every list that holds this keyword
+    std::uint64_t lists = 0;  // every list that holds this keyword
   };
-  std::vector<Keyword> keywords_;    // non-empty, ordered by their first unit
-  std::vector<char16_t> firsts_;     // each first unit once, in that order
-  std::vector<std::uint32_t> from_;  // where each first unit's keywords begin, and the end
+  std::array<Keyword, most_keywords> keywords_{};  // non-empty, ordered by their first unit
+  std::size_t count_ = 0;
+  std::array<char16_t, most_keywords> firsts_{};  // each first unit once, in that order
+  std::size_t first_count_ = 0;
+  std::array<std::uint16_t, most_keywords + 1> from_{};  // where each first unit's keywords begin, and the end
   FirstUnits first_units_;
   std::uint64_t always_ = 0;  // lists with an empty keyword
   std::uint64_t all_ = 0;
