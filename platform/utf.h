@@ -14,6 +14,27 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// Writes the UTF-8 of the scalar value `c` at `out`, which has room for its
+// four bytes at most, and returns the end of what it wrote.
+inline char* encode_utf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
 // The scalar value that begins at text[at] (at < text.size()) and the number of
 // bytes it takes; 0 when the bytes there are malformed.
 inline std::size_t decode_utf8_at(std::string_view text, std::size_t at, char32_t& value) {

@@ -80,25 +80,6 @@ std::size_t decode_utf8(const char* p, const char* end, char32_t& value) {
   return decode_utf8_at(std::string_view(p, static_cast<std::size_t>(end - p)), 0, value);
 }
 
-char* put_utf8(char* out, char32_t c) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (c >> 6));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (c >> 18));
-    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
 char16_t* put_unit(char16_t* out, char32_t c) {
   if (c < 0x10000) {
     *out++ = static_cast<char16_t>(c);
@@ -457,7 +438,7 @@ const Cp1251Utf8& cp1251_utf8() {
     for (int b = 0; b < 256; ++b) {
       const char c = static_cast<char>(b);
       const char32_t unit = decode_cp1251(std::string_view(&c, 1))[0];
-      made.length[b] = static_cast<unsigned char>(put_utf8(made.bytes[b].data(), unit) - made.bytes[b].data());
+      made.length[b] = static_cast<unsigned char>(encode_utf8(made.bytes[b].data(), unit) - made.bytes[b].data());
     }
     return made;
   }();
@@ -689,7 +670,7 @@ std::size_t XmlReader::State::converted(char* out, std::size_t room) {
         if (b < 0x80) {
           *o++ = static_cast<char>(b);
         } else if (latin1) {
-          o = put_utf8(o, b);
+          o = encode_utf8(o, b);
         } else {
           std::memcpy(o, table.bytes[b].data(), 3);
           o += table.length[b];
@@ -717,7 +698,7 @@ std::size_t XmlReader::State::converted(char* out, std::size_t room) {
           c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
           used = 4;
         }
-        o = put_utf8(o, c);
+        o = encode_utf8(o, c);
         r += used;
       }
     }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "core/utf_conversion.h"
 #include "test_support.h"
@@ -21,16 +19,6 @@ const std::string csv = "Дата;Сумма;Описание\n15.01.2025;-100;�
 const std::string no_table =
     "Таблица операций не найдена. Для выписки нужны дата и колонки «Дебет / Кредит» либо сумма со знаком. Для POS "
     "нужны дата и сумма продажи. Проверьте тип файла и заголовки.";
-
-std::string utf16(std::u16string_view text, bool little_endian) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    const char low = static_cast<char>(c & 0xFF);
-    const char high = static_cast<char>(c >> 8);
-    bytes += little_endian ? std::string{low, high} : std::string{high, low};
-  }
-  return bytes;
-}
 
 // CP1251 and CP866 bytes of a Cyrillic text (А-я only, plus ASCII).
 std::string single_byte(std::u16string_view text, bool cp866) {
@@ -162,27 +150,16 @@ TEST(StatementReader, WorkbookSheets) {
 // memory, in KiB, read in a child process: a fresh peak of its own from the
 // fork on, which earlier tests cannot hide.
 std::pair<std::string, long> refusal_and_peak_growth(const std::string& bytes) {
-  int ends[2];
-  if (pipe(ends) != 0) return {"<no pipe>", 0};
-  const pid_t child = fork();
-  if (child == 0) {
+  const std::string output = testing::in_child_process([&] {
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     std::string message = read_error(bytes);
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    message += "\n" + std::to_string(after.ru_maxrss - before.ru_maxrss);
-    (void)!write(ends[1], message.data(), message.size());
-    _exit(0);
-  }
-  close(ends[1]);
-  std::string output;
-  char buffer[512];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(got));
-  close(ends[0]);
-  waitpid(child, nullptr, 0);
+    return message + "\n" + std::to_string(after.ru_maxrss - before.ru_maxrss);
+  });
   const std::size_t line = output.rfind('\n');
-  if (line == std::string::npos) return {"<the child failed>", 0};
+  if (line == std::string::npos) return {output, 0};
   return {output.substr(0, line), std::stol(output.substr(line + 1))};
 }
 
@@ -291,33 +268,33 @@ TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
 TEST(StatementReader, TextEncodings) {
   const std::u16string text = u"Дата;Сумма;Описание\n15.01.2025;-100;Оплата\n";
   for (const std::string& bytes :
-       {"\xEF\xBB\xBF" + wide_to_utf8(text), "\xFF\xFE" + utf16(text, true), "\xFE\xFF" + utf16(text, false),
-        utf16(text, true), utf16(text, false), single_byte(text, false), single_byte(text, true)}) {
+       {"\xEF\xBB\xBF" + wide_to_utf8(text), "\xFF\xFE" + testing::utf16_bytes(text, true), "\xFE\xFF" + testing::utf16_bytes(text, false),
+        testing::utf16_bytes(text, true), testing::utf16_bytes(text, false), single_byte(text, false), single_byte(text, true)}) {
     const json statement = read_statement(bytes, "f.csv", "bank", nullptr);
     ASSERT_EQ(statement["rows"].size(), 1u);
     EXPECT_EQ(statement["rows"][0]["description"], "Оплата");
   }
-  EXPECT_EQ(read_error(utf16(text, true) + "x"), "Файл UTF-16 обрезан.");
-  EXPECT_EQ(read_error("\xFF\xFE" + utf16(text, true).substr(1)), "Файл UTF-16 обрезан.");
+  EXPECT_EQ(read_error(testing::utf16_bytes(text, true) + "x"), "Файл UTF-16 обрезан.");
+  EXPECT_EQ(read_error("\xFF\xFE" + testing::utf16_bytes(text, true).substr(1)), "Файл UTF-16 обрезан.");
   // A lone surrogate in a row: the row's place and the message, one full stop.
   std::u16string lone = u"Дата;Сумма;Описание\n15.01.2025;-100;Оплата\n16.01.2025;-5;x";
   lone += char16_t{0xD800};
   lone += u"\n";
-  EXPECT_EQ(read_error("\xFF\xFE" + utf16(lone, true)),
+  EXPECT_EQ(read_error("\xFF\xFE" + testing::utf16_bytes(lone, true)),
             "Лист «Текстовый файл», строка 3: Файл содержит некорректные символы.");
   std::u16string exchange =
       u"1CClientBankExchange\nСекцияДокумент=Платежное поручение\nДата=02.01.2025\nСумма=700.00\n"
       u"ДатаПоступило=02.01.2025\nНазначениеПлатежа=";
   exchange += char16_t{0xDC00};
   exchange += u"\nКонецДокумента\nКонецФайла\n";
-  EXPECT_EQ(read_error("\xFF\xFE" + utf16(exchange, true)), "Файл 1С, строка 2: Файл содержит некорректные символы.");
+  EXPECT_EQ(read_error("\xFF\xFE" + testing::utf16_bytes(exchange, true)), "Файл 1С, строка 2: Файл содержит некорректные символы.");
 }
 
 TEST(StatementReader, DecodeText) {
   // A little-endian file whose first letter is Cyrillic still reads as little-endian.
   const std::u16string text = u"Д 1;2;3;4;5;6;7;8;9;10;11;12;13;14";
-  EXPECT_EQ(decode_text(utf16(text, true)), text);
-  EXPECT_EQ(decode_text(utf16(text, false)), text);
+  EXPECT_EQ(decode_text(testing::utf16_bytes(text, true)), text);
+  EXPECT_EQ(decode_text(testing::utf16_bytes(text, false)), text);
   EXPECT_EQ(decode_text("\xEF\xBB\xBF"), u"");
   EXPECT_EQ(decode_text("A"), u"A");
   EXPECT_EQ(decode_text("\xC4"), u"Д");
