@@ -110,8 +110,8 @@ TEST(DeclarationHtml, TranslatesFixedTextsAndCopiesThePreviewOut) {
   EXPECT_EQ(html.rfind("<!doctype html><html lang=\"en\">", 0), 0u);
   EXPECT_NE(html.find("<title>Form 910.00</title>"), std::string::npos);
   EXPECT_NE(html.find("Working draft. Amounts in tenge."), std::string::npos);
-  EXPECT_NE(html.find("<p>Filing due 15.02.2027.</p>"), std::string::npos);
-  EXPECT_NE(html.find(">Taxpayer&#39;s cabinet</span>"), std::string::npos);
+  EXPECT_NE(html.find("<p>File by 15.02.2027.</p>"), std::string::npos);
+  EXPECT_NE(html.find(">Taxpayer portal</span>"), std::string::npos);
   EXPECT_NE(html.find("<td align='left'>Place of activity</td>"), std::string::npos);
   EXPECT_NE(html.find("<p class='note'>Начисления без даты полной выплаты: 1.</p>"), std::string::npos);
 

@@ -40,7 +40,7 @@ TEST(FormPreview, TranslateTableTouchesOnlyTheLabelCellOfItsKind) {
     table.rows = {row, {"Март"}};  // a short row is left alone where it has no label cell
     translate_table(table);
     EXPECT_EQ(table.title, "Total") << c.kind;
-    EXPECT_EQ(table.header, (std::vector<std::string>{"Line", "Indicator", "March"})) << c.kind;
+    EXPECT_EQ(table.header, (std::vector<std::string>{"Line", "Item", "March"})) << c.kind;
     EXPECT_EQ(table.rows[0], c.translated_row) << c.kind;
     EXPECT_EQ(table.rows[1][0], (c.kind == 0 || c.kind == 3) ? "March" : "Март") << c.kind;
   }

@@ -294,7 +294,7 @@ TEST(Database, TheRefusalNamesTheWholePathInTheInterfaceLanguage) {
   testing::LanguageScope english(2);
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(relative); }),
             "The file “" + (folder.path() / "books.sqlite3").string() +
-                "” is not a Tamerix database: it holds tables, but none of the book's. The file was left unchanged. "
+                "” is not a Tamerix database: it holds tables, but none that Tamerix uses. The file was left unchanged. "
                 "Choose another data folder.");
 }
 

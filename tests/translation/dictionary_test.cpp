@@ -65,20 +65,45 @@ TEST(Dictionary, EveryEntryHasFourSlotsAndTheKeysPlaceholders) {
   }
 }
 
-// A call's argument `index` when it is a string literal (adjacent literals joined
-// as the compiler joins them); `at` is just after the opening parenthesis.
+// The string literal at `i` after any blanks, adjacent literals joined as the
+// compiler joins them; `i` ends just after it. Nothing when no literal stands there.
+std::optional<std::string> joined_literal(const std::string& code, std::size_t& i) {
+  std::string literal;
+  bool any = false;
+  while (true) {
+    std::size_t at = i;
+    while (at < code.size() && std::isspace(static_cast<unsigned char>(code[at]))) ++at;
+    if (at >= code.size() || code[at] != '"') break;
+    any = true;
+    for (++at; at < code.size() && code[at] != '"'; ++at) {
+      if (code[at] == '\\' && at + 1 < code.size()) {
+        const char escaped = code[++at];
+        literal += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
+      } else {
+        literal += code[at];
+      }
+    }
+    i = at + 1;
+  }
+  if (!any) return std::nullopt;
+  return literal;
+}
+
+std::size_t skip_quoted(const std::string& code, std::size_t from) {
+  const char quote = code[from];
+  std::size_t j = from + 1;
+  while (j < code.size() && code[j] != quote) j += code[j] == '\\' ? 2 : 1;
+  return j + 1;
+}
+
+// A call's argument `index` when it is a string literal; `at` is just after the
+// opening parenthesis.
 std::optional<std::string> literal_argument(const std::string& code, std::size_t at, int index) {
   std::size_t i = at;
-  const auto skip_quoted = [&code](std::size_t from) {
-    const char quote = code[from];
-    std::size_t j = from + 1;
-    while (j < code.size() && code[j] != quote) j += code[j] == '\\' ? 2 : 1;
-    return j + 1;
-  };
   for (int depth = 0, commas = 0; commas < index && i < code.size();) {
     const char c = code[i];
     if (c == '"' || c == '\'') {
-      i = skip_quoted(i);
+      i = skip_quoted(code, i);
       continue;
     }
     if (c == '(' || c == '[' || c == '{') ++depth;
@@ -89,25 +114,27 @@ std::optional<std::string> literal_argument(const std::string& code, std::size_t
     if (c == ',' && depth == 0) ++commas;
     ++i;
   }
-  std::string literal;
-  bool any = false;
-  while (true) {
-    while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
-    if (i >= code.size() || code[i] != '"') break;
-    any = true;
-    for (++i; i < code.size() && code[i] != '"'; ++i) {
-      if (code[i] == '\\' && i + 1 < code.size()) {
-        const char escaped = code[++i];
-        literal += escaped == 'n' ? '\n' : escaped == 't' ? '\t' : escaped;
-      } else {
-        literal += code[i];
-      }
-    }
-    ++i;
-  }
+  const auto literal = joined_literal(code, i);
   // Only a whole argument: a literal that an expression continues is not a text of its own.
-  if (!any || i >= code.size() || (code[i] != ',' && code[i] != ')')) return std::nullopt;
+  while (i < code.size() && std::isspace(static_cast<unsigned char>(code[i]))) ++i;
+  if (!literal || i >= code.size() || (code[i] != ',' && code[i] != ')')) return std::nullopt;
   return literal;
+}
+
+const char* const source_folders[] = {"platform", "core", "translation", "storage", "tax", "rates", "import",
+                                      "declarations", "ui"};
+
+// Calls `visit` with the path and text of every source file of the program under `root`.
+template <typename Visit>
+void for_each_source(const std::filesystem::path& root, Visit visit) {
+  for (const char* folder : source_folders) {
+    if (!std::filesystem::exists(root / folder)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+      const auto extension = entry.path().extension();
+      if (extension != ".cpp" && extension != ".h") continue;
+      visit(entry.path(), testing::read_file(entry.path()));
+    }
+  }
 }
 
 // Russian literals passed to the functions that translate them: translate, tr,
@@ -118,30 +145,23 @@ std::vector<std::pair<std::string, std::string>> translated_literals(const std::
       {"show_message", 0},   {"show_error", 1},  {"make_button", 1},    {"make_label", 1},
       {"add_section", 1},    {"add_note", 1},    {"refresh_with_message", 1}, {"payslip_row", 3}};
   std::vector<std::pair<std::string, std::string>> found;
-  for (const char* folder : {"platform", "core", "translation", "storage", "tax", "rates", "import", "declarations",
-                             "ui"}) {
-    if (!std::filesystem::exists(root / folder)) continue;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
-      const auto extension = entry.path().extension();
-      if (extension != ".cpp" && extension != ".h") continue;
-      const std::string code = testing::read_file(entry.path());
-      for (const auto& [function, index] : functions) {
-        const std::string call = std::string(function) + "(";
-        for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
-          if (at > 0) {
-            const char before = code[at - 1];
-            if (std::isalnum(static_cast<unsigned char>(before)) || before == '_') continue;
-          }
-          const auto literal = literal_argument(code, at + call.size(), index);
-          if (!literal) continue;
-          const bool russian = std::any_of(literal->begin(), literal->end(), [](char c) {
-            return (static_cast<unsigned char>(c) & 0x80) != 0;
-          });
-          if (russian) found.emplace_back(entry.path().lexically_relative(root).string(), *literal);
+  for_each_source(root, [&](const std::filesystem::path& path, const std::string& code) {
+    for (const auto& [function, index] : functions) {
+      const std::string call = std::string(function) + "(";
+      for (std::size_t at = code.find(call); at != std::string::npos; at = code.find(call, at + 1)) {
+        if (at > 0) {
+          const char before = code[at - 1];
+          if (std::isalnum(static_cast<unsigned char>(before)) || before == '_') continue;
         }
+        const auto literal = literal_argument(code, at + call.size(), index);
+        if (!literal) continue;
+        const bool russian = std::any_of(literal->begin(), literal->end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0x80) != 0;
+        });
+        if (russian) found.emplace_back(path.lexically_relative(root).string(), *literal);
       }
     }
-  }
+  });
   return found;
 }
 
@@ -152,6 +172,72 @@ TEST(Dictionary, EveryTranslatedLiteralHasAnEntry) {
   for (const auto& [file, literal] : literals) {
     EXPECT_TRUE(dictionary.contains(QString::fromStdString(literal))) << file << ": \"" << literal << "\"";
   }
+}
+
+// Every string literal of the program's sources outside comments, adjacent
+// literals joined.
+std::set<std::string> code_literals(const std::filesystem::path& root) {
+  std::set<std::string> found;
+  for_each_source(root, [&found](const std::filesystem::path&, const std::string& code) {
+    for (std::size_t i = 0; i < code.size();) {
+      if (code.compare(i, 2, "//") == 0) {
+        i = code.find('\n', i);
+      } else if (code.compare(i, 2, "/*") == 0) {
+        i = code.find("*/", i + 2);
+        if (i != std::string::npos) i += 2;
+      } else if (code[i] == '\'' && i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1])) != 0 &&
+                 i + 1 < code.size() && std::isxdigit(static_cast<unsigned char>(code[i + 1])) != 0) {
+        ++i;  // a digit separator, as in 15'000
+      } else if (code[i] == '\'') {
+        i = skip_quoted(code, i);
+      } else if (const auto literal = code[i] == '"' ? joined_literal(code, i) : std::nullopt) {
+        found.insert(*literal);
+      } else {
+        ++i;
+      }
+    }
+  });
+  return found;
+}
+
+// The entries that no text of the program uses: a key is used when a literal
+// is that text, or when a literal is that text and ": ", the prefix of a
+// message that translate_message translates by its part before the colon.
+// Qt's own texts are Qt's to use.
+std::vector<std::string> unused_entries(const QJsonObject& dictionary, const std::set<std::string>& literals) {
+  std::vector<std::string> unused;
+  for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    if (it.key().startsWith(QStringLiteral("Qt:"))) continue;
+    const std::string key = it.key().toStdString();
+    if (literals.count(key) == 0 && literals.count(key + ": ") == 0) unused.push_back(key);
+  }
+  return unused;
+}
+
+TEST(Dictionary, EveryEntryIsUsedByTheProgram) {
+  for (const std::string& key : unused_entries(load_dictionary(), code_literals(TAMERIX_SOURCE_DIR))) {
+    ADD_FAILURE() << "no code uses \"" << key << "\"";
+  }
+}
+
+TEST(Dictionary, TheUseScanReadsLiteralsAsTheCompilerDoes) {
+  const testing::TemporaryFolder root;
+  std::filesystem::create_directories(root.path() / "core");
+  testing::write_file(root.path() / "core" / "status.cpp",
+                      "// The user's own words: \"Только в комментарии\"\n"
+                      "const char quote = '\"'; const char tick = '\\''; const int wait = 15'000;\n"
+                      "const json labels = {{\"one\", \"Обзор\"}, {\"two\", \"Начало \"\n    \"периода\"}};\n"
+                      "/* \"Тоже в комментарии\" */ fail(\"Строка \\\"{0}\\\"\");\n"
+                      "status = std::string(\"Проверка ставок: \") + error.what();\n");
+  QJsonObject dictionary;
+  for (const char* key : {"Обзор", "Начало периода", "Строка \"{0}\"", "Проверка ставок", "Только в комментарии",
+                          "Тоже в комментарии", "Начало", "Qt:Open"}) {
+    dictionary.insert(QString::fromUtf8(key), QJsonArray{"", "", "", ""});
+  }
+  const std::vector<std::string> expected = {"Начало", "Тоже в комментарии", "Только в комментарии"};
+  auto unused = unused_entries(dictionary, code_literals(root.path()));
+  std::sort(unused.begin(), unused.end());
+  EXPECT_EQ(unused, expected);
 }
 
 // The glossary's patterns: words separated by spaces, matched as consecutive
@@ -390,7 +476,8 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
       {"Qt:&Redo", "&Қайталау", "", "&Qaytarish", false, "&Повторить"},
       {"Qt:Retry", "Қайталау", "", "Qayta urinish", true, "Повторить"},
       // Export and import have a word each; Kazakh writes the point in Cyrillic.
-      {"Выгрузки Kaspi", "Kaspi экспорттары", "Kaspi exports", "Kaspi eksportlari", true},
+      {"Выгрузки Kaspi", "Kaspi-ден экспортталған файлдар", "Files exported from Kaspi", "Kaspidan eksport qilingan fayllar",
+       true},
       {"Выгрузки Kaspi", "Kaspi жүктемелері", "Kaspi exports", "Kaspi eksportlari", false},
       {"Заполните ФИО работника перед выгрузкой JSON.", "JSON жүктеу алдында қызметкердің аты-жөнін толтырыңыз.",
        "Fill in the employee's full name before the JSON export.", "JSON eksportidan oldin xodimning F.I.Sh.ini toʻldiring.",
@@ -440,6 +527,31 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
        "Choose an account statement or a POS report.", "Hisobvaraq koʻchirmasi yoki POS hisobotini tanlang.", false},
       {"ОПВР", "ЖМЗЖ", "Employer pension contributions", "Ish beruvchining majburiy pensiya badallari", false},
       {"ОПВ", "МЗЖ", "Pension contributions", "Majburiy pensiya badallari", false},
+      // One rendering for each of an account statement, a sale, a refund, a duplicate, a withholding,
+      // a backup copy, a format and a review; the variants the dictionary had beside them.
+      {"Выписка расчётного счёта", "Есеп айырысу шотынан үзінді көшірме", "Current account statement",
+       "Hisob-kitob hisobvaragʻidan koʻchirma", true},
+      {"Выписка расчётного счёта", "Есеп айырысу шотының үзінді көшірмесі", "Current account statement",
+       "Hisob-kitob hisobvaragʻidan koʻchirma", false},
+      {"Укажите выписку счёта или отчёт POS.", "Шоттан үзінді көшірмені немесе POS есебін көрсетіңіз.",
+       "Choose an account statement or a POS report.", "Hisobvaraq koʻchirmasi yoki POS hisobotini tanlang.", false},
+      {"Дата продаж для сверки POS", "POS салыстыруына арналған сатылым күні", "Sales date for the POS reconciliation",
+       "POS solishtiruvi uchun sotuv sanasi", false},
+      {"В одной строке разные суммы продажи и возврата", "Бір жолда сату мен қайтарудың сомалары әртүрлі",
+       "The sale and refund amounts in one row differ", "Bitta qatorda sotuv va qaytarish summalari har xil", false},
+      {"Одна из точек имеет отрицательную сумму реализации.", "Сауда нүктелерінің бірінде өткізу сомасы теріс.",
+       "One of the sales points has a negative sales amount.", "Savdo nuqtalaridan birida sotuv summasi manfiy.", false},
+      {"После возвратов", "Қайтарымдардан кейін", "After refunds", "Qaytarishlardan keyin", false},
+      {"Повтор в старой базе", "Ескі дерекқордағы қайталау", "Duplicate in the old database",
+       "Eski maʼlumotlar bazasidagi takror", false},
+      {"Выплаченный доход до удержаний", "Ұстап қалғанға дейін төленген кіріс", "Income paid before withholdings",
+       "Ushlanmalargacha toʻlangan daromad", false},
+      {"Резервная копия сохранена.", "Сақтық көшірме сақталды.", "Backup copy saved.", "Zaxira nusxa saqlandi.", true},
+      {"Резервная копия сохранена.", "Сақтық көшірме сақталды.", "Backup copy saved.", "Zaxira nusxasi saqlandi.", false},
+      {"Дата должна быть в формате ГГГГ-ММ-ДД.", "Күн ЖЖЖЖ-АА-КК пішімінде болуы керек.", "The date must be in YYYY-MM-DD format.",
+       "Sana YYYY-OO-KK shaklida boʻlishi kerak.", false},
+      {"Сначала уточните назначения операций.", "Алдымен операциялардың мақсатын нақтылаңыз.",
+       "First specify the purpose of each transaction.", "Avval operatsiyalar maqsadini aniqlang.", false},
   };
   for (const Case& c : cases) {
     const QJsonArray entry{QString::fromUtf8(c.qt_russian), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english),

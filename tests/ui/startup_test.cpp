@@ -195,7 +195,7 @@ TEST(Startup, AnotherProgramsDatabaseIsRefusedByNameAndLeftAsItWas) {
   const FailureBox box = start_and_close_the_failure_box();
   EXPECT_EQ(box.code, 1);
   EXPECT_EQ(box.text.toStdString(), "The file “" + file.string() +
-                                        "” is not a Tamerix database: it holds tables, but none of the book's. "
+                                        "” is not a Tamerix database: it holds tables, but none that Tamerix uses. "
                                         "The file was left unchanged. Choose another data folder.");
   EXPECT_TRUE(testing::read_file(file) == before);
 }
