@@ -122,8 +122,12 @@ Timing tax_time(const json& list, const json& payroll) {
   const soleprop::PointRateProvider point_rates = [](const std::string& point, const std::string&) {
     return point.back() == '3' ? json("3") : json("4");
   };
-  return timed(
-      [&] { soleprop::simplified_tax(list, payroll, "2026-01-01", "2026-12-31", memo_rules(), point_rates); });
+  // As the application calls it: the requisites name one of the points as the
+  // main one, whose sales count as the proprietor's own place.
+  const std::string main_point = "Точка 1";
+  return timed([&] {
+    soleprop::simplified_tax(list, payroll, "2026-01-01", "2026-12-31", memo_rules(), point_rates, main_point);
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/application.h"
@@ -110,7 +111,11 @@ Application::Numbers Application::calculated(const json& settings, const Install
   numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
   numbers.errors = period_payroll_errors(numbers.payroll, from, to);
 
-  WorkingOperations working(book.list("operations"));
+  // A point that the requisites know by its address counts as that place,
+  // however the operation was stored.
+  json stored = book.list("operations");
+  KnownPlaces(settings).name_places(stored);
+  WorkingOperations working(std::move(stored));
   numbers.matches = std::move(working.matches);
   numbers.unmatched = std::move(working.unmatched);
   const json& operations = working.operations;

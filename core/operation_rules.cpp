@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/address_key.h"
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
 #include "core/text_functions.h"
@@ -113,6 +114,74 @@ bool touches_period(const json& operation, const std::string& from, const std::s
   }
   const std::string start = json_text(operation, "accrual_start", "");
   return !start.empty() && start <= to && !(json_text(operation, "accrual_end", "") < from);
+}
+
+KnownPlaces::KnownPlaces(const json& settings) {
+  const json& profile = json_member(settings, "profile");
+  add_place(text_field(profile, "point", 240), profile);
+  const json& points = json_member(settings, "points");
+  if (!points.is_object()) return;
+  for (const auto& [name, requisites] : points.items()) add_place(name, requisites);
+}
+
+void KnownPlaces::add_place(const std::string& name, const json& requisites) {
+  names_.insert(name);
+  const std::string city = address_key(json_text_ref(requisites, "city"));
+  const std::string street = address_key(json_text_ref(requisites, "street"));
+  const std::string house = address_key(json_text_ref(requisites, "house"));
+  const std::string unit = address_key(json_text_ref(requisites, "unit"));
+  // The activity address as written, and as its street, house and premises.
+  std::string parts;
+  if (!street.empty() && !house.empty()) parts = street + " " + house + (unit.empty() ? "" : " " + unit);
+  for (const std::string& address : {address_key(json_text_ref(requisites, "address")), parts}) {
+    if (address.empty() || address == city) continue;
+    add_address(address, name);
+    // With the city of the requisites before it or, when the address begins with it, without.
+    if (city.empty()) continue;
+    if (address.starts_with(city + " ")) {
+      add_address(address.substr(city.size() + 1), name);
+    } else {
+      add_address(city + " " + address, name);
+    }
+  }
+}
+
+void KnownPlaces::add_address(const std::string& key, const std::string& name) {
+  const std::string* place = &*names_.insert(name).first;
+  const auto [known, added] = by_address_.emplace(key, place);
+  if (!added && known->second != place) known->second = nullptr;
+}
+
+const std::string* KnownPlaces::place_at(const std::string& point) {
+  if (point.empty() || by_address_.empty()) return nullptr;
+  const auto seen = seen_.find(point);
+  if (seen != seen_.end()) return seen->second;
+  const std::string* place = nullptr;
+  if (!names_.contains(point)) {
+    const auto known = by_address_.find(address_key(point));
+    if (known != by_address_.end()) place = known->second;
+  }
+  seen_.emplace(point, place);
+  return place;
+}
+
+void KnownPlaces::name_places(json& operations) {
+  if (by_address_.empty() || !operations.is_array()) return;
+  // Operations come in runs of one point: the answer for the last text serves the next of its run.
+  std::string last;
+  const std::string* place = nullptr;
+  for (json& operation : operations) {
+    if (!operation.is_object()) continue;
+    const auto member = operation.find("point");
+    if (member == operation.end() || !member->is_string()) continue;
+    const std::string& point = member->get_ref<const std::string&>();
+    if (point.empty()) continue;
+    if (point != last) {
+      place = place_at(point);
+      last = point;
+    }
+    if (place != nullptr) *member = *place;
+  }
 }
 
 }  // namespace soleprop

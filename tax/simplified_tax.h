@@ -44,16 +44,14 @@ RegimeThresholds regime_thresholds(const std::vector<SaleEntry>& sales, std::int
 // the proprietor's own point, count with the sales that name no point: one
 // place, under the empty name, at the main point's rate.
 json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, std::int32_t from, std::int32_t to,
-                const RulesProvider& rules, const PointRateProvider& point_rates,
-                const std::string& main_point = std::string());
+                const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point);
 json refund_warnings(const MatchedSales& matched, std::int32_t from, std::int32_t to);
 bool has_negative_income(const json& by_point);
 
 // The `TaxResult` of from..to ("YYYY-MM-DD"). Either provider may be empty.
 // `main_point` names the proprietor's own point, as operations store it
-// (empty when the requisites name none).
+// (empty when the requisites name none): every caller says which it is.
 json simplified_tax(const json& operations, const json& payroll_rows, const std::string& from, const std::string& to,
-                    const RulesProvider& rules, const PointRateProvider& point_rates,
-                    const std::string& main_point = std::string());
+                    const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point);
 
 }  // namespace soleprop

@@ -4,6 +4,9 @@
 #include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/operation_rules.h"
+#include "core/text_functions.h"
+#include "declarations/form_preview.h"
+#include "import/statement_fixtures.h"
 
 namespace soleprop {
 namespace {
@@ -194,6 +197,128 @@ TEST_F(Calculation, TheMainPointIsComparedAsOperationsStoreItsName) {
   ASSERT_EQ(by_point.size(), 1u) << by_point.dump();
   EXPECT_EQ(by_point[0]["point"], "");
   EXPECT_EQ(by_point[0]["income"], 300000);
+}
+
+// A shop's days of card sales as Kaspi's sales report lists them, naming the
+// shop by its address, and Kaspi Pay's payout of each day, less the fees, in
+// the account statement of the next day.
+struct ShopDays {
+  std::vector<testing::KaspiSale> sales;
+  std::vector<testing::KaspiPayout> payouts;
+  std::int64_t income = 0;  // tenge
+  std::int64_t fees = 0;    // tenge, of each day in turn
+};
+
+ShopDays shop_days(const std::string& address, int days) {
+  ShopDays shop;
+  for (int day = 2; day < 2 + days; ++day) {
+    const auto date = [](int d) { return zero_padded(d, 2) + ".03.2026"; };
+    std::vector<testing::KaspiSale> sales = {{address, date(day), 3000 + 100 * day, 30 + day},
+                                             {address, date(day), 1500, 15}};
+    if (day == 5) sales.push_back({address, date(day), -1500, 15});
+    std::int64_t net = 0;
+    for (const auto& sale : sales) {
+      const std::int64_t fee = sale.amount < 0 ? -sale.fee : sale.fee;
+      net += sale.amount - fee;
+      shop.income += sale.amount;
+      shop.fees += fee;
+      shop.sales.push_back(sale);
+    }
+    shop.payouts.push_back({date(day + 1), date(day), net});
+  }
+  return shop;
+}
+
+// The requisites of a shop in Алматы named «Магазин Абая», with `more` beside them.
+json shop_requisites(const json& more) {
+  json profile = {{"rules_url", testing::closed_rules_url},
+                  {"name", "ИП Тестова А.Б."},
+                  {"legal_name", "Тестова Айгуль Болатовна"},
+                  {"iin", "850101300123"},
+                  {"ugd", "6005"},
+                  {"city", "Алматы"},
+                  {"point", "Магазин Абая"}};
+  profile.update(more);
+  return profile;
+}
+
+// Commits every row of a preview as the import page sends it: a row without a
+// point takes the main point.
+void commit_rows(Application& app, const json& preview, const std::string& main_point) {
+  json rows = json::array();
+  for (const json& row : preview["rows"]) {
+    rows.push_back({{"kind", row["kind"]},
+                    {"channel", row["channel"]},
+                    {"point", row["point"] == "" ? json(main_point) : row["point"]},
+                    {"settlement_date", row["settlement_date"]}});
+  }
+  app.write("commit", {{"key", preview["key"]}, {"rows", rows}});
+}
+
+TEST_F(Calculation, ASalesReportThatNamesTheShopByItsAddressMeetsThePayouts) {
+  const std::string shop = "Магазин Абая";
+  const std::string address = "г. Алматы, ул. Абая 1";
+  app.write("profile", shop_requisites(json::object()));
+  const ShopDays days = shop_days(address, 20);
+  const std::string period = "01.03.2026 - 31.03.2026";
+  commit_rows(app, app.preview_import(testing::kaspi_sales_report(days.sales, period), "Операции.xlsx", "pos", nullptr),
+              shop);
+  commit_rows(
+      app, app.preview_import(testing::kaspi_account_statement(days.payouts, period), "Выписка.xlsx", "bank", nullptr),
+      shop);
+  const auto declaration = [&](bool upload, FormPreview* preview) {
+    return app.declaration("910", 2026, 1, upload, false, preview, [](const std::string&) { return true; });
+  };
+
+  // While the requisites do not know the address, the report's point is a place of its own.
+  json march = snapshot("2026-03-01", "2026-03-31");
+  ASSERT_EQ(march["matches"].size(), 40u);
+  EXPECT_EQ(march["matches"][0]["point"], shop);
+  EXPECT_EQ(march["matches"][0]["state"], "Проверить сумму");
+  EXPECT_EQ(march["matches"][1]["point"], address);
+  EXPECT_EQ(march["matches"][1]["state"], "Ожидается зачисление");
+  EXPECT_EQ(march["unmatched"].size(), 20u);
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { declaration(false, nullptr); }),
+            "Есть зачисления POS без подтверждённых продаж. Загрузите отчёт POS или уточните назначение.");
+
+  // The activity address in the requisites: every day of the stored report settles with its payout.
+  app.write("profile", shop_requisites({{"address", "г. Алматы, ул. Абая, д. 1"}}));
+  march = snapshot("2026-03-01", "2026-03-31");
+  ASSERT_EQ(march["matches"].size(), 20u) << march["matches"].dump();
+  for (std::size_t i = 0; i < 20; ++i) {
+    const json& row = march["matches"][i];
+    EXPECT_EQ(row["date"], "2026-03-" + zero_padded(static_cast<int>(i) + 2, 2));
+    EXPECT_EQ(row["point"], shop) << i;
+    EXPECT_EQ(row["state"], "Сверено с удержанием") << i;
+    EXPECT_EQ(row["bank"], days.payouts[i].amount * 100) << i;
+  }
+  EXPECT_EQ(march["unmatched"], json::array());
+  // The book keeps the report's own text; the snapshot counts the sales as the shop's.
+  const json stored = app.book.list("operations");
+  EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [&](const json& op) { return op["point"] == address; }),
+            static_cast<std::ptrdiff_t>(days.sales.size()));
+  EXPECT_EQ(std::count_if(march["operations"].begin(), march["operations"].end(),
+                          [&](const json& op) { return op["point"] == shop; }),
+            static_cast<std::ptrdiff_t>(days.sales.size() + days.payouts.size()));
+  ASSERT_EQ(march["tax"]["by_point"].size(), 1u);
+  EXPECT_EQ(march["tax"]["by_point"][0]["point"], "");
+  EXPECT_EQ(march["tax"]["by_point"][0]["income"], days.income * 100);
+
+  // Form 910.00 is built, and lists one place of activity: the proprietor's own.
+  FormPreview preview;
+  declaration(false, &preview);
+  ASSERT_EQ(preview.sheets.size(), 2u);
+  ASSERT_EQ(preview.sheets[1].rows.size(), 1u);
+  EXPECT_EQ(preview.sheets[1].rows[0][0], "Основное место");
+  EXPECT_EQ(preview.sheets[1].rows[0][1], group_thousands(days.income));
+  app.write("profile", shop_requisites({{"address", address}, {"street", "Абая"}, {"house", "1"}}));
+  const json places = json::parse(declaration(true, nullptr))["fnoContent"]["application_01"];
+  EXPECT_EQ(places["_3"], 1);
+  ASSERT_EQ(places["table"].size(), 2u) << places.dump();
+  for (const auto& [key, value] : {std::pair{"B", "6005"}, {"C", "Алматы"}, {"D", "Абая"}, {"E", "1"}}) {
+    EXPECT_EQ(places["table"][1][key], value) << key;
+  }
+  EXPECT_EQ(places["table"][1]["H"], days.income);
 }
 
 }  // namespace

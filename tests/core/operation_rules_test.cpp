@@ -186,5 +186,84 @@ TEST(OperationRules, TouchesPeriodOnlyForPendingBankCopies) {
   EXPECT_TRUE(touches_period(settled, "2026-01-01", "2026-01-31"));
 }
 
+// The requisites of a shop in Алматы with two more points: one in the same
+// city, one in another city at the same street and house as the first.
+json places_settings() {
+  return {{"profile",
+           {{"point", " Магазин Абая "}, {"city", "Алматы"}, {"address", "г. Алматы, ул. Абая 1"}, {"ugd", "6001"}}},
+          {"points",
+           {{"Кофейня", {{"city", "г. Алматы"}, {"street", "пр. Достык"}, {"house", "5"}, {"unit", "12"}}},
+            {"Киоск", {{"city", "Астана"}, {"address", "ул. Абая 1"}}},
+            {"Склад", {{"city", "Алматы"}, {"address", "Алматы"}}}}}};
+}
+
+TEST(KnownPlaces, AnAddressOfThePlacesIsThatPlace) {
+  KnownPlaces places(places_settings());
+  const struct {
+    const char* point;
+    const char* place;  // null: the text stays the point
+  } cases[] = {
+      // The activity address of the requisites is the main point, under its name as operations keep it.
+      {"г. Алматы, ул. Абая 1", "Магазин Абая"},
+      {"АЛМАТЫ, АБАЯ, Д. 1", "Магазин Абая"},
+      // A point's street, house and premises, with its city or without.
+      {"г. Алматы, пр. Достык 5, оф. 12", "Кофейня"},
+      {"Достык, д. 5, кв. 12", "Кофейня"},
+      {"г. Астана, ул. Абая 1", "Киоск"},
+      // Another house, another premises, another city: no known place.
+      {"г. Алматы, ул. Абая 10", nullptr},
+      {"г. Алматы, пр. Достык 5", nullptr},
+      {"г. Шымкент, ул. Абая 1", nullptr},
+      // Without its city the address is both the shop's and the kiosk's.
+      {"ул. Абая 1", nullptr},
+      // A city alone is no address.
+      {"Алматы", nullptr},
+      // Names are the places themselves.
+      {"Кофейня", nullptr},
+      {"Магазин Абая", nullptr},
+      {"Рынок", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string* place = places.place_at(c.point);
+    if (c.place == nullptr) {
+      EXPECT_EQ(place, nullptr) << c.point << " → " << *place;
+    } else {
+      ASSERT_NE(place, nullptr) << c.point;
+      EXPECT_EQ(*place, c.place) << c.point;
+    }
+  }
+}
+
+TEST(KnownPlaces, OperationsTakeThePlacesName) {
+  json settings = places_settings();
+  json operations = {{{"point", "г. Алматы, ул. Абая 1"}, {"amount", 1}},
+                     {{"point", "г. Алматы, ул. Абая 1"}, {"amount", 2}},
+                     {{"point", "Рынок"}},
+                     {{"amount", 3}},
+                     {{"point", 5}},
+                     "damaged",
+                     {{"point", "Достык 5 12"}}};
+  json expected = operations;
+  expected[0]["point"] = "Магазин Абая";
+  expected[1]["point"] = "Магазин Абая";
+  expected[6]["point"] = "Кофейня";
+  KnownPlaces(settings).name_places(operations);
+  EXPECT_EQ(operations, expected);
+
+  // Without a main point's name the activity address is the proprietor's own place, under no name.
+  settings["profile"].erase("point");
+  json own = {{{"point", "Алматы Абая 1"}}};
+  KnownPlaces(settings).name_places(own);
+  EXPECT_EQ(own, json({{{"point", ""}}}));
+  // Two places with other names at one address: the address names neither.
+  settings["points"]["Киоск"] = {{"city", "Алматы"}, {"street", "Абая"}, {"house", "1"}};
+  EXPECT_EQ(KnownPlaces(settings).place_at("г. Алматы, ул. Абая 1"), nullptr);
+  // Requisites without addresses know no place by address.
+  json bare = {{{"point", "г. Алматы, ул. Абая 1"}}};
+  KnownPlaces(json{{"profile", {{"point", "Магазин"}}}, {"points", "damaged"}}).name_places(bare);
+  EXPECT_EQ(bare[0]["point"], "г. Алматы, ул. Абая 1");
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -2,6 +2,7 @@
 // Small statement files of every accepted format, as the tests read them and as
 // the fuzz run starts from.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,24 @@ std::vector<StatementFixture> statement_fixtures();
 // «Выписка по текущему счёту» and «Детальная информация по операциям».
 std::string kaspi_account_statement();
 std::string kaspi_sales_report();
+
+// The same two exports with rows of a test's own, amounts in whole tenge.
+// A payout of Kaspi Pay credited on `date` for the sales of `sales_date`
+// ("DD.MM.YYYY").
+struct KaspiPayout {
+  std::string date;
+  std::string sales_date;
+  std::int64_t amount = 0;
+};
+// A sale, or a refund with a negative amount, at the point of that address on
+// `date`, and the fee withheld on it.
+struct KaspiSale {
+  std::string address;
+  std::string date;
+  std::int64_t amount = 0;
+  std::int64_t fee = 0;
+};
+std::string kaspi_account_statement(const std::vector<KaspiPayout>& payouts, const std::string& period);
+std::string kaspi_sales_report(const std::vector<KaspiSale>& sales, const std::string& period);
 
 }  // namespace soleprop::testing

@@ -13,6 +13,9 @@ namespace {
 
 using testing::thrown_text;
 
+// The requisites name no main point.
+const std::string no_main_point;
+
 json sale(const std::string& date, std::int64_t amount, const std::string& point = "",
           const std::string& kind = "income") {
   return {{"date", date}, {"amount", amount}, {"point", point}, {"kind", kind}, {"taxable", true}};
@@ -34,7 +37,7 @@ TEST(SimplifiedTax, HalfYearWithPayrollFromTheThresholdMonth) {
   // 13 February only the 13 days of February count.
   const json payroll = {accrual("2026-01-01", "2026-01-31", 10'000), accrual("2026-02-01", "2026-02-28", 20'000),
                         accrual("2026-01-15", "2026-02-13", 30'000)};
-  const json half = simplified_tax(operations, payroll, "2026-01-01", "2026-06-30", small_limits, {});
+  const json half = simplified_tax(operations, payroll, "2026-01-01", "2026-06-30", small_limits, {}, no_main_point);
   EXPECT_EQ(half["income"], 120000);
   EXPECT_EQ(half["eligible_payroll"], 33000);
   EXPECT_EQ(half["reduction"], 33000);
@@ -57,7 +60,7 @@ TEST(SimplifiedTax, HalfYearWithPayrollFromTheThresholdMonth) {
   EXPECT_EQ(half["adjustments"], json::array());
 
   // February to June is the half-year less January.
-  const json rest = simplified_tax(operations, payroll, "2026-02-01", "2026-06-30", small_limits, {});
+  const json rest = simplified_tax(operations, payroll, "2026-02-01", "2026-06-30", small_limits, {}, no_main_point);
   EXPECT_EQ(rest["income"], 60000);
   EXPECT_EQ(rest["reduction"], 33000);
   EXPECT_EQ(rest["tax"], 1100);  // 35 tenge less January's 24
@@ -69,7 +72,7 @@ TEST(SimplifiedTax, HalfYearWithPayrollFromTheThresholdMonth) {
 
 TEST(SimplifiedTax, ARangeAcrossHalfYearsIsTheDifferenceOfWholeTengeTaxes) {
   const json operations = {sale("2026-02-10", 1300), sale("2026-04-10", 1300), sale("2026-08-10", 2500)};
-  const json result = simplified_tax(operations, json::array(), "2026-03-01", "2026-10-31", {}, {});
+  const json result = simplified_tax(operations, json::array(), "2026-03-01", "2026-10-31", {}, {}, no_main_point);
   // (26 tenge: 1) − (13 tenge: 1) + (25 tenge: 1); the range's own 38 tenge would give 2.
   EXPECT_EQ(result["income"], 3800);
   EXPECT_EQ(result["tax"], 100);
@@ -82,16 +85,17 @@ TEST(SimplifiedTax, RefundsMoveToTheirSalesHalfYear) {
   json refund = sale("2026-07-20", 50'000, "", "refund");
   refund["original_date"] = "2026-05-10";
   const json operations = {sale("2026-05-10", 100'000), sale("2026-07-05", 10'000), refund};
-  const json second = simplified_tax(operations, json::array(), "2026-07-01", "2026-12-31", {}, {});
+  const json second = simplified_tax(operations, json::array(), "2026-07-01", "2026-12-31", {}, {}, no_main_point);
   EXPECT_EQ(second["income"], 10000);
   EXPECT_EQ(second["refund_warnings"], json::array());
   EXPECT_EQ(second["adjustments"],
             (json{{{"date", "2026-07-20"}, {"original_date", "2026-05-10"}, {"amount", 50000}}}));
-  EXPECT_EQ(simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {})["income"], 50000);
+  EXPECT_EQ(simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {}, no_main_point)["income"],
+            50000);
 
   refund.erase("original_date");
   const json unmoved = simplified_tax({sale("2026-05-10", 100'000), sale("2026-07-05", 10'000), refund}, json::array(),
-                                      "2026-07-01", "2026-12-31", {}, {});
+                                      "2026-07-01", "2026-12-31", {}, {}, no_main_point);
   EXPECT_EQ(unmoved["income"], -40000);
   EXPECT_EQ(unmoved["tax"], 0);
   const std::string overdrawn = "2026-07: возвраты превышают доход полугодия. Проверьте даты исходной реализации.";
@@ -102,13 +106,14 @@ TEST(SimplifiedTax, RefundsMoveToTheirSalesHalfYear) {
   // A refund of a sale of the same half-year stays where it is.
   json same_half = sale("2026-03-20", 5'000, "", "refund");
   same_half["original_date"] = "2026-02-01";
-  EXPECT_EQ(simplified_tax(json::array({same_half}), json::array(), "2026-01-01", "2026-06-30", {}, {})["income"],
+  EXPECT_EQ(simplified_tax(json::array({same_half}), json::array(), "2026-01-01", "2026-06-30", {}, {},
+                           no_main_point)["income"],
             -5000);
 }
 
 TEST(SimplifiedTax, PointsShareTheReductionAndTheRoundedTotals) {
   const json even = simplified_tax({sale("2026-03-01", 10'000'050, "A"), sale("2026-03-02", 10'000'050, "B")},
-                                   json::array(), "2026-01-01", "2026-06-30", {}, {});
+                                   json::array(), "2026-01-01", "2026-06-30", {}, {}, no_main_point);
   EXPECT_EQ(even["by_point"][0]["form_income"], 100001);
   EXPECT_EQ(even["by_point"][1]["form_income"], 100000);
   EXPECT_EQ(even["by_point"][0]["share"], "0.5");
@@ -116,7 +121,7 @@ TEST(SimplifiedTax, PointsShareTheReductionAndTheRoundedTotals) {
   // A point with a negative net takes no part of the reduction.
   const json operations = {sale("2026-01-10", 300'000, "A"), sale("2026-01-12", 20'000, "B", "refund")};
   const json payroll = json::array({accrual("2026-01-01", "2026-01-31", 50'000)});
-  const json result = simplified_tax(operations, payroll, "2026-01-01", "2026-06-30", small_limits, {});
+  const json result = simplified_tax(operations, payroll, "2026-01-01", "2026-06-30", small_limits, {}, no_main_point);
   EXPECT_EQ(result["income"], 280000);
   EXPECT_EQ(result["reduction"], 50000);
   EXPECT_EQ(result["by_point"][0]["reduction"], 50000);
@@ -132,7 +137,7 @@ TEST(SimplifiedTax, PointsShareTheReductionAndTheRoundedTotals) {
 TEST(SimplifiedTax, NoSalesInTheRangeStillReportsThePayroll) {
   const json result = simplified_tax(json::array({sale("2026-01-10", 200'000)}),
                                      json::array({accrual("2026-08-01", "2026-08-31", 30'000)}), "2026-07-01",
-                                     "2026-12-31", small_limits, {});
+                                     "2026-12-31", small_limits, {}, no_main_point);
   EXPECT_EQ(result["income"], 0);
   EXPECT_EQ(result["reduction"], 0);
   EXPECT_EQ(result["tax"], 0);
@@ -144,7 +149,8 @@ TEST(SimplifiedTax, NoSalesInTheRangeStillReportsThePayroll) {
 
 TEST(SimplifiedTax, TheYearsLimitIsWarnedOnce) {
   const json operations = {sale("2026-01-05", 300'000), sale("2026-02-03", 300'000), sale("2026-08-01", 100'000)};
-  const json year = simplified_tax(operations, json::array(), "2026-01-01", "2026-12-31", small_limits, {});
+  const json year =
+      simplified_tax(operations, json::array(), "2026-01-01", "2026-12-31", small_limits, {}, no_main_point);
   const std::string passed =
       "2026-02-03. Годовой доход превысил предел СНР 5000 ₸. Для подачи 910.00 уточните период применения режима и "
       "состав доходов.";
@@ -158,13 +164,16 @@ TEST(SimplifiedTax, OnlyTaxableSalesCount) {
   untaxed["taxable"] = false;
   const json operations = {untaxed, sale("2026-01-11", 7'000'000, "", "expense"),
                            sale("2026-01-12", 20'000, "", "sale"), sale("2026-01-13", 5'000, "", "refund")};
-  EXPECT_EQ(simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {})["income"], 15000);
+  EXPECT_EQ(simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {}, no_main_point)["income"],
+            15000);
   EXPECT_EQ(thrown_text<std::invalid_argument>([] {
-              simplified_tax(json::array({sale("10.01.2026", 1)}), json::array(), "2026-01-01", "2026-06-30", {}, {});
+              simplified_tax(json::array({sale("10.01.2026", 1)}), json::array(), "2026-01-01", "2026-06-30", {}, {},
+                             no_main_point);
             }),
             "Укажите дату ГГГГ-ММ-ДД.");
-  EXPECT_EQ(thrown_text<std::invalid_argument>(
-                [] { simplified_tax(json::array(), json::array(), "2026-02-01", "2026-01-01", {}, {}); }),
+  EXPECT_EQ(thrown_text<std::invalid_argument>([] {
+              simplified_tax(json::array(), json::array(), "2026-02-01", "2026-01-01", {}, {}, no_main_point);
+            }),
             "Дата окончания раньше даты начала.");
 }
 
@@ -181,7 +190,8 @@ TEST(SimplifiedTax, RatesComeFromThePointOrTheRulesOfTheDay) {
   };
   const json operations = {sale("2026-01-10", 100'000, "A"), sale("2026-01-10", 100'000, "B"),
                            sale("2026-01-10", 100'000, "B"), sale("2026-01-11", 100'000, "C")};
-  const json result = simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", rules, point_rates);
+  const json result =
+      simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", rules, point_rates, no_main_point);
   ASSERT_EQ(result["by_point"].size(), 3u);
   EXPECT_EQ(result["by_point"][0]["rate"], "1.5");
   EXPECT_EQ(result["by_point"][1]["rate"], "2");
@@ -216,7 +226,10 @@ TEST(SimplifiedTax, TheMainPointIsTheProprietorsOwnPlace) {
       // A range over two half-years adds the same one place.
       {"M", "2026-01-01", "2026-12-31", {{"", "3", 290'000}, {"Other", "4", 300'000}}, 7'500 + 12'000 + 1'200},
       // Without a main point a named point stays its own.
-      {"", "2026-01-01", "2026-06-30", {{"", "4", 100'000}, {"M", "3", 150'000}, {"Other", "4", 300'000}},
+      {"",
+       "2026-01-01",
+       "2026-06-30",
+       {{"", "4", 100'000}, {"M", "3", 150'000}, {"Other", "4", 300'000}},
        4'000 + 4'500 + 12'000},
       // The main point renamed: sales under the old name are another point's.
       {"Other", "2026-01-01", "2026-06-30", {{"", "4", 400'000}, {"M", "3", 150'000}}, 16'000 + 4'500},

@@ -1,5 +1,6 @@
 #include "ui/journal_page.h"
 
+#include "import/statement_fixtures.h"
 #include "import_journal_fixture.h"
 #include "ui/widget_kit.h"
 
@@ -31,6 +32,18 @@ class JournalPage : public testing::PagesFixture {
     return w;
   }
 
+  // On the import page: the file of `source` ("bank" or "pos") opened and every row committed.
+  void commit_file(const char* source, const std::string& name, const std::string& bytes) {
+    qtui::Window& w = book.window();
+    w.show_page(1);
+    auto* choice = find<QComboBox>(*w.page, "importSource");
+    ASSERT_NE(choice, nullptr);
+    choice->setCurrentIndex(choice->findData(source));
+    open(file(name, bytes));
+    click(*w.page, "importCommit", "");
+    settle();
+  }
+
   void choose_filter(const char* value) {
     auto* combo = find<QComboBox>(*book.window().page, "operationFilter");
     ASSERT_NE(combo, nullptr);
@@ -52,7 +65,7 @@ TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
   }
   add("income", "2026-03-23", "2026-03-23", "cash", "Выручка за день");
   add("unknown", "2026-03-24", "2026-03-24", "bank", "Неизвестный платёж");
-  add("expense", "2026-02-27", "2026-03-02", "bank", "Аванс за март");  // recognised in the period
+  add("expense", "2026-02-27", "2026-03-02", "bank", "Аванс за март");     // recognised in the period
   add("expense", "2026-03-31", "2026-04-02", "bank", "Услуги за апрель");  // moved in the period
   add("expense", "2026-02-10", "2026-02-10", "bank", "Февраль");
   qtui::Window& w = march();
@@ -100,25 +113,17 @@ TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
 
 TEST_F(JournalPage, ReconcilesPosSalesWithTheBankCreditsThatSettleThem) {
   qtui::Window& w = window();
-  auto* source = find<QComboBox>(*w.page, "importSource");
-  source->setCurrentIndex(source->findData("pos"));
-  open(file("pos.csv",
-            "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n"
-            "02.03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,-15\r\n"
-            "03.03.2026 11:00,Продажа,2000,Kaspi QR,Магазин 1,Оплачено,0\r\n"
-            "04.03.2026 12:00,Продажа,700,Kaspi QR,Магазин 1,Оплачено,0\r\n"
-            "05.03.2026 13:00,Продажа,900,Kaspi QR,Магазин 1,Оплачено,0\r\n"));
-  click(*w.page, "importCommit", "");
-  settle();
-  w.show_page(1);
-  source = find<QComboBox>(*w.page, "importSource");
-  source->setCurrentIndex(source->findData("bank"));
-  open(file("bank.csv", "Дата операции;Дебет;Кредит;Назначение платежа;Номер документа\r\n"
-                        "03.03.2026;;1485,00;Выплата Kaspi Pay за 02.03.2026;71\r\n"
-                        "04.03.2026;;2000,00;Выплата Kaspi Pay за 03.03.2026;72\r\n"
-                        "06.03.2026;;800,00;Выплата Kaspi Pay за 05.03.2026;73\r\n"));
-  click(*w.page, "importCommit", "");
-  settle();
+  commit_file("pos", "pos.csv",
+              "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n"
+              "02.03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,-15\r\n"
+              "03.03.2026 11:00,Продажа,2000,Kaspi QR,Магазин 1,Оплачено,0\r\n"
+              "04.03.2026 12:00,Продажа,700,Kaspi QR,Магазин 1,Оплачено,0\r\n"
+              "05.03.2026 13:00,Продажа,900,Kaspi QR,Магазин 1,Оплачено,0\r\n");
+  commit_file("bank", "bank.csv",
+              "Дата операции;Дебет;Кредит;Назначение платежа;Номер документа\r\n"
+              "03.03.2026;;1485,00;Выплата Kaspi Pay за 02.03.2026;71\r\n"
+              "04.03.2026;;2000,00;Выплата Kaspi Pay за 03.03.2026;72\r\n"
+              "06.03.2026;;800,00;Выплата Kaspi Pay за 05.03.2026;73\r\n");
   ASSERT_EQ(w.current_page(), 2);
 
   const auto rows = testing::cells(table("reconciliationTable"));
@@ -138,6 +143,49 @@ TEST_F(JournalPage, ReconcilesPosSalesWithTheBankCreditsThatSettleThem) {
   choose_filter("review");
   EXPECT_EQ(muted(0), "Операции 1–1 из 1");
   EXPECT_EQ(column(4), std::vector<std::string>{qtui::tr("Зачисление от POS").toStdString() + " · на проверке"});
+}
+
+TEST_F(JournalPage, KaspisSalesReportNamingTheShopByItsAddressMeetsThePayouts) {
+  const std::string shop = "Магазин Абая";
+  book.app().write("profile", {{"rules_url", testing::closed_rules_url},
+                               {"city", "Алматы"},
+                               {"address", "г. Алматы, ул. Абая 1"},
+                               {"point", shop}});
+  qtui::Window& w = window();
+  auto* source = find<QComboBox>(*w.page, "importSource");
+  source->setCurrentIndex(source->findData("pos"));
+  const std::string march = "01.03.2026 - 31.03.2026";
+  open(file("kaspi-sales.xlsx", testing::kaspi_sales_report({{"г. Алматы, ул. Абая 1", "02.03.2026", 5000, 50},
+                                                             {"Алматы, Абая, д. 1", "02.03.2026", 12000, 360},
+                                                             {"г. Алматы, ул. Абая 1", "03.03.2026", 2500, 25},
+                                                             {"г. Алматы, ул. Абая 10", "03.03.2026", 700, 7}},
+                                                            march)));
+  // The preview names the shop by its name; another house stays as the report names it.
+  std::vector<std::string> points;
+  for (const auto& row : testing::cells(table("importTable"))) points.push_back(row[6]);
+  EXPECT_EQ(points, (std::vector<std::string>{shop, shop, shop, "г. Алматы, ул. Абая 10"}));
+  click(*w.page, "importCommit", "");
+  settle();
+  commit_file("bank", "kaspi-statement.xlsx",
+              testing::kaspi_account_statement(
+                  {{"03.03.2026", "02.03.2026", 16590}, {"04.03.2026", "03.03.2026", 2475}}, march));
+  ASSERT_EQ(w.current_page(), 2);
+
+  const std::vector<std::vector<std::string>> expected = {
+      {"2026-03-02", shop, qtui::money_text(1700000), qtui::money_text(1659000), qtui::money_text(41000),
+       "Сверено с удержанием"},
+      {"2026-03-03", shop, qtui::money_text(250000), qtui::money_text(247500), qtui::money_text(2500),
+       "Сверено с удержанием"},
+      {"2026-03-03", "г. Алматы, ул. Абая 10", qtui::money_text(70000), qtui::money_text(0), qtui::money_text(70000),
+       "Ожидается зачисление"},
+  };
+  EXPECT_EQ(testing::cells(table("reconciliationTable")), expected);
+  // Nothing waits for review, and the journal names the shop on its sales.
+  choose_filter("review");
+  EXPECT_EQ(muted(0), "За выбранный период операций нет.");
+  choose_filter("all");
+  const std::vector<std::string> channels = column(3);
+  EXPECT_EQ(std::count(channels.begin(), channels.end(), "Карта · " + shop), 3);
 }
 
 TEST_F(JournalPage, AFailingRebuildAfterTheFilterChangeIsShownInTheWarningBox) {
