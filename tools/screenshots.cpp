@@ -210,6 +210,12 @@ void write_sample_book(Application& app) {
                         {"opening_cash", "20000"},
                         {"rules_url", offline_rules_url}});
   app.write("point_rate", {{"point", "Магазин на Толе би"}, {"year", year}, {"city", "Алматы"}});
+  // A point with a local rate of its own, as the settings page lists it.
+  app.write("point_rate", {{"point", "Киоск на Абая"},
+                           {"year", year},
+                           {"city", "Алматы"},
+                           {"rate", "2"},
+                           {"reason", "Решение маслихата города Алматы"}});
   const auto day = [&](int number) {
     std::string date = month + "-" + zero_padded(number, 2);
     return date > now ? now : date;

@@ -5,14 +5,22 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHash>
+#include <QHeaderView>
+#include <QListView>
+#include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSaveFile>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTreeView>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -29,6 +37,7 @@ namespace soleprop::qtui {
 namespace {
 
 constexpr std::uintmax_t import_file_limit = 25'000'000;
+constexpr QSize own_dialog_size(860, 540);
 
 // The files of the data folder that nothing may be saved over.
 constexpr std::array<std::string_view, 6> own_files = {
@@ -162,23 +171,194 @@ class FileKinds : public QFileIconProvider {
   int language_;
 };
 
-// The toolkit's own (non-native) file dialog, its file kinds named by `kinds`.
-// The size, type and date columns fit what they show as a folder's rows come,
-// so that a kind longer than the toolkit's English one is not cut.
+// A text of the dictionary in `language`: the key itself in Russian, or where
+// the dictionary has none.
+QString text_in(int language, const char* key) {
+  const QString source = QString::fromUtf8(key);
+  if (language == 0) return source;
+  const QString text = i18n::lookup_translation(source, language);
+  return text.isEmpty() ? source : text;
+}
+
+// The sizes and dates of the file list as the interface language writes them:
+// the toolkit writes them in the system's locale, which is not the interface's.
+// Sizes in the units a user of the language reads ("25,65 КБ"), dates with the
+// whole year. The language and locale are those of the thread that makes the
+// dialog.
+class FileTexts : public QStyledItemDelegate {
+ public:
+  FileTexts(const QFileSystemModel& model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {
+    const int language = i18n::current_language();
+    for (std::size_t unit = 0; unit < std::size(unit_keys); ++unit) units_[unit] = text_in(language, unit_keys[unit]);
+    date_format_ = locale_.dateFormat(QLocale::ShortFormat);
+    if (!date_format_.contains(QStringLiteral("yyyy"))) date_format_.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+    date_format_ += QLatin1Char(' ') + locale_.timeFormat(QLocale::ShortFormat);
+  }
+
+  // The text a cell of the list shows.
+  QString shown(const QModelIndex& index) const {
+    if (index.column() == size_column) return model_.isDir(index) ? QString() : size_text(model_.size(index));
+    if (index.column() == date_column) return locale_.toString(model_.lastModified(index), date_format_);
+    return index.data(Qt::DisplayRole).toString();
+  }
+
+  static constexpr int size_column = 1;
+  static constexpr int date_column = 3;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.column() == size_column || index.column() == date_column) option->text = shown(index);
+  }
+
+ private:
+  static constexpr const char* unit_keys[] = {"{0} Б", "{0} КБ", "{0} МБ", "{0} ГБ", "{0} ТБ"};
+
+  QString size_text(qint64 bytes) const {
+    if (bytes < 1024) return QString(units_[0]).replace(QStringLiteral("{0}"), locale_.toString(bytes));
+    double value = static_cast<double>(bytes) / 1024;
+    std::size_t unit = 1;
+    while (value >= 1024 && unit + 1 < std::size(unit_keys)) {
+      value /= 1024;
+      ++unit;
+    }
+    return QString(units_[unit]).replace(QStringLiteral("{0}"), locale_.toString(value, 'f', 2));
+  }
+
+  const QFileSystemModel& model_;
+  QLocale locale_;
+  std::array<QString, std::size(unit_keys)> units_;
+  QString date_format_;
+};
+
+// Fits the size, type and date columns of a dialog's file list to the texts
+// they show as a folder's rows come in, and the name column to the room left:
+// every row is measured once, as it comes, by the advance of its text, and a
+// column is re-laid only when its width changes, so that a folder of many
+// thousands of rows in many batches costs in proportion to its rows. Named
+// "fileColumns"; its properties count the columns re-laid ("fits") and the
+// rows measured ("measured").
+class FileColumns : public QObject {
+ public:
+  FileColumns(QTreeView& tree, const QFileSystemModel& model, const FileTexts& texts, QObject* parent)
+      : QObject(parent), tree_(tree), model_(model), texts_(texts) {
+    setObjectName(QStringLiteral("fileColumns"));
+    setProperty("fits", 0);
+    setProperty("measured", 0);
+    QHeaderView* header = tree.header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, this,
+                     [this](const QModelIndex& parent, int first, int last) {
+                       if (parent == tree_.rootIndex()) take_rows(first, last);
+                     });
+    // Another folder: measured once the list shows it (the dialog sets the
+    // list's root after the model's); one shown before comes from the model's
+    // cache without new rows.
+    QObject::connect(&model, &QFileSystemModel::rootPathChanged, this, [this] { start_folder(); },
+                     Qt::QueuedConnection);
+    start_folder();
+  }
+
+ private:
+  static constexpr int first_measured = 1;
+  static constexpr int last_measured = 3;
+
+  // Measures the rows the root folder holds now, from the headers up.
+  void start_folder() {
+    for (int column = first_measured; column <= last_measured; ++column) {
+      widest_[column] = tree_.header()->sectionSizeHint(column);
+      widest_advance_[column] = 0;
+    }
+    const int rows = model_.rowCount(tree_.rootIndex());
+    if (rows > 0) take_rows(0, rows - 1);
+    else apply();
+  }
+
+  void take_rows(int first, int last) {
+    setProperty("measured", property("measured").toInt() + (last - first + 1));
+    const QFontMetrics metrics(tree_.font());
+    const QModelIndex root = tree_.rootIndex();
+    for (int row = first; row <= last; ++row) {
+      for (int column = first_measured; column <= last_measured; ++column) {
+        const QModelIndex index = model_.index(row, column, root);
+        const QString text = texts_.shown(index);
+        // Texts that differ only in their digits are as wide as each other
+        // (the fonts of a file list write digits of one width): measured once.
+        QString shape = text;
+        for (QChar& c : shape) {
+          if (c.isDigit()) c = QLatin1Char('0');
+        }
+        auto known = advances_[column].constFind(shape);
+        if (known == advances_[column].constEnd()) known = advances_[column].insert(shape, metrics.horizontalAdvance(text));
+        const int advance = *known;
+        if (advance <= widest_advance_[column]) continue;
+        // A text wider than any before: the delegate says how wide its cell is.
+        widest_advance_[column] = advance;
+        QStyleOptionViewItem option;
+        option.initFrom(&tree_);
+        option.widget = &tree_;
+        option.font = tree_.font();
+        widest_[column] = std::max(widest_[column], texts_.sizeHint(option, index).width());
+      }
+    }
+    apply();
+  }
+
+  void apply() {
+    for (int column = first_measured; column <= last_measured; ++column) {
+      if (tree_.columnWidth(column) == widest_[column]) continue;
+      tree_.setColumnWidth(column, widest_[column]);
+      setProperty("fits", property("fits").toInt() + 1);
+    }
+  }
+
+  QTreeView& tree_;
+  const QFileSystemModel& model_;
+  const FileTexts& texts_;
+  std::array<int, last_measured + 1> widest_{};
+  std::array<int, last_measured + 1> widest_advance_{};
+  std::array<QHash<QString, int>, last_measured + 1> advances_;
+};
+
+// The side list of places as wide as its longest name, so that no name is cut.
+class SidebarWidth : public QObject {
+ public:
+  SidebarWidth(QListView& sidebar, QObject* parent) : QObject(parent), sidebar_(sidebar) {
+    parent->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == parent() && event->type() == QEvent::Show) {
+      const int names = sidebar_.sizeHintForColumn(0);
+      if (names > 0) {
+        const int scroll_bar = sidebar_.verticalScrollBar()->isVisible() ? sidebar_.verticalScrollBar()->width() : 0;
+        sidebar_.setMinimumWidth(names + 2 * sidebar_.frameWidth() + scroll_bar + 8);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QListView& sidebar_;
+};
+
+// The toolkit's own (non-native) file dialog, its file kinds named by `kinds`,
+// its sizes and dates written in the interface language, its columns fitted
+// to what they show and its places named whole.
 void use_own_dialog(QFileDialog& dialog, FileKinds& kinds) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  // Room for a statement's name beside its size, type and date: the toolkit's own size is narrower.
+  dialog.resize(dialog_size(own_dialog_size, dialog_room(dialog.parentWidget())));
   dialog.setIconProvider(&kinds);
+  if (auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"))) new SidebarWidth(*sidebar, &dialog);
   auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
   auto* model = tree != nullptr ? qobject_cast<QFileSystemModel*>(tree->model()) : nullptr;
   if (model == nullptr) return;
-  const auto fit = [tree] {
-    tree->doItemsLayout();  // the view takes the new rows in before they are measured
-    for (int column = 1; column < tree->model()->columnCount(tree->rootIndex()); ++column)
-      tree->resizeColumnToContents(column);
-  };
-  // The model adds a folder's rows in batches, some after it reports the folder read.
-  QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, fit);
-  QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, fit);
+  auto* texts = new FileTexts(*model, tree);
+  tree->setItemDelegate(texts);
+  new FileColumns(*tree, *model, *texts, &dialog);
 }
 
 }  // namespace

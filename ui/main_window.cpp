@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDate>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +30,7 @@
 #include "core/text_functions.h"
 #include "translation/interface_language.h"
 #include "translation/translation.h"
+#include "ui/date_edit.h"
 #include "ui/files.h"
 #include "ui/import_page.h"
 #include "ui/journal_page.h"
@@ -134,10 +134,8 @@ QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
   return label;
 }
 
-QDateEdit* date_edit(const std::string& date, const char* accessible_name, QWidget* parent) {
-  auto* edit = new QDateEdit(QDate::fromString(qstr(date), Qt::ISODate), parent);
-  edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  edit->setCalendarPopup(true);
+DateEdit* date_edit(const std::string& date, const char* accessible_name, QWidget* parent) {
+  auto* edit = new DateEdit(QDate::fromString(qstr(date), Qt::ISODate), parent);
   edit->setMinimumWidth(112);
   edit->setAccessibleName(qtui::tr(accessible_name));
   return edit;
@@ -337,8 +335,19 @@ void Window::build() {
   setCentralWidget(root);
 }
 
+std::pair<QDate, QDate> Window::typed_period() const {
+  const std::optional<QDate> start = start_edit->typed_date();
+  const std::optional<QDate> end = end_edit->typed_date();
+  if (!start || !end || *end < *start || end->year() - start->year() > 8) {
+    throw std::runtime_error(translate("Проверьте начало и конец периода."));
+  }
+  return {*start, *end};
+}
+
 void Window::select_block(int months) {
-  const QDate end = end_edit->date();
+  const std::optional<QDate> typed_end = end_edit->typed_date();
+  if (!typed_end) throw std::runtime_error(translate("Проверьте начало и конец периода."));
+  const QDate end = *typed_end;
   const int first_month = end.month() - (end.month() - 1) % months;
   const QDate start(end.year(), first_month, 1);
   start_edit->setDate(start);
@@ -408,11 +417,7 @@ void Window::restore_scroll() {
 }
 
 void Window::apply_period() {
-  const QDate start = start_edit->date();
-  const QDate end = end_edit->date();
-  if (!start.isValid() || !end.isValid() || end < start || end.year() - start.year() > 8) {
-    throw std::runtime_error(translate("Проверьте начало и конец периода."));
-  }
+  const auto [start, end] = typed_period();
   period_start = start.toString(Qt::ISODate).toStdString();
   period_end = end.toString(Qt::ISODate).toStdString();
   refresh();
@@ -421,8 +426,9 @@ void Window::apply_period() {
 void Window::set_language(int language) {
   if (language == i18n::current_language()) return;
   i18n::save_language(data_folder, language);
-  const QDate start = start_edit->date();
-  const QDate end = end_edit->date();
+  // The dates as the user left them in the fields, unfinished entries too.
+  const QString start = start_edit->shown_text();
+  const QString end = end_edit->shown_text();
   // The page comes back in the new language at the place the user had.
   const int position = scroll_place();
   i18n::apply_language(language);
@@ -433,8 +439,8 @@ void Window::set_language(int language) {
   }
   build();
   pending_scroll = position;
-  start_edit->setDate(start);
-  end_edit->setDate(end);
+  start_edit->show_text(start);
+  end_edit->show_text(end);
   try {
     refresh();
   } catch (...) {

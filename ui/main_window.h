@@ -1,19 +1,20 @@
 #pragma once
 // The main window: the sidebar of six pages, the header, the period bar, one
 // scrolling page area rebuilt from the period's snapshot, and the status line.
+#include <QDate>
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/json.h"
 
 class QButtonGroup;
 class QComboBox;
-class QDateEdit;
 class QDragEnterEvent;
 class QDropEvent;
 class QFrame;
@@ -30,6 +31,7 @@ struct FormPreview;
 
 namespace soleprop::qtui {
 
+class DateEdit;
 struct Field;
 struct FieldOption;
 
@@ -106,6 +108,8 @@ class Window : public QMainWindow {
   void open_partner_site();
   // A preset of the period bar: the block of `months` months around the end date.
   void select_block(int months);
+  // The period as the two date fields show it; throws when it is none the window takes.
+  std::pair<QDate, QDate> typed_period() const;
 
   int page_index = 0;
   QFrame* period_bar = nullptr;
@@ -113,8 +117,8 @@ class Window : public QMainWindow {
   QLabel* subtitle_label = nullptr;
   QLabel* business_label = nullptr;
   QLabel* message_label = nullptr;
-  QDateEdit* start_edit = nullptr;
-  QDateEdit* end_edit = nullptr;
+  DateEdit* start_edit = nullptr;
+  DateEdit* end_edit = nullptr;
   QScrollArea* scroll = nullptr;
   QButtonGroup* nav = nullptr;
   QTimer* poll_timer = nullptr;

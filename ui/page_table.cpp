@@ -165,25 +165,12 @@ int longest_word_width(const QString& text, const QFontMetrics& metrics) {
   return widest;
 }
 
-}  // namespace
-
-double text_height(QTextLayout& layout, double width, Qt::Alignment alignment) {
-  QTextOption option;
-  option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  const double line_width = std::max(1.0, width);
-  double height = 0;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(line_width);
-    line.setPosition(QPointF(0, height));
-    height += line.height();
-  }
-  layout.endLayout();
-  return height;
-}
-
+// The column widths for the viewport width W from the minimum and preferred
+// widths: all the preferred widths fit, the spare width goes to the wide
+// column, or in equal shares without one; between the two sums, each column
+// its minimum and a share of the rest in proportion to what it lacks of its
+// preferred width; narrower than the minimums, equal widths. They sum to W
+// exactly; empty when there are no columns or W < column count.
 std::vector<int> share_widths(const QList<int>& min_widths, const QList<int>& preferred_widths, int wide_column,
                               int viewport_width) {
   const int n = static_cast<int>(std::min(min_widths.size(), preferred_widths.size()));
@@ -224,6 +211,12 @@ std::vector<int> share_widths(const QList<int>& min_widths, const QList<int>& pr
   return widths;
 }
 
+// The column widths for the viewport width W from levels of widths, each level
+// at least as wide as the one before in every column, the last the preferred
+// widths: from the highest level that fits, the columns share the rest of W in
+// proportion to what they lack of the next level (at the top, as share_widths
+// gives the spare width); narrower than the first level, equal widths. They sum
+// to W exactly; empty when there are no columns or W < column count.
 std::vector<int> fit_widths(const std::vector<QList<int>>& levels, int wide_column, int viewport_width) {
   if (levels.empty()) return {};
   const QList<int>& top = levels.back();
@@ -240,6 +233,25 @@ std::vector<int> fit_widths(const std::vector<QList<int>>& levels, int wide_colu
     return share_widths(levels[k], levels[k + 1], wide_column, viewport_width);
   }
   return share_widths(levels.front(), levels.front(), wide_column, viewport_width);
+}
+
+}  // namespace
+
+double text_height(QTextLayout& layout, double width, Qt::Alignment alignment) {
+  QTextOption option;
+  option.setAlignment(alignment & Qt::AlignHorizontal_Mask);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  const double line_width = std::max(1.0, width);
+  double height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(line_width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
 }
 
 PageTable::PageTable(int rows, int columns, int wide_column) : QTableWidget(rows, columns), wide_column_(wide_column) {

@@ -38,7 +38,7 @@ class PageTable : public QTableWidget {
  private:
   void measure();
   // The columns' widths from the narrowest they may be to the widths they ask
-  // for, level by level (see fit_widths).
+  // for, level by level: the fit gives way from the top level down.
   std::vector<QList<int>> width_levels() const;
 
   int wide_column_;
@@ -60,18 +60,5 @@ PageTable* make_table(Window& window, const QList<QString>& headers,
 
 // Height of a text laid out in lines of the given width (at least 1).
 double text_height(QTextLayout& layout, double width, Qt::Alignment alignment);
-
-// The column widths for the viewport width W from the minimum and preferred widths;
-// they sum to W exactly. Empty when there are no columns or W < column count.
-std::vector<int> share_widths(const QList<int>& min_widths, const QList<int>& preferred_widths,
-                              int wide_column, int viewport_width);
-
-// The column widths for the viewport width W from levels of widths, each level
-// at least as wide as the one before in every column, the last the preferred
-// widths: from the highest level that fits, the columns share the rest of W in
-// proportion to what they lack of the next level (at the top, as share_widths
-// gives the spare width); narrower than the first level, equal widths. They sum
-// to W exactly; empty when there are no columns or W < column count.
-std::vector<int> fit_widths(const std::vector<QList<int>>& levels, int wide_column, int viewport_width);
 
 }  // namespace soleprop::qtui

@@ -353,10 +353,11 @@ std::vector<PaintedLine> painted_lines(QLabel* caption) {
   return lines;
 }
 
-// The check boxes the issue names, in the dialogs where the user meets them:
-// in each language and at several dialog widths, a click on any line of the
-// caption's text toggles the box, and a click in the blank room right of its
-// last, shorter line does not, however far from the text.
+// The long check-box captions of the employee card, the operation and the
+// proprietor's payments, as the user meets them there: in each language and
+// at several dialog widths, a click on any line of the caption's text toggles
+// the box, and a click in the blank room right of its last, shorter line does
+// not, however far from the text.
 TEST(FieldDialog, AWrappedCaptionTogglesOnlyOnItsLinesInTheRealDialogs) {
   testing::WindowFixture fixture;
   testing::write_small_book(fixture.app());
@@ -426,7 +427,7 @@ TEST(FieldDialog, AWrappedCaptionTogglesOnlyOnItsLinesInTheRealDialogs) {
       EXPECT_TRUE(seen) << dialog.name;
       testing::settle();
     }
-    // The caption wraps in some of them: the case the issue is about was met.
+    // The caption wraps in some of them: the user clicked beside a wrapped caption's short last line.
     EXPECT_GT(wrapped, 0) << dialog.name;
   }
 }

@@ -24,85 +24,6 @@
 namespace soleprop {
 namespace {
 
-using qtui::share_widths;
-
-struct ShareCase {
-  const char* name;
-  QList<int> minimum;
-  QList<int> preferred;
-  int wide;
-  int width;
-  std::vector<int> expected;
-};
-
-TEST(PageTable, WidthsAreSharedAndSumExactly) {
-  const ShareCase cases[] = {
-      // Everything fits: the spare width is shared equally, the last column takes the remainder.
-      {"fits", {50, 60, 40}, {100, 120, 70}, -1, 301, {103, 123, 75}},
-      // With a wide column, that column takes all the spare width.
-      {"wide", {50, 60, 40}, {100, 120, 70}, 1, 301, {100, 131, 70}},
-      // A wide column outside the columns counts as none.
-      {"wide outside", {50, 60}, {100, 120}, 5, 300, {140, 160}},
-      // Between the sums: the minimum plus a proportional share, each quotient rounded down.
-      {"between", {40, 40, 40}, {100, 200, 60}, -1, 200, {60, 93, 47}},
-      {"between odd", {34, 34, 34, 34}, {77, 91, 130, 45}, 2, 257, {59, 67, 90, 41}},
-      // Narrower than the minimums: equal widths.
-      {"narrow", {40, 40, 40}, {100, 200, 60}, -1, 100, {33, 33, 34}},
-      {"one pixel each", {40, 40, 40}, {100, 200, 60}, -1, 3, {1, 1, 1}},
-      {"too narrow", {40, 40, 40}, {100, 200, 60}, -1, 2, {}},
-      {"no columns", {}, {}, -1, 500, {}},
-  };
-  for (const ShareCase& c : cases) {
-    const std::vector<int> widths = share_widths(c.minimum, c.preferred, c.wide, c.width);
-    EXPECT_EQ(widths, c.expected) << c.name;
-    if (!widths.empty()) {
-      EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.name;
-    }
-  }
-  // Every width between the two sums adds up exactly.
-  const QList<int> minimum = {34, 51, 34, 97, 40};
-  const QList<int> preferred = {225, 400, 61, 130, 225};
-  for (int width = 256; width <= 1041; ++width) {
-    const std::vector<int> widths = share_widths(minimum, preferred, 1, width);
-    ASSERT_EQ(std::accumulate(widths.begin(), widths.end(), 0), width) << width;
-    for (int i = 0; i < 5; ++i) ASSERT_GE(widths[static_cast<std::size_t>(i)], minimum[i]) << width;
-  }
-}
-
-// The widths give way level by level from the top: what a column asks for,
-// then its header on one line, then its header's words, then its figures.
-TEST(PageTable, WidthsGiveWayLevelByLevel) {
-  // Columns: a text, an amount under a long header, a date.
-  const std::vector<QList<int>> levels = {
-      {34, 34, 34}, {34, 95, 80}, {60, 95, 80}, {90, 240, 80}, {225, 240, 80}};
-  struct Case {
-    int width;
-    std::vector<int> expected;
-  };
-  const Case cases[] = {
-      {600, {280, 240, 80}},  // room for all: the spare width to the wide text
-      {545, {225, 240, 80}},  // exactly what they ask
-      {455, {135, 240, 80}},  // the text gives way first, down to its header
-      {365, {82, 203, 80}},   // then the long header wraps: the amount keeps its line
-      {235, {60, 95, 80}},    // the header's words and the figures whole
-      {220, {45, 95, 80}},    // below the words: the text's header is cut, the figures stay
-      {150, {34, 61, 55}},    // the figures do not fit: they share what there is
-      {90, {30, 30, 30}},     // narrower than the least: equal widths
-  };
-  for (const Case& c : cases) {
-    const std::vector<int> widths = qtui::fit_widths(levels, 0, c.width);
-    EXPECT_EQ(widths, c.expected) << c.width;
-    EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), c.width) << c.width;
-  }
-  // At every width where the figures fit, the amount and the date keep them.
-  for (int width = 209; width <= 700; ++width) {
-    const std::vector<int> widths = qtui::fit_widths(levels, 0, width);
-    ASSERT_GE(widths[1], 95) << width;
-    ASSERT_GE(widths[2], 80) << width;
-  }
-  EXPECT_TRUE(qtui::fit_widths({}, -1, 500).empty());
-}
-
 // A table inside a widget of a given width, shown and fitted.
 struct ShownTable {
   QWidget holder;
@@ -200,6 +121,43 @@ TEST(PageTable, TableFillsItsWidthAndIsAsTallAsItsRows) {
   ShownTable narrow(window, rows, 1, 300);
   EXPECT_GT(narrow.table->rowHeight(0), wide.table->rowHeight(0));
   EXPECT_GT(narrow.table->height(), wide.table->height());
+}
+
+// The columns of a shown table share its width exactly at every width: with
+// room to spare, the wide column takes all of it, or without one every column
+// an equal share and the last the remainder; narrower, every column keeps the
+// least a column takes as long as the table has that much room.
+TEST(PageTable, ColumnsShareEveryWidthExactly) {
+  testing::WindowFixture fixture;
+  const std::vector<std::vector<std::string>> rows = {
+      {"2026-03-01", "Оплата по счёту № 14 от ТОО «Алтын» за поставку товаров", "185 000 ₸"},
+      {"2026-03-02", "Аренда", "1 ₸"}};
+  for (const int wide : {-1, 1}) {
+    ShownTable shown(fixture.window(), rows, wide, 1000);
+    qtui::PageTable& table = *shown.table;
+    const QList<int> preferred = table.preferred_widths();
+    const int asked = std::accumulate(preferred.begin(), preferred.end(), 0);
+    int spared = 0;
+    for (int width = 100; width <= 1000; width += 9) {
+      SCOPED_TRACE("wide " + std::to_string(wide) + ", width " + std::to_string(width));
+      shown.holder.resize(width, 600);
+      testing::settle();
+      testing::settle();
+      const int room = table.viewport()->width();
+      ASSERT_EQ(shown.column_sum(), room);
+      if (room >= 3 * 34) {
+        for (int c = 0; c < 3; ++c) EXPECT_GE(table.columnWidth(c), 34) << c;
+      }
+      if (room < asked) continue;
+      ++spared;
+      const int spare = room - asked;
+      for (int c = 0; c < 3; ++c) {
+        const int share = wide >= 0 ? (c == wide ? spare : 0) : (c == 2 ? spare - 2 * (spare / 3) : spare / 3);
+        EXPECT_EQ(table.columnWidth(c), preferred[c] + share) << c;
+      }
+    }
+    EXPECT_GT(spared, 0);
+  }
 }
 
 TEST(PageTable, EmptyTableIsOneDefaultRowTall) {

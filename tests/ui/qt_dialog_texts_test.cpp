@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -22,9 +23,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -299,6 +304,148 @@ TEST(ProgramFileDialogs, NameFoldersAndFilesInTheInterfaceLanguage) {
   }
   i18n::apply_language(0);
   QApplication::setFont(previous_font);
+}
+
+// The text a cell of a view shows, as its delegate paints it.
+QString painted_text(QAbstractItemView& view, const QModelIndex& index) {
+  struct Open : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+  };
+  auto* delegate = qobject_cast<QStyledItemDelegate*>(view.itemDelegateForIndex(index));
+  if (delegate == nullptr) return index.data().toString();
+  QStyleOptionViewItem option;
+  option.initFrom(&view);
+  (delegate->*&Open::initStyleOption)(&option, index);
+  return option.text;
+}
+
+void set_modified(const std::filesystem::path& path, const QDateTime& when) {
+  const auto moment = std::chrono::system_clock::from_time_t(static_cast<std::time_t>(when.toSecsSinceEpoch()));
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(moment));
+}
+
+// The open dialog's file list in the interface language: sizes in its units
+// and decimal sign, dates as its locale writes them with the whole year; the
+// places' names whole beside it, and every column of the list in view without
+// scrolling sideways, its texts and its header whole, at the dialog's size.
+TEST(ProgramFileDialogs, SizesDatesAndColumnsAsTheLanguageWritesThem) {
+  const testing::TemporaryFolder root;
+  const QDateTime when(QDate(2026, 12, 16), QTime(14, 5));
+  struct Expected {
+    int language;
+    const char* kib;
+    const char* bytes;
+    const char* mib;
+    const char* date;
+  };
+  const Expected cases[] = {{0, "25,65 КБ", "21 Б", "2,86 МБ", "16.12.2026 14:05"},
+                            {1, "25,65 КБ", "21 байт", "2,86 МБ", "16.12.2026 14:05"},
+                            {2, "25.65 KB", "21 B", "2.86 MB", "12/16/2026 2:05 PM"},
+                            {3, "25,65 KB", "21 bayt", "2,86 MB", "16/12/2026 14:05"}};
+  for (const Expected& expected : cases) {
+    i18n::apply_language(expected.language);
+    const std::string code(i18n::language_code(expected.language));
+    SCOPED_TRACE(code);
+    const std::filesystem::path folder = root.path() / code;
+    std::filesystem::create_directories(folder / "выписки");
+    testing::write_file(folder / "выписка.csv", std::string(26265, 'x'));
+    testing::write_file(folder / "заметка.txt", std::string(21, 'x'));
+    testing::write_file(folder / "отчёт.xlsx", "x");
+    std::filesystem::resize_file(folder / "отчёт.xlsx", 3'000'000);
+    for (const char* name : {"выписки", "выписка.csv", "заметка.txt", "отчёт.xlsx"}) set_modified(folder / name, when);
+    std::map<std::string, std::pair<QString, QString>> shown;  // name: size, date
+    testing::answer_next_modal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+      auto* sidebar = dialog->findChild<QListView*>(QStringLiteral("sidebar"));
+      ASSERT_NE(tree, nullptr);
+      ASSERT_NE(sidebar, nullptr);
+      dialog->setViewMode(QFileDialog::Detail);
+      dialog->setDirectory(qtui::from_path(folder));
+      QAbstractItemModel* model = tree->model();
+      EXPECT_TRUE(testing::settle_until([&] { return model->rowCount(tree->rootIndex()) == 4; }));
+      testing::settle(50);
+      for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+        const QString name = model->index(row, 0, tree->rootIndex()).data().toString();
+        shown[name.toStdString()] = {painted_text(*tree, model->index(row, 1, tree->rootIndex())),
+                                     painted_text(*tree, model->index(row, 3, tree->rootIndex()))};
+      }
+      // Every place's name whole in the side list.
+      for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex place = sidebar->model()->index(row, 0);
+        EXPECT_LE(sidebar->sizeHintForIndex(place).width(), sidebar->viewport()->width())
+            << place.data().toString().toStdString();
+      }
+      // The columns in view, no wider than the list, each as wide as its texts and header.
+      EXPECT_LE(tree->header()->length(), tree->viewport()->width());
+      EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+      const QFontMetrics metrics(tree->font());
+      for (int column = 1; column < 4; ++column) {
+        const int room = tree->columnWidth(column);
+        EXPECT_GE(room, tree->header()->sectionSizeHint(column)) << "header of column " << column;
+        for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+          const QString text = painted_text(*tree, model->index(row, column, tree->rootIndex()));
+          EXPECT_LT(metrics.horizontalAdvance(text), room) << text.toStdString();
+        }
+      }
+      dialog->reject();
+    });
+    EXPECT_FALSE(qtui::open_file_dialog(nullptr, {{"*", "Все файлы", true}}).has_value());
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown.at("выписка.csv").first.toStdString(), expected.kib);
+    EXPECT_EQ(shown.at("заметка.txt").first.toStdString(), expected.bytes);
+    EXPECT_EQ(shown.at("отчёт.xlsx").first.toStdString(), expected.mib);
+    EXPECT_TRUE(shown.at("выписки").first.isEmpty());
+    for (const auto& [name, texts] : shown) EXPECT_EQ(texts.second.toStdString(), expected.date) << name;
+  }
+  i18n::apply_language(0);
+}
+
+// Rows that come one batch after another, as they do while a folder is being
+// read or files are added to it, are measured once each: the columns are
+// re-laid only when their widths change, not for every batch.
+TEST(ProgramFileDialogs, ColumnsAreReLaidOnlyWhenTheirWidthsChange) {
+  const testing::TemporaryFolder root;
+  const std::filesystem::path folder = root.path();
+  constexpr int first_files = 1500;
+  constexpr int added_files = 25;
+  for (int i = 0; i < first_files; ++i) {
+    const auto file = folder / ("выписка-" + std::to_string(10000 + i) + ".csv");
+    testing::write_file(file, "x");
+    std::filesystem::resize_file(file, static_cast<std::uintmax_t>(1 + (i * 7919) % 900'000));
+  }
+  int batches = 0;
+  int fits = -1;
+  int measured = -1;
+  testing::answer_next_modal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    QObject* columns = dialog->findChild<QObject*>(QStringLiteral("fileColumns"));
+    ASSERT_NE(columns, nullptr);
+    QAbstractItemModel* model = tree->model();
+    dialog->setDirectory(qtui::from_path(folder));
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, dialog, [&] { ++batches; });
+    EXPECT_TRUE(testing::settle_until([&] { return model->rowCount(tree->rootIndex()) == first_files; }, 20000));
+    const int fits_before = columns->property("fits").toInt();
+    // Files saved into the folder while it is shown: a batch of rows each.
+    for (int i = 0; i < added_files; ++i) {
+      testing::write_file(folder / ("новая-" + std::to_string(i) + ".csv"), std::string(static_cast<std::size_t>(i), 'x'));
+      EXPECT_TRUE(testing::settle_until(
+          [&] { return model->rowCount(tree->rootIndex()) == first_files + i + 1; }, 20000));
+    }
+    fits = columns->property("fits").toInt() - fits_before;
+    measured = columns->property("measured").toInt();
+    dialog->reject();
+  });
+  EXPECT_FALSE(qtui::open_file_dialog(nullptr, {{"*", "Все файлы", true}}).has_value());
+  EXPECT_GE(batches, added_files);
+  // The small new files are narrower than the sizes shown: nothing to re-lay.
+  EXPECT_LE(fits, 3);
+  // Each row once, and once more when the folder comes into view.
+  EXPECT_LE(measured, 2 * (first_files + added_files));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtDialogTexts, ::testing::Values(1, 2, 3), [](const auto& info) {

@@ -24,6 +24,7 @@
 #include "ui/pages/page_routines.h"
 #include "ui/pages/point_dialogs.h"
 #include "ui/pages/rates_dialogs.h"
+#include "ui/pages/tax_page.h"
 #include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
@@ -117,7 +118,7 @@ void add_rates_card(Window& window, const std::string& year, const json& rules, 
   QVBoxLayout* card = add_card(window);
   add_card_header(window, card, format_message("Налоговые ставки за {0}", year));
 
-  const std::string snr = value_text(rules, "snr");
+  const std::string snr = rate_number(json_member(rules, "snr"));
   std::string line;
   if (snr.empty()) {
     line = translate("Для выбранного периода требуется пакет налоговых правил.");
@@ -175,9 +176,10 @@ void add_points_card(Window& window, const std::string& year, const json& points
   std::vector<std::vector<std::string>> rows;
   for (const std::string& name : names) {
     const json& point = json_member(points, name);
-    const std::string rate = value_text(rates, name);
+    // The point's own rate reads as every other rate does; the stored text keeps its hundredths.
+    const bool own_rate = !value_text(rates, name).empty();
     rows.push_back({name, json_text(point, "city", ""), json_text(point, "ugd", ""),
-                    rate.empty() ? translate("По месту деятельности") : rate + " %"});
+                    own_rate ? rate_text(json_member(rates, name)) : translate("По месту деятельности")});
   }
   PageTable* table = make_table(
       window, {tr("Точка"), tr("Город или район"), tr("Код УГД"), qstr(format_message("Ставка за {0}", year))}, rows,

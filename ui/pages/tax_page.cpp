@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -161,10 +162,23 @@ void add_owner_payments(Window& window, const json& owner) {
 
 }  // namespace
 
+std::string rate_number(const json& value) {
+  std::string text;
+  if (value.is_string()) text = value.get<std::string>();
+  else if (value.is_number()) text = value.dump();
+  // A rate stored with its hundredths ("2.00", "2.50") reads as the others do: "2", "2.5".
+  const bool decimal = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
+                       std::count(text.begin(), text.end(), '.') == 1;
+  if (decimal) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
 std::string rate_text(const json& value) {
-  if (value.is_string()) return value.get<std::string>() + " %";
-  if (value.is_number()) return value.dump() + " %";
-  return "—";
+  if (!value.is_string() && !value.is_number()) return "—";
+  return rate_number(value) + " %";
 }
 
 int half_year_of(std::string_view period_end) { return month_of(period_end) < 7 ? 1 : 2; }

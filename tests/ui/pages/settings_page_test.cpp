@@ -97,8 +97,9 @@ TEST(SettingsPage, CardsOfTheYearOfThePeriodEnd) {
     for (int column = 0; column < 4; ++column) rows.back().push_back(points->item(row, column)->text().toStdString());
   }
   // Byte order puts Latin names first; a point with only another year's rate is not listed.
+  // The point's own rate, stored as "3.00", reads as the other rates do.
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Bazar", "Алматы", "6001", "По месту деятельности"},
-                                                         {"Склад", "", "", "3.00 %"}}));
+                                                         {"Склад", "", "", "3 %"}}));
 
   testing::click(page, "Изменить");
   EXPECT_EQ(fixture.status_line(), "Выберите торговую точку в таблице.");

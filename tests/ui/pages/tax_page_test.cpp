@@ -72,6 +72,10 @@ TEST(TaxPage, RateTexts) {
   EXPECT_EQ(qtui::rate_text("4"), "4 %");
   EXPECT_EQ(qtui::rate_text(4), "4 %");
   EXPECT_EQ(qtui::rate_text(3.5), "3.5 %");
+  // A sales point's own rate is stored with its hundredths.
+  EXPECT_EQ(qtui::rate_text("2.00"), "2 %");
+  EXPECT_EQ(qtui::rate_text("2.50"), "2.5 %");
+  EXPECT_EQ(qtui::rate_text("10"), "10 %");
   EXPECT_EQ(qtui::rate_text(nullptr), "—");
   EXPECT_EQ(qtui::rate_text(json::object()), "—");
 }
