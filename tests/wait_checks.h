@@ -3,6 +3,7 @@
 // should leave alone, without timing it: a machine that is slow or shared
 // changes none of their answers.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,12 +64,12 @@ inline std::string in_child_process_within(std::chrono::seconds limit, const std
 }
 
 // Whether anything opened the FIFO at `fifo`, to read or to write, while
-// `action` ran. Its other ends are probed all along without blocking: a writer
-// opens only beside a reader, and a reader finds the FIFO empty rather than
-// ended only beside a writer. An opener left waiting for the other end is let
-// go by the probe, so that a call that would wait on the FIFO returns and is
-// reported instead of hanging the test. What later takes the FIFO's name (a
-// file renamed over it) is not the FIFO and is left alone.
+// `action` ran. Its other ends are probed all along without blocking, one at
+// a time: a writer opens only beside a reader, and a reader finds data, an
+// open writer or the end of one that came and went. An opener left waiting for
+// the other end is let go by the probe, so that a call that would wait on the
+// FIFO returns and is reported instead of hanging the test. What later takes
+// the FIFO's name (a file renamed over it) is not the FIFO and is left alone.
 inline bool fifo_opened_during(const std::filesystem::path& fifo, const std::function<void()>& action) {
   struct stat original {};
   if (::stat(fifo.c_str(), &original) != 0 || !S_ISFIFO(original.st_mode)) throw std::runtime_error("no FIFO");
@@ -88,11 +89,15 @@ inline bool fifo_opened_during(const std::filesystem::path& fifo, const std::fun
         if (same_fifo(reader)) {
           // Drained until the writer closes its end, which then never writes into a closed FIFO.
           char buffer[4096];
-          for (ssize_t got; !done && (got = ::read(reader, buffer, sizeof buffer)) != 0;) {
+          ssize_t got;
+          while (!done && (got = ::read(reader, buffer, sizeof buffer)) != 0) {
             if (got < 0 && errno != EAGAIN && errno != EINTR) break;
             opened = true;
             if (got < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
+          // A writer that opened beside this reader, or waited for it, and closed without a word.
+          pollfd ended{reader, POLLIN, 0};
+          if (::poll(&ended, 1, 0) > 0 && (ended.revents & POLLHUP) != 0) opened = true;
         }
         ::close(reader);
       }

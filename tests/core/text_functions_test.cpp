@@ -124,7 +124,9 @@ TEST(TextFunctions, ReadJsonFileOfWhatIsNoPlainJsonFile) {
   const auto deep = folder.path() / "deep.json";
   const std::string text = testing::nested_objects(100);
   testing::write_file(deep, text);
-  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] { EXPECT_EQ(read_json_file(pipe), json::object()); }));
+  json from_pipe;
+  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] { from_pipe = read_json_file(pipe); }));
+  EXPECT_EQ(from_pipe, json::object());
   EXPECT_EQ(read_json_file(deep), json::object());
   EXPECT_EQ(read_json_file(folder.path()), json::object());
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));

@@ -135,11 +135,13 @@ TEST(InterfaceLanguage, UiIniThatIsNoPlainFileReadsAsNoLanguage) {
   while (text.size() <= 65'536) text += "language=en\n";
   testing::write_file(large, text);
 
+  std::vector<int> languages;
   EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] {
     for (const auto& file : {pipe, folder, device, linked_pipe, large}) {
-      EXPECT_EQ(read_language(file.parent_path()), 0) << file;
+      languages.push_back(read_language(file.parent_path()));
     }
   }));
+  EXPECT_EQ(languages, std::vector<int>(5, 0));
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   EXPECT_EQ(testing::mode_of(pipe), 0644u);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
