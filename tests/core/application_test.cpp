@@ -112,9 +112,9 @@ TEST(RulesWorker, ClosingEndsARunningCheckThenClosesTheBook) {
 }
 
 // The system's name lookup cannot be cancelled: closing leaves it to end on
-// its own and does not wait for it.
-// The lookup is held until the test ends, and the check keeps no limit of its
-// own: a close that waited for either would return only once the lookup let go.
+// its own and does not wait for it. The lookup is held until the test ends,
+// and the check keeps no limit of its own: a close that waited for either
+// would return only once the lookup let go.
 TEST(RulesWorker, ClosingDoesNotWaitForANameLookup) {
   const RequestsWithoutLimits unlimited;
   testing::HangingLookups lookups;
