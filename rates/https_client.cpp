@@ -57,6 +57,8 @@ std::string encoded_path(std::u16string_view path) {
 
 }  // namespace
 
+std::atomic<bool> test_hook_requests_without_limits{false};
+
 HttpsAddress parse_https_url(std::string_view url) {
   const std::u16string text = utf8_to_wide(url);
   // Blanks and control characters have no place in an address and could
@@ -121,6 +123,9 @@ std::string https_get(std::string_view url, const HttpsOptions& options) {
   request.connect_timeout = options.connect_timeout;
   request.silence_timeout = options.silence_timeout;
   request.deadline = options.deadline;
+  if (test_hook_requests_without_limits) {
+    request.connect_timeout = request.silence_timeout = request.deadline = std::chrono::hours(24);
+  }
   request.body_limit = https_body_limit;
   request.stop = options.stop;
   platform::HttpsResponse response = platform::https_fetch(request);

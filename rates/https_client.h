@@ -2,6 +2,7 @@
 // The program's only network access: one HTTPS GET of a whole document, for the
 // rules package and the official pages. Every failure is std::invalid_argument
 // with the translated message.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -36,5 +37,10 @@ struct HttpsOptions {
 inline constexpr std::size_t https_body_limit = 2'000'000;
 
 std::string https_get(std::string_view url, const HttpsOptions& options = {});
+
+// Test hook: while set, no request keeps a limit of its own within a day,
+// whatever its options say, so that a test's server can hold it until the test
+// lets it go: only a stop request ends it before.
+extern std::atomic<bool> test_hook_requests_without_limits;
 
 }  // namespace soleprop

@@ -132,6 +132,8 @@ void remove_ui_settings_leftovers(const std::filesystem::path& data_folder) {
   platform::remove_unclaimed(data_folder / "ui.ini.lock");
 }
 
+std::string_view test_hook_stored_language_code(std::string_view ini_text) { return stored_language_code(ini_text); }
+
 void apply_language(int language) {
   set_current_language(language);
   if (language == 3) {

@@ -1,6 +1,7 @@
 #pragma once
 // The interface language kept in ui.ini and applied to the interface thread.
 #include <filesystem>
+#include <string_view>
 
 #include <QString>
 
@@ -17,6 +18,9 @@ void save_language(const std::filesystem::path& data_folder, int language);
 // processes that no longer run, and the settings lock of an earlier version
 // that nobody holds.
 void remove_ui_settings_leftovers(const std::filesystem::path& data_folder);
+// Test hook: the code an INI text gives "interface/language", found as
+// read_language finds it in ui.ini, for texts of any length.
+std::string_view test_hook_stored_language_code(std::string_view ini_text);
 
 // Sets the calling thread's language and the default locale; installs the
 // translator of Qt's own dialog texts once, when an application object exists.

@@ -2,7 +2,9 @@
 
 #include "application_fixture.h"
 #include "hanging_lookups.h"
+#include "rates/https_client.h"
 #include "translation/interface_language.h"
+#include "wait_checks.h"
 
 namespace soleprop {
 namespace {
@@ -18,6 +20,15 @@ using testing::LoopbackServer;
 // report one that is not there.
 
 bool idle(Application& app) { return !app.snapshot("2026-01-01", "2026-01-01").at("refreshing").get<bool>(); }
+
+// For one scope a check keeps no limit of its own: it lasts as long as the
+// server holds it, unless a stop request ends it.
+struct RequestsWithoutLimits {
+  RequestsWithoutLimits() { test_hook_requests_without_limits = true; }
+  ~RequestsWithoutLimits() { test_hook_requests_without_limits = false; }
+  RequestsWithoutLimits(const RequestsWithoutLimits&) = delete;
+  RequestsWithoutLimits& operator=(const RequestsWithoutLimits&) = delete;
+};
 
 TEST(RulesWorker, FirstCheckAtOnceThenOnlyOnRequest) {
   LoopbackServer server;
@@ -81,41 +92,52 @@ TEST(RulesWorker, NewPackageAddressWaitsForTheNextCheck) {
   EXPECT_EQ(first.connections(), 1);
 }
 
+// The server holds the check until the test ends, and the check keeps no limit
+// of its own: only the stop request of closing ends it, and a close that
+// waited for the check would never return. It runs in a child process, which
+// the watchdog ends then.
 TEST(RulesWorker, ClosingEndsARunningCheckThenClosesTheBook) {
-  // The server would hold the check until the test ends; closing must not wait for it.
-  LoopbackServer server;
-  testing::BookFolder folder(server.url());
-  auto app = std::make_unique<Application>(folder.path());
-  ASSERT_TRUE(eventually([&] { return server.connections() == 1; }, 30s));
-  const auto closing = std::chrono::steady_clock::now();
-  app.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, 5s);
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "rules-cache.json"));
-  EXPECT_NO_THROW(Database again(folder.path()));
+  const std::string closed = testing::in_child_process_within(120s, [] {
+    const RequestsWithoutLimits unlimited;
+    LoopbackServer server;
+    testing::BookFolder folder(server.url());
+    auto app = std::make_unique<Application>(folder.path());
+    if (!eventually([&] { return server.connections() == 1; }, 30s)) return std::string("no check");
+    app.reset();
+    if (std::filesystem::exists(folder.path() / "rules-cache.json")) return std::string("a rules cache");
+    Database again(folder.path());
+    return std::string("closed");
+  });
+  EXPECT_EQ(closed, "closed");
 }
 
 // The system's name lookup cannot be cancelled: closing leaves it to end on
-// its own and does not wait for it.
+// its own and does not wait for it. The lookup is held until the test ends,
+// and the check keeps no limit of its own: a close that waited for either
+// would return only once the lookup let go.
 TEST(RulesWorker, ClosingDoesNotWaitForANameLookup) {
+  const RequestsWithoutLimits unlimited;
   testing::HangingLookups lookups;
   testing::BookFolder folder("https://" + testing::hanging_host + "/rules.json");
   auto app = std::make_unique<Application>(folder.path());
   ASSERT_TRUE(eventually([&] { return lookups.waiting() == 1; }, 30s));
-  const auto closing = std::chrono::steady_clock::now();
   app.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
   EXPECT_EQ(lookups.waiting(), 1);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "rules-cache.json"));
   EXPECT_NO_THROW(Database again(folder.path()));
 }
 
+// Idle, the worker waits a day for its next check: a close that waited with it
+// would not return before the watchdog ends the child process it runs in.
 TEST(RulesWorker, ClosingWhileIdleDoesNotWait) {
-  testing::BookFolder folder;
-  auto app = std::make_unique<Application>(folder.path());
-  ASSERT_TRUE(eventually([&] { return idle(*app); }, 20s));
-  const auto closing = std::chrono::steady_clock::now();
-  app.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s);
+  const std::string closed = testing::in_child_process_within(120s, [] {
+    testing::BookFolder folder;
+    auto app = std::make_unique<Application>(folder.path());
+    if (!eventually([&] { return idle(*app); }, 20s)) return std::string("still checking");
+    app.reset();
+    return std::string("closed");
+  });
+  EXPECT_EQ(closed, "closed");
 }
 
 TEST(RulesWorker, ABookThatCannotOpenStartsNothing) {

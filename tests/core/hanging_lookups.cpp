@@ -65,8 +65,9 @@ extern "C" int getaddrinfo(const char* __restrict name, const char* __restrict s
     std::unique_lock lock(lookups().mutex);
     ++lookups().waiting;
     lookups().changed.notify_all();
-    // Bounded, so that a test that waits for it fails instead of hanging.
-    lookups().changed.wait_for(lock, std::chrono::seconds(10), [] { return !lookups().holding; });
+    // Bounded, so that a test that waits for it fails instead of hanging; far
+    // beyond what a test that does not wait for it takes to show so.
+    lookups().changed.wait_for(lock, std::chrono::seconds(60), [] { return !lookups().holding; });
     --lookups().waiting;
     lookups().changed.notify_all();
     return EAI_AGAIN;

@@ -11,7 +11,7 @@ namespace soleprop::testing {
 inline const std::string hanging_host = "rules.hang.invalid";
 
 // Holds every such lookup from its construction until release() or its end
-// (for 10 s at most), which lets them all fail and waits until they have returned.
+// (for a minute at most), which lets them all fail and waits until they have returned.
 class HangingLookups {
  public:
   HangingLookups();

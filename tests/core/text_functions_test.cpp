@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "test_support.h"
+#include "wait_checks.h"
 
 namespace soleprop {
 namespace {
@@ -123,11 +124,11 @@ TEST(TextFunctions, ReadJsonFileOfWhatIsNoPlainJsonFile) {
   const auto deep = folder.path() / "deep.json";
   const std::string text = testing::nested_objects(100);
   testing::write_file(deep, text);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(read_json_file(pipe), json::object());
+  json from_pipe;
+  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] { from_pipe = read_json_file(pipe); }));
+  EXPECT_EQ(from_pipe, json::object());
   EXPECT_EQ(read_json_file(deep), json::object());
   EXPECT_EQ(read_json_file(folder.path()), json::object());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   EXPECT_EQ(testing::mode_of(pipe), 0644u);
   EXPECT_EQ(testing::read_file(deep), text);

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "test_support.h"
+#include "wait_checks.h"
 
 namespace soleprop::platform {
 namespace {
@@ -84,14 +84,13 @@ TEST(AtomicFile, TemporariesOfEndedProcessesGo) {
   const auto outside = folder.path() / "outside";
   testing::write_file(outside, "outside");
   std::filesystem::create_symlink(outside, folder.path() / (base + ended + ".2.tmp"));
-  ASSERT_EQ(::mkfifo((folder.path() / (base + ended + ".3.tmp")).c_str(), 0600), 0);
+  const auto fifo = folder.path() / (base + ended + ".3.tmp");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(folder.path() / (base + ended + ".4.tmp"));
   kept.insert(kept.end(), {"outside", base + ended + ".2.tmp", base + ended + ".3.tmp", base + ended + ".4.tmp"});
   std::sort(kept.begin(), kept.end());
 
-  const auto start = std::chrono::steady_clock::now();
-  remove_temporaries_of_ended_processes(target);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(testing::fifo_opened_during(fifo, [&] { remove_temporaries_of_ended_processes(target); }));
   EXPECT_EQ(testing::names_in(folder.path()), kept);
   EXPECT_EQ(testing::read_file(outside), "outside");
   // A folder that is not there is no failure.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "test_support.h"
+#include "wait_checks.h"
 
 namespace soleprop::platform {
 namespace {
@@ -60,10 +61,9 @@ TEST(NamedLock, ExcludesAnotherProcessUntilItIsKilled) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
   EXPECT_FALSE(lock.held());
 
+  // Free the moment its holder is gone: a single try, with no wait, takes it.
   holder.kill();
-  const auto after_kill = std::chrono::steady_clock::now();
-  EXPECT_TRUE(lock.acquire(file, 5000ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - after_kill, 200ms);
+  EXPECT_TRUE(lock.acquire(file, 0ms));
 
   // While this process holds it, a new holder is refused; once it is released, not.
   EXPECT_FALSE(Holder(file).locked());
@@ -92,9 +92,11 @@ TEST(NamedLock, StopRequestEndsTheWait) {
   ASSERT_TRUE(first.acquire(file, 0ms));
   std::stop_source stop;
   stop.request_stop();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(NamedLock().acquire(file, 10'000ms, stop.get_token()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  // The wait would outlast the test, and the lock goes only at the watchdog's
+  // limit: a wait that missed the stop request would end with the lock.
+  const testing::Watchdog watchdog(120s, [&] { first.release(); });
+  EXPECT_FALSE(NamedLock().acquire(file, 24h, stop.get_token()));
+  EXPECT_FALSE(watchdog.fired());
 }
 
 TEST(NamedLock, LinksAndForeignFilesAreNotUsed) {

@@ -1,20 +1,19 @@
 #include "rates/https_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <thread>
 
+#include "rates_fixtures.h"
 #include "test_support.h"
 #include "tls_test_server.h"
+#include "wait_checks.h"
 
 namespace soleprop {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::MuteListener;
 using testing::thrown_text;
 using testing::TlsTestServer;
 
@@ -104,57 +103,40 @@ TEST(HttpsGet, CertificateAndHostAreVerified) {
             failure + "localhost (60).");
 }
 
-// A listening socket that takes connections and never says a word.
-class MuteListener {
- public:
-  MuteListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("listen");
-    }
-    port_ = ntohs(address.sin_port);
-  }
-  ~MuteListener() { ::close(fd_); }
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
+// Requests of these options keep no limit of their own within a day.
+HttpsOptions without_limits(HttpsOptions options) {
+  options.connect_timeout = options.silence_timeout = options.deadline = 24h;
+  return options;
+}
 
 TEST(HttpsGet, SilentAndSlowServersAreBounded) {
   const TlsTestServer& server = TlsTestServer::get();
-  const auto elapsed = [](const std::function<void()>& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::steady_clock::now() - start;
-  };
   const auto failure = [](const std::string& url, const HttpsOptions& options) {
     return thrown_text<std::invalid_argument>([&] { https_get(url, options); });
   };
+  // Each limit in turn is the only one in reach; the watchdog's stop request
+  // would end a request that its limit let run, with another message.
+  std::stop_source stop;
+  const testing::Watchdog watchdog(120s, [&] { stop.request_stop(); });
+  HttpsOptions unlimited = without_limits(server.options());
+  unlimited.stop = stop.get_token();
 
-  HttpsOptions options = server.options();
-  options.silence_timeout = 1s;
-  std::string message;
   // An answer that never comes after the handshake.
-  EXPECT_LT(elapsed([&] { message = failure(server.url("/silent"), options); }), 5s);
-  EXPECT_EQ(message, "Не удалось получить ответ HTTPS от 127.0.0.1 (28).");
+  HttpsOptions options = unlimited;
+  options.silence_timeout = 1s;
+  EXPECT_EQ(failure(server.url("/silent"), options), "Не удалось получить ответ HTTPS от 127.0.0.1 (28).");
 
   // A peer that never completes the handshake.
   const MuteListener mute;
+  options = unlimited;
   options.connect_timeout = 500ms;
-  EXPECT_LT(elapsed([&] { message = failure("https://127.0.0.1:" + std::to_string(mute.port()) + "/", options); }), 4s);
-  EXPECT_EQ(message, "Не удалось получить ответ HTTPS от 127.0.0.1 (28).");
+  EXPECT_EQ(failure(mute.url(), options), "Не удалось получить ответ HTTPS от 127.0.0.1 (28).");
 
   // A body that trickles a byte at a time is ended by the overall deadline.
+  options = unlimited;
   options.deadline = 1500ms;
-  EXPECT_LT(elapsed([&] { message = failure(server.url("/trickle"), options); }), 5s);
-  EXPECT_EQ(message, "Прервано получение обновления.");
+  EXPECT_EQ(failure(server.url("/trickle"), options), "Прервано получение обновления.");
+  EXPECT_FALSE(watchdog.fired());
 
   // Nobody listens.
   int closed_port = 0;
@@ -166,19 +148,23 @@ TEST(HttpsGet, SilentAndSlowServersAreBounded) {
             "Не удалось получить ответ HTTPS от 127.0.0.1 (7).");
 }
 
+// The stop comes once the request runs, and no limit of the request's own is
+// in reach: only the stop ends it, or else the watchdog, which drops its
+// connection.
 TEST(HttpsGet, StopRequestEndsARunningRequest) {
   const TlsTestServer& server = TlsTestServer::get();
+  MuteListener mute;
   std::stop_source stop;
-  HttpsOptions options = server.options();
+  HttpsOptions options = without_limits(server.options());
   options.stop = stop.get_token();
   std::jthread stopper([&] {
-    std::this_thread::sleep_for(300ms);
+    mute.connected(60s);
     stop.request_stop();
   });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { https_get(server.url("/silent"), options); }),
+  const testing::Watchdog watchdog(120s, [&] { mute.close(); });
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { https_get(mute.url(), options); }),
             "Прервано получение обновления.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_FALSE(watchdog.fired());
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { https_get(server.url("/text/1"), options); }),
             "Прервано получение обновления.");
 }

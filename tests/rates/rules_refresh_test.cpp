@@ -11,6 +11,7 @@
 #include "rates_fixtures.h"
 #include "test_support.h"
 #include "tls_test_server.h"
+#include "wait_checks.h"
 
 namespace soleprop {
 namespace {
@@ -187,17 +188,22 @@ TEST_F(RulesRefresh, InconsistentPageValuesAreNotKept) {
   EXPECT_EQ(cache()["public"], json({{"2026", {{"opv", "11"}, {"astana", "3"}, {"kyzylorda", "2"}}}}));
 }
 
+// One source takes the connection and never answers, and no limit of the
+// requests' own is in reach: the stop comes while that request runs, and only
+// the stop ends it, or else the watchdog, which drops its connection.
 TEST_F(RulesRefresh, StopRequestEndsTheCheck) {
-  sources_[5].address = server_.url("/silent");
+  testing::MuteListener mute;
+  sources_[5].address = mute.url();
+  options_.https.connect_timeout = options_.https.silence_timeout = options_.https.deadline = 24h;
   std::stop_source stop;
   options_.https.stop = stop.get_token();
   std::jthread stopper([&] {
-    std::this_thread::sleep_for(300ms);
+    mute.connected(60s);
     stop.request_stop();
   });
-  const auto start = std::chrono::steady_clock::now();
+  const testing::Watchdog watchdog(120s, [&] { mute.close(); });
   EXPECT_EQ(refusal(""), "Прервано получение обновления.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_FALSE(watchdog.fired());
   EXPECT_FALSE(std::filesystem::exists(cache_file()));
 }
 

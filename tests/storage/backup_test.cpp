@@ -9,10 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include "book_fixture.h"
 #include "storage/sqlite_access.h"
+#include "wait_checks.h"
 
 namespace {
 
@@ -190,11 +192,17 @@ TEST(Backup, ACopyOfABookHeldElsewhereBeyondTheBoundIsIncomplete) {
   const RawBook to(book.folder.path() / "copy.sqlite3");
   const RawBook holder(book.file());
   holder.exec("BEGIN EXCLUSIVE");
+  // The connection's own wait for locks would last for ever, and the holder
+  // lets go only at the watchdog's limit: a copy that waited beyond its bound,
+  // in that wait or in a loop of its own, would end complete.
+  sqlite3_busy_timeout(from.connection(), std::numeric_limits<int>::max());
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(copy_pages(from.connection(), to.connection(), std::chrono::milliseconds(200)), PageCopy::incomplete);
-  const auto waited = std::chrono::steady_clock::now() - started;
-  EXPECT_GE(waited, std::chrono::milliseconds(200));
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  {
+    const testing::Watchdog watchdog(std::chrono::seconds(120), [&] { holder.exec("ROLLBACK"); });
+    EXPECT_EQ(copy_pages(from.connection(), to.connection(), std::chrono::milliseconds(200)), PageCopy::incomplete);
+    ASSERT_FALSE(watchdog.fired());
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
 
   std::string failure = "<not written>";
   std::thread write(

@@ -13,10 +13,12 @@
 #include "platform/named_lock.h"
 #include "test_support.h"
 #include "translation/interface_language.h"
+#include "wait_checks.h"
 
 namespace soleprop::i18n {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::LanguageScope;
 
 TEST(Translate, RussianAndEmptyStayAsTheyAre) {
@@ -101,12 +103,15 @@ TEST(InterfaceLanguage, ReadAsQtReadsIt) {
     testing::write_file(folder.path() / "ui.ini", text);
     EXPECT_EQ(read_language(folder.path()), language) << text;
   }
-  // Lines are found in one pass, however many there are.
+  // Lines are found in one pass, however many there are: ten million take a
+  // moment, where a search of the rest of the text at every line would take
+  // hours. Only such a search reaches the watchdog's limit.
   testing::TemporaryFolder folder;
   testing::write_file(folder.path() / "ui.ini", std::string(60'000, '\n') + "[interface]\nlanguage=en");
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(read_language(folder.path()), 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  const std::string lines = std::string(10'000'000, '\n') + "[interface]\nlanguage=en";
+  EXPECT_EQ(testing::in_child_process_within(120s, [&] { return std::string(test_hook_stored_language_code(lines)); }),
+            "en");
 }
 
 // A pipe, a folder, a device or an oversized file under the name is no saved
@@ -130,11 +135,13 @@ TEST(InterfaceLanguage, UiIniThatIsNoPlainFileReadsAsNoLanguage) {
   while (text.size() <= 65'536) text += "language=en\n";
   testing::write_file(large, text);
 
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& file : {pipe, folder, device, linked_pipe, large}) {
-    EXPECT_EQ(read_language(file.parent_path()), 0) << file;
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  std::vector<int> languages;
+  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] {
+    for (const auto& file : {pipe, folder, device, linked_pipe, large}) {
+      languages.push_back(read_language(file.parent_path()));
+    }
+  }));
+  EXPECT_EQ(languages, std::vector<int>(5, 0));
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   EXPECT_EQ(testing::mode_of(pipe), 0644u);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
@@ -148,9 +155,7 @@ TEST(InterfaceLanguage, SavingOverAPipeOrAFolder) {
   const auto pipe = root.path() / "pipe" / "ui.ini";
   std::filesystem::create_directories(pipe.parent_path());
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  const auto start = std::chrono::steady_clock::now();
-  save_language(pipe.parent_path(), 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] { save_language(pipe.parent_path(), 2); }));
   EXPECT_EQ(testing::read_file(pipe), "[interface]\nlanguage=en\n");
   EXPECT_EQ(read_language(pipe.parent_path()), 2);
 
@@ -184,21 +189,23 @@ TEST(InterfaceLanguage, SavingLeavesNothingButAPrivateUiIni) {
   testing::write_file(lock, "");
   testing::write_file(left, "[interface]\n");
   std::filesystem::permissions(lock, std::filesystem::perms(0644));
-  const auto start = std::chrono::steady_clock::now();
   save_language(folder.path(), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
   EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{"ui.ini"});
   EXPECT_EQ(testing::mode_of(folder.path() / "ui.ini"), 0600u);
   EXPECT_EQ(testing::read_file(folder.path() / "ui.ini"), "[interface]\nlanguage=kk\n");
   EXPECT_EQ(read_language(folder.path()), 1);
 
   // An earlier version saving at this moment holds its lock: it stays, and
-  // this save does not wait for it.
+  // this save does not wait for it. The lock is held until the save has
+  // returned, so a save that waited for it would never return; the watchdog
+  // ends it then.
   platform::NamedLock holder;
   ASSERT_TRUE(holder.acquire(lock, std::chrono::milliseconds(0)));
-  const auto second = std::chrono::steady_clock::now();
-  save_language(folder.path(), 2);
-  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(500));
+  EXPECT_EQ(testing::in_child_process_within(120s, [&] {
+              save_language(folder.path(), 2);
+              return std::string("saved");
+            }),
+            "saved");
   EXPECT_TRUE(std::filesystem::exists(lock));
   EXPECT_EQ(testing::read_file(folder.path() / "ui.ini"), "[interface]\nlanguage=en\n");
 }

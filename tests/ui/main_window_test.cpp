@@ -738,7 +738,9 @@ TEST(MainWindow, AFailingPollIsShownOnceAndPollsAgainAfterTheNextRefresh) {
     }
   });
   closer.start(20);
-  pages_until(window, [] { return false; }, 4500ms);
+  // The first poll shows the failure; the next ones rest.
+  pages_until(window, [&] { return boxes > 0; }, 20s);
+  pages_until(window, [] { return false; }, 3000ms);
   EXPECT_EQ(boxes, 1);
 
   damage("100");

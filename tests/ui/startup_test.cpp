@@ -20,6 +20,7 @@
 #include "translation/translation.h"
 #include "ui/widget_kit.h"
 #include "ui/main_window.h"
+#include "wait_checks.h"
 
 namespace soleprop {
 namespace {
@@ -70,6 +71,12 @@ TEST(Startup, SplashThenTheWindowInTheStoredLanguage) {
     }
   });
   watch.start(10);
+  // Ends the start with another code should the window never come; its limit
+  // stands far above the splash's 0.7 s.
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+  watchdog.start(120s);
   clock.start();
   QApplication& application = *qApp;
   EXPECT_EQ(start(application), 5);
@@ -78,7 +85,6 @@ TEST(Startup, SplashThenTheWindowInTheStoredLanguage) {
   EXPECT_EQ(splash_title, QStringLiteral("Starting Tamerix"));
   EXPECT_EQ(window_title, QStringLiteral("Tamerix"));
   EXPECT_GE(window_shown_at, 700);
-  EXPECT_LT(window_shown_at, 5000);
   EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Tamerix"));
   EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Tamerix"));
   EXPECT_EQ(QApplication::style()->name(), QStringLiteral("fusion"));
@@ -115,9 +121,10 @@ TEST(Startup, APipeForUiIniAndADeepCacheDoNotHoldTheStart) {
   });
   watch.start(10);
   clock.start();
-  EXPECT_EQ(start(*qApp), 0);
+  int code = -1;
+  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] { code = start(*qApp); }));
+  EXPECT_EQ(code, 0);
   EXPECT_GE(window_shown_at, 0);
-  EXPECT_LT(window_shown_at, 3000);
   EXPECT_EQ(window_title, QStringLiteral("Тамерикс"));
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   EXPECT_EQ(testing::mode_of(pipe), 0644u);

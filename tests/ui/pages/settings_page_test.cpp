@@ -221,6 +221,11 @@ TEST_F(RulesCheck, ThePageIsRedrawnOnceWhenTheCheckEnds) {
     watch();
     return refreshing(fixture);
   }));
+  // The poll that finds the check ended redraws it; nothing more over two polls after.
+  ASSERT_TRUE(wait_while([&] {
+    watch();
+    return drawn_running.empty();
+  }));
   const auto until = std::chrono::steady_clock::now() + 3000ms;
   while (std::chrono::steady_clock::now() < until) {
     QTest::qWait(20);
@@ -244,7 +249,12 @@ TEST_F(RulesCheck, NotWhileAModalDialogIsOpen) {
   });
   testing::click(fixture.page(), "Подробности");
   EXPECT_EQ(while_open, 0);
-  EXPECT_EQ(rebuilds_during(fixture, 2000ms), 1);
+  int after = 0;
+  EXPECT_TRUE(wait_while([&] {
+    after += new_pages(fixture);
+    return after == 0;
+  }));
+  EXPECT_EQ(after + rebuilds_during(fixture, 2000ms), 1);
   expect_ended_page();
 }
 
