@@ -19,10 +19,12 @@ class Database {
  public:
   // Creates the folder when missing (for its user alone), opens or creates
   // books.sqlite3 (likewise) and brings its schema up to date in one
-  // transaction. Another program's database, told by a read-only look at its
-  // tables and their columns, is refused. A refusal or failure leaves the file
-  // and the files SQLite keeps beside it as they were, a refused file its mode
-  // too, and nothing open, and propagates.
+  // transaction. Another program's database, told by a look at its tables and
+  // their columns as SQLite finds them once it has recovered the file (see
+  // book_look.h), is refused. A refusal or failure leaves the file and the
+  // files SQLite keeps beside it as they were, a refused file its mode too,
+  // makes no file in place of a missing one, leaves nothing open, and
+  // propagates.
   explicit Database(std::filesystem::path data_folder);
   ~Database();
   Database(const Database&) = delete;

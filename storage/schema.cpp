@@ -41,21 +41,23 @@ constexpr const char* bank_choices =
     "FROM tamerix_bank_keys GROUP BY key HAVING COUNT(*) > 1) g ON g.key=k.key "
     "LEFT JOIN tamerix_bank_choices c ON c.key=k.key;";
 
-// The objects of the book, each with the columns that the oldest book the open
-// brings up to date already had (and that every later step relies on).
+// The objects of the book, each with the columns that the oldest book that
+// had it already had (and that every later step relies on); the tables of the
+// oldest book the open brings up to date are in every book.
 struct BookObject {
   const char* name;
   const char* type;
   std::initializer_list<const char*> columns;
+  bool in_every_book = false;
 };
 const BookObject book_objects[] = {
-    {"settings", "table", {"id", "value"}},
-    {"imports", "table", {"hash", "name", "source", "file", "created"}},
-    {"operations", "table", {"id", "source", "signature", "original", "payload"}},
+    {"settings", "table", {"id", "value"}, true},
+    {"imports", "table", {"hash", "name", "source", "file", "created"}, true},
+    {"operations", "table", {"id", "source", "signature", "original", "payload"}, true},
     {"operations_original", "index", {}},
-    {"employees", "table", {"id", "payload"}},
-    {"payroll", "table", {"employee", "month", "payload"}},
-    {"audit", "table", {"id", "created", "subject", "before", "after"}},
+    {"employees", "table", {"id", "payload"}, true},
+    {"payroll", "table", {"employee", "month", "payload"}, true},
+    {"audit", "table", {"id", "created", "subject", "before", "after"}, true},
     {"tamerix_bank_keys", "table", {"key", "operation"}},
     {"tamerix_unmapped_signatures", "table", {"signature"}},
     {"tamerix_bank_choices", "table", {"key", "operation"}},
@@ -217,20 +219,26 @@ DatabaseKind database_kind(sqlite3* connection) {
   own.step();
   if (own.column_int64(0) == 0) return {};
   bool found = false;
+  const char* missing = nullptr;
   Query objects(connection,
                 "SELECT type,name FROM sqlite_master WHERE type IN ('table','view','index') AND lower(name)=?");
   for (const BookObject& object : book_objects) {
     objects.reset();
     objects.bind_text(1, object.name);
+    bool present = false;
     while (objects.step()) {
       const std::string name = objects.column_text(1);
       if (objects.column_view(0) != object.type || !has_columns(connection, name, object.columns)) {
         return {DatabaseKind::unlike, name};
       }
-      found = true;
+      present = true;
     }
+    found = found || present;
+    if (!present && object.in_every_book && missing == nullptr) missing = object.name;
   }
-  return {found ? DatabaseKind::book : DatabaseKind::foreign, {}};
+  if (!found) return {DatabaseKind::foreign, {}};
+  if (missing != nullptr) return {DatabaseKind::lacking, missing};
+  return {DatabaseKind::book, {}};
 }
 
 void create_schema(sqlite3* connection, const std::filesystem::path& data_folder) {

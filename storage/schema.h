@@ -26,14 +26,18 @@ struct DatabaseKind {
   enum Kind {
     // Nothing of its own (a new or zero-byte file): it becomes a new book.
     empty,
-    // The book, of any version the open brings up to date: every table or view
-    // of the book's names that it holds is of the book's kind and has at least
-    // the columns of the oldest book.
+    // The book, of any version the open brings up to date: it holds every
+    // table of the oldest book, and every table, index or view of the book's
+    // names that it holds is of the book's kind and has at least the columns of
+    // the oldest book that had it.
     book,
     // Tables or views of its own and none of the book's names.
     foreign,
     // An object of one of the book's names that is not the book's: `name`.
     unlike,
+    // Objects of the book's names, each as the book has it, but not every table
+    // of the oldest book: `name` is the first one missing.
+    lacking,
   };
   Kind kind = empty;
   std::string name;

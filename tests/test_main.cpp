@@ -51,11 +51,18 @@ int ended_process_id() {
 std::string in_child_process(const std::function<std::string()>& report) {
   int ends[2];
   if (pipe(ends) != 0) return "<the child failed>";
+  const bool failed_before = ::testing::Test::HasFailure();
   const pid_t child = fork();
   if (child == 0) {
+    // Nothing may leave the child but its text: an exception or a failed
+    // assertion ends it with nothing written, and it never runs on into the
+    // rest of the test program while the parent waits for it.
     close(ends[0]);
-    const std::string text = report();
-    (void)!write(ends[1], text.data(), text.size());
+    try {
+      const std::string text = report();
+      if (failed_before || !::testing::Test::HasFailure()) (void)!write(ends[1], text.data(), text.size());
+    } catch (...) {
+    }
     _exit(0);
   }
   close(ends[1]);

@@ -59,7 +59,7 @@ int ended_process_id();
 
 // What `report` returns, run in a child process of its own (whose peak of
 // memory is its own from the fork on, which earlier tests cannot hide), or
-// "<the child failed>" when it gives nothing.
+// "<the child failed>" when it gives nothing, throws or fails an assertion.
 std::string in_child_process(const std::function<std::string()>& report);
 
 // The UTF-16 bytes of a text, without a byte-order mark.

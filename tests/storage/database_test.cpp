@@ -129,22 +129,66 @@ std::filesystem::path plant_database(const std::filesystem::path& folder, const 
   return file;
 }
 
+// Under SQLite, for a process that is to be killed as a commit writes its
+// database: once armed, the process ends right after the next write of the
+// first page of a database file, which a commit writes first, before the pages
+// after it and before the file grows to the size that page gives.
+sqlite3_vfs* usual_vfs = nullptr;
+const sqlite3_io_methods* usual_methods = nullptr;
+sqlite3_io_methods ending_methods;
+bool armed = false;
+
+int write_then_end(sqlite3_file* file, const void* bytes, int count, sqlite3_int64 offset) {
+  const int written = usual_methods->xWrite(file, bytes, count, offset);
+  if (armed && offset == 0) _exit(0);
+  return written;
+}
+
+int open_ending(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+  const int opened = usual_vfs->xOpen(usual_vfs, name, file, flags, out_flags);
+  if (opened == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) != 0 && file->pMethods != nullptr) {
+    usual_methods = file->pMethods;
+    ending_methods = *usual_methods;
+    ending_methods.xWrite = write_then_end;
+    file->pMethods = &ending_methods;
+  }
+  return opened;
+}
+
+void end_at_the_first_page_written() {
+  usual_vfs = sqlite3_vfs_find(nullptr);
+  static sqlite3_vfs ending = *usual_vfs;
+  ending.zName = "ending";
+  ending.xOpen = open_ending;
+  sqlite3_vfs_register(&ending, 1);
+}
+
 // The same, as a program leaves it that is killed once the script has run:
 // in WAL mode its last transactions are still in the log, in rollback mode the
-// journal of its open transaction is still beside the file. Every file is left
-// open to others.
-std::filesystem::path plant_killed_database(const std::filesystem::path& folder, const std::string& script) {
+// journal of its open transaction is still beside the file. With `cut`, the
+// program is killed as the commit of that script writes the file instead:
+// its journal still beside the file, the file's first page already the new
+// one. Every file is left open to others.
+std::filesystem::path plant_killed_database(const std::filesystem::path& folder, const std::string& script,
+                                            const std::string& cut = "") {
   const auto file = folder / "books.sqlite3";
   const pid_t child = fork();
   if (child == 0) {
+    end_at_the_first_page_written();
     sqlite3* connection = nullptr;
-    const bool ran = sqlite3_open(file.c_str(), &connection) == SQLITE_OK &&
-                     sqlite3_exec(connection, script.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    _exit(ran ? 0 : 1);
+    if (sqlite3_open(file.c_str(), &connection) != SQLITE_OK ||
+        sqlite3_exec(connection, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      _exit(1);
+    }
+    if (cut.empty()) _exit(0);
+    armed = true;
+    sqlite3_exec(connection, cut.c_str(), nullptr, nullptr, nullptr);
+    // The commit did not write the file.
+    _exit(2);
   }
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script << cut;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
   }
@@ -160,71 +204,120 @@ std::map<std::string, std::pair<unsigned, std::string>> files_of(const std::file
   return files;
 }
 
-std::string refusal(const std::filesystem::path& file, const std::string& table = "") {
-  if (table.empty()) {
-    return "Файл «" + file.string() +
-           "» — не база «Тамерикс»: в нём есть таблицы, но ни одной таблицы книги. Файл не изменён. "
-           "Укажите другую папку данных.";
-  }
-  return "Файл «" + file.string() + "» — не база «Тамерикс»: таблица «" + table +
-         "» в нём устроена иначе, чем в книге. Файл не изменён. Укажите другую папку данных.";
+// The refusal of another program's database: with no table of the book's
+// names, with `table` unlike the book's, or without `lacking` of the book's.
+std::string refusal(const std::filesystem::path& file, const std::string& table = "",
+                    const std::string& lacking = "") {
+  const std::string start = "Файл «" + file.string() + "» — не база «Тамерикс»: ";
+  const std::string end = " Файл не изменён. Укажите другую папку данных.";
+  if (!lacking.empty()) return start + "в нём нет таблицы «" + lacking + "», которая есть в каждой книге." + end;
+  if (!table.empty()) return start + "таблица «" + table + "» в нём устроена иначе, чем в книге." + end;
+  return start + "в нём есть таблицы, но ни одной таблицы книги." + end;
 }
 
-// Another program's database is refused from what a read-only look finds, and
-// every file of it stays byte for byte and mode for mode as it was: its log and
-// the log's shared memory, and the journal of a write cut short, included.
+// Another program's database is refused from what SQLite finds in it once it
+// has recovered it, and every file of it stays byte for byte and mode for mode
+// as it was: its log and the log's shared memory, and the journal of a write
+// cut short, included.
 TEST(Database, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
+  constexpr const char* photos =
+      "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos(data) VALUES(zeroblob(100000));";
   constexpr const char* big_write =
       "PRAGMA cache_size=1; BEGIN; UPDATE photos SET data=zeroblob(300000); INSERT INTO photos(data) "
       "SELECT data FROM photos; INSERT INTO photos(data) SELECT data FROM photos;";
+  // A commit that makes the file grow: its first page says so before the file does.
+  constexpr const char* growing_commit =
+      "INSERT INTO photos(data) SELECT zeroblob(300000) FROM photos; "
+      "INSERT INTO photos(data) SELECT zeroblob(300000) FROM photos;";
+  constexpr const char* settings_of_the_books_columns =
+      "CREATE TABLE settings(id TEXT PRIMARY KEY, value TEXT NOT NULL); INSERT INTO settings VALUES('a','b');"
+      "CREATE TABLE customers(id INTEGER PRIMARY KEY, name TEXT); INSERT INTO customers VALUES(1, 'Ромашка');";
+  enum Left { closed, killed, killed_without_shared_memory };
   struct Case {
     const char* name;
     std::string script;
-    bool killed;
-    const char* table;  // the table the refusal names, "" for none of the book's
-    std::vector<std::string> files;
+    Left left = closed;
+    std::vector<std::string> files = {"books.sqlite3"};
+    const char* table = "";    // the table the refusal names as unlike the book's
+    const char* lacking = "";  // the table of every book the refusal names as missing
+    std::string cut = "";      // a commit during which the program is killed
   };
-  const std::vector<std::string> main_only = {"books.sqlite3"};
   const std::vector<std::string> with_log = {"books.sqlite3", "books.sqlite3-shm", "books.sqlite3-wal"};
+  const std::vector<std::string> with_journal = {"books.sqlite3", "books.sqlite3-journal"};
   const Case cases[] = {
-      {"another program's tables",
-       "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos VALUES(1, x'00ff');"
-       "CREATE INDEX photos_data ON photos(data)",
-       false, "", main_only},
-      {"another program's view alone", "CREATE VIEW answer AS SELECT 42", false, "", main_only},
-      {"in WAL mode, closed", "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY)", false, "",
-       main_only},
+      {.name = "another program's tables",
+       .script = "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos VALUES(1, x'00ff');"
+                 "CREATE INDEX photos_data ON photos(data)"},
+      {.name = "another program's view alone", .script = "CREATE VIEW answer AS SELECT 42"},
+      {.name = "in WAL mode, closed", .script = "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY)"},
       // Its tables are in the log alone: a look past the log finds an empty file.
-      {"in WAL mode, killed with its rows in the log",
-       "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY); INSERT INTO photos VALUES(1)", true,
-       "", with_log},
-      {"in WAL mode, killed with a settings table of its own in the log",
-       "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT, val TEXT); INSERT INTO settings VALUES('a','b')",
-       true, "settings", with_log},
-      {"killed in a write, its journal beside it",
-       "CREATE TABLE photos(id INTEGER PRIMARY KEY, data BLOB); INSERT INTO photos(data) VALUES(zeroblob(100000));" +
-           std::string(big_write),
-       true, "", {"books.sqlite3", "books.sqlite3-journal"}},
-      {"a settings table of other columns",
-       "CREATE TABLE settings(name TEXT PRIMARY KEY, value TEXT); CREATE TABLE photos(id INTEGER PRIMARY KEY)", false,
-       "settings", main_only},
-      {"only an audit table of other columns", "CREATE TABLE audit(at TEXT, what TEXT)", false, "audit", main_only},
-      {"a half-made book", "CREATE TABLE operations(id INTEGER PRIMARY KEY, amount INTEGER)", false, "operations",
-       main_only},
-      {"stored files of other columns",
-       "CREATE TABLE Imports(hash TEXT PRIMARY KEY); INSERT INTO Imports VALUES('h')", false, "Imports", main_only},
-      {"a view in place of a book table", "CREATE VIEW settings AS SELECT 'a' AS id, 'b' AS value", false,
-       "settings", main_only},
+      {.name = "in WAL mode, killed with its rows in the log",
+       .script = "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY); INSERT INTO photos VALUES(1)",
+       .left = killed,
+       .files = with_log},
+      {.name = "in WAL mode, killed with a settings table of its own in the log",
+       .script =
+           "PRAGMA journal_mode=WAL; CREATE TABLE settings(key TEXT, val TEXT); INSERT INTO settings VALUES('a','b')",
+       .left = killed,
+       .files = with_log,
+       .table = "settings"},
+      {.name = "in WAL mode, its log left without the shared memory",
+       .script = "PRAGMA journal_mode=WAL; CREATE TABLE photos(id INTEGER PRIMARY KEY); INSERT INTO photos VALUES(1)",
+       .left = killed_without_shared_memory,
+       .files = {"books.sqlite3", "books.sqlite3-wal"}},
+      {.name = "killed in a write, its journal beside it",
+       .script = std::string(photos) + big_write,
+       .left = killed,
+       .files = with_journal},
+      {.name = "killed as a commit writes it, its first page the new one",
+       .script = photos,
+       .left = killed,
+       .files = with_journal,
+       .cut = growing_commit},
+      {.name = "a settings table of other columns",
+       .script = "CREATE TABLE settings(name TEXT PRIMARY KEY, value TEXT); CREATE TABLE photos(id INTEGER PRIMARY KEY)",
+       .table = "settings"},
+      {.name = "only an audit table of other columns", .script = "CREATE TABLE audit(at TEXT, what TEXT)",
+       .table = "audit"},
+      {.name = "a half-made book", .script = "CREATE TABLE operations(id INTEGER PRIMARY KEY, amount INTEGER)",
+       .table = "operations"},
+      {.name = "stored files of other columns",
+       .script = "CREATE TABLE Imports(hash TEXT PRIMARY KEY); INSERT INTO Imports VALUES('h')",
+       .table = "Imports"},
+      {.name = "a view in place of a book table",
+       .script = "CREATE VIEW settings AS SELECT 'a' AS id, 'b' AS value",
+       .table = "settings"},
+      {.name = "the book's settings beside a table of its own",
+       .script = settings_of_the_books_columns,
+       .lacking = "imports"},
+      {.name = "the same in WAL mode, its log left without the shared memory",
+       .script = "PRAGMA journal_mode=WAL;" + std::string(settings_of_the_books_columns),
+       .left = killed_without_shared_memory,
+       .files = {"books.sqlite3", "books.sqlite3-wal"},
+       .lacking = "imports"},
+      {.name = "the same, killed as a commit writes it",
+       .script = settings_of_the_books_columns,
+       .left = killed,
+       .files = with_journal,
+       .lacking = "imports",
+       .cut = "INSERT INTO customers(name) SELECT zeroblob(400000) FROM customers;"},
+      {.name = "all of the oldest book's tables but one",
+       .script = "CREATE TABLE settings(id, value); CREATE TABLE imports(hash, name, source, file, created);"
+                 "CREATE TABLE operations(id, source, signature, original, payload); CREATE TABLE employees(id, payload);"
+                 "CREATE TABLE audit(id, created, subject, before, after)",
+       .lacking = "payroll"},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;
-    const auto file = c.killed ? plant_killed_database(folder.path(), c.script)
-                               : plant_database(folder.path(), c.script);
+    const auto file = c.left == closed ? plant_database(folder.path(), c.script)
+                                       : plant_killed_database(folder.path(), c.script, c.cut);
+    if (c.left == killed_without_shared_memory) std::filesystem::remove(folder.path() / "books.sqlite3-shm");
     const auto before = files_of(folder.path());
     std::vector<std::string> names;
     for (const auto& [name, content] : before) names.push_back(name);
     ASSERT_EQ(names, c.files) << c.name;
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }), refusal(file, c.table))
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
+              refusal(file, c.table, c.lacking))
         << c.name;
     EXPECT_TRUE(files_of(folder.path()) == before) << c.name;
   }
@@ -234,9 +327,11 @@ TEST(Database, AnotherProgramsDatabaseIsRefusedAndLeftAsItWas) {
 // journal beside it.
 TEST(Database, ABookWhoseSchemaFailsHalfWayIsLeftAsItWas) {
   TemporaryFolder folder;
-  // The migration fails after the base tables and the first bank-key table
-  // would have been made.
-  const auto file = plant_database(folder.path(), "CREATE TABLE tamerix_unmapped_signatures(signature TEXT)");
+  { Database created(folder.path()); }
+  // The migration fails after the first bank-key table would have been made.
+  const auto file = plant_database(folder.path(),
+                                   "DROP VIEW tamerix_bank_duplicates; DROP TABLE tamerix_bank_choices;"
+                                   "DROP TABLE tamerix_bank_keys");
   const std::string before = testing::read_file(file);
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
             "Ошибка базы: table tamerix_unmapped_signatures already exists");
@@ -245,45 +340,79 @@ TEST(Database, ABookWhoseSchemaFailsHalfWayIsLeftAsItWas) {
   EXPECT_EQ(testing::mode_of(file), 0600u);
 }
 
-// A book that a killed program left with its last rows in a log, or with the
-// journal of a write cut short, is the book: it opens with those rows, or with
-// the write undone.
+// A book that a killed program left with its last rows in a log (also one
+// without its shared memory), or with the journal of a write cut short (also
+// while the commit wrote the file), is the book: it opens with those rows, or
+// with the write undone, and nothing of the look is left beside it.
 TEST(Database, ABookLeftByAKilledWriterOpensAsTheBook) {
-  {
+  const std::string profile = "INSERT INTO settings VALUES('profile','{\"name\":\"ИП\"}');";
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string cut = "";
+    bool without_shared_memory = false;
+    std::vector<std::string> left = {"books.sqlite3-wal"};
+  };
+  const Case cases[] = {
+      {.name = "rows in the log", .script = "PRAGMA journal_mode=WAL;" + profile},
+      {.name = "rows in a log without its shared memory",
+       .script = "PRAGMA journal_mode=WAL;" + profile,
+       .without_shared_memory = true},
+      {.name = "a write cut short",
+       .script = profile +
+                 "PRAGMA cache_size=1; BEGIN; INSERT INTO audit(subject,before,after) VALUES('x',zeroblob(300000),'');"
+                 "INSERT INTO audit(subject,before,after) SELECT subject,before,after FROM audit;"
+                 "INSERT INTO audit(subject,before,after) SELECT subject,before,after FROM audit;",
+       .left = {"books.sqlite3-journal"}},
+      {.name = "a commit cut short as it wrote the file",
+       .script = profile,
+       .cut = "INSERT INTO audit(subject,before,after) VALUES('x',zeroblob(300000),'')",
+       .left = {"books.sqlite3-journal"}},
+  };
+  for (const Case& c : cases) {
     TemporaryFolder folder;
     { Database created(folder.path()); }
-    const auto file = plant_killed_database(
-        folder.path(), "PRAGMA journal_mode=WAL; INSERT INTO settings VALUES('profile','{\"name\":\"ИП\"}')");
-    ASSERT_TRUE(std::filesystem::exists(folder.path() / "books.sqlite3-wal"));
-    Database book(folder.path());
-    EXPECT_EQ(book.settings().value("profile", json()), (json{{"name", "ИП"}}));
-    EXPECT_EQ(testing::mode_of(file), 0600u);
-  }
-  {
-    TemporaryFolder folder;
-    { Database created(folder.path()); }
-    const auto file = plant_killed_database(
-        folder.path(),
-        "PRAGMA cache_size=1; BEGIN; INSERT INTO audit(subject,before,after) VALUES('x',zeroblob(300000),'');"
-        "INSERT INTO audit(subject,before,after) SELECT subject,before,after FROM audit;"
-        "INSERT INTO audit(subject,before,after) SELECT subject,before,after FROM audit;");
-    ASSERT_TRUE(std::filesystem::exists(folder.path() / "books.sqlite3-journal"));
-    Database book(folder.path());
-    EXPECT_EQ(RawBook(file).count("audit"), 0);
-    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"books.sqlite3"});
+    const auto file = plant_killed_database(folder.path(), c.script, c.cut);
+    if (c.without_shared_memory) std::filesystem::remove(folder.path() / "books.sqlite3-shm");
+    for (const std::string& name : c.left) ASSERT_TRUE(std::filesystem::exists(folder.path() / name)) << c.name;
+    {
+      Database book(folder.path());
+      EXPECT_EQ(book.settings().value("profile", json()), (json{{"name", "ИП"}})) << c.name;
+    }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"books.sqlite3"}) << c.name;
+    EXPECT_EQ(testing::mode_of(file), 0600u) << c.name;
+    const RawBook raw(file);
+    EXPECT_EQ(raw.value("PRAGMA integrity_check"), "ok") << c.name;
+    EXPECT_EQ(raw.count("audit"), 0) << c.name;
   }
 }
 
-// A pipe in place of the book or of a file SQLite keeps beside it would hold
-// the start up for good.
-TEST(Database, APipeInPlaceOfTheBookOrItsJournalIsRefusedAtOnce) {
-  for (const char* name : {"books.sqlite3", "books.sqlite3-journal", "books.sqlite3-wal"}) {
-    TemporaryFolder folder;
-    if (std::string_view(name) != "books.sqlite3") plant_database(folder.path(), "CREATE TABLE settings(id, value)");
-    ASSERT_EQ(mkfifo((folder.path() / name).c_str(), 0600), 0);
-    EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
-              "Ошибка базы: unable to open database file")
-        << name;
+// A pipe, a device or a folder in place of the book or of a file SQLite keeps
+// beside it is refused at once by its name (a pipe would hold the start up for
+// good), and nothing is made in place of a missing book.
+TEST(Database, WhatIsNoRegularFileInPlaceOfTheBookOrBesideItIsRefusedByName) {
+  for (const char* name : {"books.sqlite3", "books.sqlite3-journal", "books.sqlite3-wal", "books.sqlite3-shm"}) {
+    for (const char* kind : {"pipe", "device", "folder"}) {
+      for (const bool with_book : {true, false}) {
+        if (with_book && std::string_view(name) == "books.sqlite3") continue;
+        TemporaryFolder folder;
+        if (with_book) Database created(folder.path());
+        const auto before = files_of(folder.path());
+        const auto odd = folder.path() / name;
+        if (std::string_view(kind) == "pipe") {
+          ASSERT_EQ(mkfifo(odd.c_str(), 0600), 0);
+        }
+        if (std::string_view(kind) == "device") std::filesystem::create_symlink("/dev/null", odd);
+        if (std::string_view(kind) == "folder") std::filesystem::create_directory(odd);
+        EXPECT_EQ(thrown_text<std::runtime_error>([&] { Database book(folder.path()); }),
+                  "«" + odd.string() +
+                      "» — не обычный файл (папка, канал или устройство), поэтому книгу открыть нельзя. Уберите его "
+                      "или укажите другую папку данных.")
+            << name << ", " << kind;
+        std::filesystem::remove(odd);
+        EXPECT_TRUE(files_of(folder.path()) == before) << name << ", " << kind;
+      }
+    }
   }
 }
 

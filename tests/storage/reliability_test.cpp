@@ -20,14 +20,14 @@ using testing::RawBook;
 using testing::TemporaryFolder;
 using Clock = std::chrono::steady_clock;
 
-json large_statement(int rows) {
+json large_statement(int rows, const std::string& name = "large") {
   json list = json::array();
   for (int i = 0; i < rows; ++i) {
-    json row = testing::statement_row(i + 1, 1000 + i, "2026-01-05", i % 2 == 0 ? "REF-" + std::to_string(i) : "",
-                                      "Оплата по счёту " + std::to_string(i));
+    json row = testing::statement_row(i + 1, 1000 + i, "2026-01-05", i % 2 == 0 ? name + "-" + std::to_string(i) : "",
+                                      "Оплата по счёту " + name + " " + std::to_string(i));
     list.push_back(std::move(row));
   }
-  return testing::statement_of("large", list);
+  return testing::statement_of(name, list);
 }
 
 // Runs `work` in a child process, which calls its argument once it is ready;
@@ -160,6 +160,65 @@ TEST(Reliability, ACommitKilledAtAnyPointLeavesAllOrNoneOfTheFile) {
                 static_cast<long long>(duration.count() / 1000), landed, kills, round, seed);
   }
   EXPECT_GT(landed * 2, kills) << "seed " << seed;
+}
+
+// A kill while a commit writes the book leaves the journal that restores it
+// and pages of the new version in the file; the next start opens the book
+// with every committed import, and without the one cut short.
+TEST(Reliability, AnImportKilledAsItsCommitWritesTheBookLeavesTheBookToTheNextStart) {
+  constexpr int rows = 2000;
+  TemporaryFolder folder;
+  const auto file = folder.path() / "books.sqlite3";
+  {
+    Database book(folder.path());
+    const json statement = large_statement(rows, "first");
+    book.import(statement, "bank", "first", testing::payloads_for(statement));
+  }
+  std::random_device device;
+  const unsigned seed = device();
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> after_us(0, 1500);
+  constexpr int kills = 5;
+  int inside = 0;
+  std::int64_t committed = rows;
+  for (int kill_number = 0; kill_number < kills; ++kill_number) {
+    const std::string name = "statement-" + std::to_string(kill_number);
+    const json statement = large_statement(rows, name);
+    const json payloads = testing::payloads_for(statement);
+    const auto written_before = std::filesystem::last_write_time(file);
+    const pid_t child = start_child([&](const std::function<void()>& ready) {
+      Database book(folder.path());
+      ready();
+      book.import(statement, "bank", name, payloads);
+    });
+    // The commit writes the file's first page first: the kill comes after it
+    // and, mostly, before the last page.
+    for (;;) {
+      siginfo_t info{};
+      if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) {
+        break;
+      }
+      if (std::filesystem::last_write_time(file) != written_before) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    const int delay = after_us(random);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    kill(child, SIGKILL);
+    const int status = wait_for(child);
+    const bool hot_journal = std::filesystem::exists(folder.path() / "books.sqlite3-journal");
+    if (WIFSIGNALED(status) && hot_journal) ++inside;
+
+    const std::string where = "seed " + std::to_string(seed) + ", kill " + std::to_string(kill_number) + " " +
+                              std::to_string(delay) + " us after the first write";
+    ASSERT_NO_THROW(Database reopened(folder.path())) << where;
+    const RawBook book(file);
+    EXPECT_EQ(book.value("PRAGMA integrity_check"), "ok") << where;
+    const std::int64_t operations = book.count("operations");
+    EXPECT_TRUE(operations == committed || operations == committed + rows) << where << ": " << operations;
+    committed = operations;
+  }
+  std::printf("%d of %d kills inside the commit's writes (seed %u)\n", inside, kills, seed);
+  EXPECT_GT(inside, 0) << "seed " << seed;
 }
 
 TEST(Reliability, AWriteLockHeldByAnotherProcessMakesAWriteWait) {
