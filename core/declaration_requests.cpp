@@ -1,5 +1,7 @@
 // Declarations of a period: form 910 of a half-year and form 200 of a quarter.
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/application.h"
 #include "core/application_rules.h"
@@ -7,6 +9,7 @@
 #include "core/text_functions.h"
 #include "declarations/form_200.h"
 #include "declarations/form_910.h"
+#include "storage/stored_records.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -68,7 +71,12 @@ std::string Application::declaration(std::string_view form, int year, int period
   const std::string from = month_range(format_month(year, first_month)).first;
   const std::string to = month_range(format_month(year, last_month)).second;
 
-  const json settings = book.settings();
+  std::vector<std::string> damaged;
+  const json settings = book.settings(&damaged);
+  // A form built without a setting the user made would show other figures than theirs.
+  for (const std::string& key : damaged) {
+    if (setting_feeds_figures(key)) refuse(damaged_setting_message(key));
+  }
   json profile = json_value(settings, "profile", json::object());
   profile["points"] = json_value(settings, "points", json::object());
   if (initial) profile["declaration_type"] = "PRIORITY";

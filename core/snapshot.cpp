@@ -14,6 +14,7 @@
 #include "core/reconciliation.h"
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
+#include "storage/stored_records.h"
 #include "tax/money_parsing.h"
 #include "tax/payroll_rows.h"
 #include "translation/translation.h"
@@ -139,7 +140,8 @@ class NewestFirst {
 }  // namespace
 
 json Application::snapshot(std::string from, std::string to) {
-  const json settings = book.settings();
+  std::vector<std::string> damaged;
+  const json settings = book.settings(&damaged);
   check_date(from);
   check_date(to);
   if (to < from || parse_int(to.substr(0, 4)) - parse_int(from.substr(0, 4)) > 8) {
@@ -165,6 +167,11 @@ json Application::snapshot(std::string from, std::string to) {
     numbers.tax = json::object();
     numbers.errors = json::array({error.what()});
   }
+  // A damaged setting is left out of every figure: named first, since the
+  // figures rest on it.
+  json errors = json::array();
+  for (const std::string& key : damaged) errors.push_back(damaged_setting_message(key));
+  for (json& error : numbers.errors) errors.push_back(std::move(error));
 
   AccountTotals totals(settings, from, to);
   NewestFirst order(numbers.operations.size());
@@ -208,7 +215,7 @@ json Application::snapshot(std::string from, std::string to) {
               {"channels", channel_labels},
               {"status", std::move(status)},
               {"refreshing", refreshing_now},
-              {"errors", std::move(numbers.errors)}};
+              {"errors", std::move(errors)}};
 }
 
 }  // namespace soleprop

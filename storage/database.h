@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json.h"
 
@@ -50,7 +51,11 @@ class Database {
   // skip) and the audit row; returns the number of operations added.
   int import(const json& statement, std::string_view source, const std::string& file_bytes, const json& payloads);
 
-  json settings() const;
+  // Every setting by its key. A damaged value (see stored_records.h) is left
+  // out, as if never written, and its key added to `damaged`, in byte order.
+  json settings(std::vector<std::string>* damaged = nullptr) const;
+  // A key whose stored value is damaged is replaced by any written value
+  // but an empty object; the old text stays in the audit row.
   void write_settings(const json& values);
   // `change` gets the current settings inside the transaction and returns the
   // keys to store.

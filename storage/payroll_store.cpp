@@ -1,13 +1,14 @@
 // Monthly payroll accruals: one per employee and month, one taxation method
 // for the paid accruals of a month.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
+#include "storage/stored_records.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -26,10 +27,12 @@ json Database::payroll() const {
   json accruals = json::array();
   Query query(connection_, "SELECT employee,month,payload FROM payroll ORDER BY month,employee");
   while (query.step()) {
-    json accrual = parse_json(query.column_text(2));
-    accrual["employee"] = query.column_int64(0);
-    accrual["month"] = query.column_text(1);
-    accruals.push_back(std::move(accrual));
+    const std::int64_t employee = query.column_int64(0);
+    std::optional<json> accrual = stored_record(query.column_view(2), 2);
+    if (!accrual) refuse_damaged_accrual(employee, query.column_view(1));
+    (*accrual)["employee"] = employee;
+    (*accrual)["month"] = query.column_text(1);
+    accruals.push_back(std::move(*accrual));
   }
   return accruals;
 }
@@ -55,12 +58,14 @@ void Database::save_accrual(std::int64_t employee, std::string_view month, const
   if (paid(payload)) {
     bool regular_seen = false;
     bool unified_seen = false;
-    Query others(connection_, "SELECT payload FROM payroll WHERE month=? AND employee<>?");
+    // The method of a damaged accrual is unknown: it refuses the check.
+    Query others(connection_, "SELECT payload,employee FROM payroll WHERE month=? AND employee<>?");
     others.bind_text(1, month).bind_int64(2, employee);
     while (others.step()) {
-      const json other = parse_json(others.column_text(0));
-      if (!paid(other)) continue;
-      (unified_method(other) ? unified_seen : regular_seen) = true;
+      const std::optional<json> other = stored_record(others.column_view(0));
+      if (!other) refuse_damaged_accrual(others.column_int64(1), month);
+      if (!paid(*other)) continue;
+      (unified_method(*other) ? unified_seen : regular_seen) = true;
     }
     const bool already_mixed = previous_month == month && regular_seen && unified_seen;
     const bool unified = unified_method(payload);
@@ -115,7 +120,9 @@ void Database::set_payroll_method(std::string_view month, bool unified) {
         translate("За выбранный месяц ещё нет начислений. Выберите порядок при первом начислении."));
   }
   for (const Accrual& accrual : accruals) {
-    json record = parse_json(accrual.payload);
+    std::optional<json> stored = stored_record(accrual.payload);
+    if (!stored) refuse_damaged_accrual(accrual.employee, month);
+    json& record = *stored;
     if (unified_method(record) == unified) continue;
     record["unified"] = unified;
     const std::string after = record.dump();

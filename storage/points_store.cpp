@@ -1,13 +1,16 @@
 #include "storage/points_store.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
+#include "storage/stored_records.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -30,19 +33,23 @@ void rename_in_records(sqlite3* connection, const std::string& table, const std:
   struct Named {
     std::int64_t id;
     std::string payload;
+    json record;
   };
   std::vector<Named> renamed;
   {
+    // A damaged record may name either point: it refuses the change.
     Query rows(connection, "SELECT id,payload FROM " + table + " ORDER BY id");
     while (rows.step()) {
-      std::string payload = rows.column_text(1);
-      const std::string point = json_text(parse_json(payload), "point", "");
+      const std::int64_t id = rows.column_int64(0);
+      std::optional<json> record = stored_record(rows.column_view(1));
+      if (!record) refuse_damaged_record(table, id);
+      const std::string point = json_text(*record, "point", "");
       if (point == to) name_taken();
-      if (point == from) renamed.push_back({rows.column_int64(0), std::move(payload)});
+      if (point == from) renamed.push_back({id, rows.column_text(1), std::move(*record)});
     }
   }
-  for (const Named& row : renamed) {
-    json record = parse_json(row.payload);
+  for (Named& row : renamed) {
+    json& record = row.record;
     record["point"] = to;
     const std::string after = record.dump();
     Query update(connection, "UPDATE " + table + " SET payload=? WHERE id=?");
@@ -77,7 +84,8 @@ void Database::save_point(std::string_view name, std::string_view year, std::str
                           std::string_view reason, const json& record,
                           const std::optional<std::string>& previous_name) {
   Transaction transaction(connection_);
-  const json current = settings();
+  std::vector<std::string> damaged;
+  const json current = settings(&damaged);
   json points = object_or_empty(current, "points");
   json rates = object_or_empty(current, "point_rates");
   json reasons = object_or_empty(current, "point_rate_reasons");
@@ -132,8 +140,11 @@ void Database::save_point(std::string_view name, std::string_view year, std::str
   rates[year_key] = std::move(year_rates);
   reasons[year_key] = std::move(year_reasons);
 
-  changed["point_rate_reasons"] = std::move(reasons);
-  changed["point_rates"] = std::move(rates);
+  // A damaged table of rates read as empty: only a rate set now is written
+  // over it, a removal or a change of name having found nothing in it.
+  for (auto [key, value] : {std::pair{"point_rate_reasons", &reasons}, std::pair{"point_rates", &rates}}) {
+    if (!rate.empty() || !std::binary_search(damaged.begin(), damaged.end(), key)) changed[key] = std::move(*value);
+  }
   changed["points"] = std::move(points);
   store_settings(changed);
   transaction.commit();

@@ -2,16 +2,16 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "core/json_parsing.h"
 #include "core/json_readers.h"
 #include "storage/database.h"
-#include "storage/payload_reader.h"
 #include "storage/sqlite_access.h"
+#include "storage/stored_records.h"
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -84,9 +84,11 @@ json Database::list(std::string_view table) const {
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
     while (query.step()) {
-      json record = read_payload(query.column_view(1), 1);
-      record["id"] = query.column_int64(0);
-      records.push_back(std::move(record));
+      const std::int64_t id = query.column_int64(0);
+      std::optional<json> record = stored_record(query.column_view(1), 1);
+      if (!record) refuse_damaged_record(table, id);
+      (*record)["id"] = id;
+      records.push_back(std::move(*record));
     }
     return records;
   }
@@ -98,7 +100,9 @@ json Database::list(std::string_view table) const {
   while (query.step()) {
     const std::int64_t id = query.column_int64(0);
     // The members added below: id, source and the two of a duplicated bank copy.
-    json record = read_payload(query.column_view(1), 4);
+    std::optional<json> stored = stored_record(query.column_view(1), 4);
+    if (!stored) refuse_damaged_record(table, id);
+    json& record = *stored;
     const std::string_view source = query.column_view(2);
     record["id"] = id;
     record["source"] = source;
@@ -128,23 +132,28 @@ std::int64_t Database::save(std::string_view table, const json& payload, std::in
   }
 
   json record = payload;
-  json stored_record;
-  if (!operations && !before.empty()) {
-    stored_record = parse_json(before);
+  // A damaged card is replaced whole: nothing of it can be kept, and its text
+  // stays in the audit row.
+  json stored_card;
+  if (!operations && !before.empty()) stored_card = stored_record(before).value_or(json());
+  if (record.is_object() && stored_card.is_object()) {
     for (const char* member : {"benefits", "disability"}) {
-      if (record.is_object() && !record.contains(member) && stored_record.is_object() &&
-          stored_record.contains(member)) {
-        record[member] = stored_record[member];
-      }
+      if (!record.contains(member) && stored_card.contains(member)) record[member] = stored_card[member];
     }
   }
   const std::string after = record.dump();
 
   if (!operations) {
     const std::string iin = json_text(record, "iin", "");
-    if (!iin.empty() && (id == 0 || json_text(stored_record, "iin", "") != iin)) {
-      for (const json& employee : list("employees")) {
-        if (json_integer(employee, "id", 0) != id && json_text(employee, "iin", "") == iin) {
+    if (!iin.empty() && (id == 0 || json_text(stored_card, "iin", "") != iin)) {
+      // The card being replaced is not compared; another damaged card cannot
+      // be, and refuses the save.
+      Query cards(connection_, "SELECT id,payload FROM employees WHERE id<>? ORDER BY id");
+      cards.bind_int64(1, id);
+      while (cards.step()) {
+        const std::optional<json> card = stored_record(cards.column_view(1));
+        if (!card) refuse_damaged_record("employees", cards.column_int64(0));
+        if (json_text(*card, "iin", "") == iin) {
           throw std::runtime_error(
               translate("Сотрудник с этим ИИН уже есть. Выберите его карточку в списке сотрудников."));
         }

@@ -80,7 +80,10 @@ BenefitStatus benefit_status(const json& person, const std::string& start, const
 json exempt_contributions(const BenefitStatus& status, const json& exemptions) {
   std::set<std::string> codes;
   if (exemptions.is_array()) {
-    for (const auto& element : exemptions) codes.insert(element.get<std::string>());
+    // A stored list another program edited may hold other values: no code.
+    for (const auto& element : exemptions) {
+      if (element.is_string()) codes.insert(element.get<std::string>());
+    }
   }
   const bool heavy = status.permanent && status.group <= 2;
   if (status.any_period) codes.insert({"vosms", "oosms"});

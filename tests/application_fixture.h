@@ -174,15 +174,22 @@ inline void store_statement(Database& book, const std::string& source, const std
   book.import(statement_of(name, name, rows), source, name, payloads);
 }
 
+// Runs statements on the book of a data folder through a connection of its
+// own, as another program that edits the file would.
+inline void edit_book(const std::filesystem::path& folder, const std::string& sql) {
+  sqlite3* connection = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "books.sqlite3").string().c_str(), &connection), SQLITE_OK);
+  sqlite3_busy_timeout(connection, 15000);
+  EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sql.substr(0, 200) << ": " << sqlite3_errmsg(connection);
+  sqlite3_close(connection);
+}
+
 // Makes two stored operations copies of one bank operation, as an old book
 // that stored a statement twice holds them.
 inline void make_bank_repeat(const std::filesystem::path& folder, std::int64_t first, std::int64_t second) {
-  sqlite3* connection = nullptr;
-  ASSERT_EQ(sqlite3_open((folder / "books.sqlite3").string().c_str(), &connection), SQLITE_OK);
-  const std::string sql = "INSERT INTO tamerix_bank_keys(key,operation) VALUES('repeat'," + std::to_string(first) +
-                          "),('repeat'," + std::to_string(second) + ")";
-  EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(connection);
+  edit_book(folder, "INSERT INTO tamerix_bank_keys(key,operation) VALUES('repeat'," + std::to_string(first) +
+                        "),('repeat'," + std::to_string(second) + ")");
 }
 
 }  // namespace soleprop::testing

@@ -38,6 +38,13 @@ IdSet unmatched_ids(const json& unmatched) {
   return ids;
 }
 
+// A member of the snapshot. A window opened on a book it could not read has
+// no snapshot yet, and its journal lists nothing.
+const json& snapshot_member(const Window& window, const char* key) {
+  static const json nothing = json::array();
+  return window.snapshot.empty() ? nothing : window.snapshot.at(key);
+}
+
 bool to_review(const json& op, const IdSet& unmatched) {
   if (json_flag(op, "bank_choice_needed", false)) return true;
   if (json_flag(op, "bank_repeat", false)) return false;
@@ -47,7 +54,7 @@ bool to_review(const json& op, const IdSet& unmatched) {
 // The operations of the period that the filter keeps, in the snapshot's order.
 std::vector<const json*> listed_operations(const Window& window, const IdSet& unmatched, const std::string& filter) {
   std::vector<const json*> listed;
-  for (const json& op : window.snapshot.at("operations")) {
+  for (const json& op : snapshot_member(window, "operations")) {
     if (!in_period(json_text_ref(op, "movement"), window.period_start, window.period_end) &&
         !in_period(json_text_ref(op, "date"), window.period_start, window.period_end))
       continue;
@@ -81,9 +88,9 @@ void set_operation_filter(Window& window, const QComboBox* combo) {
 }
 
 void add_journal_section(Window& window) {
-  const IdSet unmatched = unmatched_ids(window.snapshot.at("unmatched"));
-  const json& kinds = window.snapshot.at("kinds");
-  const json& channels = window.snapshot.at("channels");
+  const IdSet unmatched = unmatched_ids(snapshot_member(window, "unmatched"));
+  const json& kinds = snapshot_member(window, "kinds");
+  const json& channels = snapshot_member(window, "channels");
   const std::string filter = json_text(window.view_state, "operation_filter", "all");
   const std::vector<const json*> listed = listed_operations(window, unmatched, filter);
   const std::size_t n = listed.size();
@@ -149,7 +156,7 @@ void add_journal_section(Window& window) {
 }
 
 void add_reconciliation_section(Window& window) {
-  const json& matches = window.snapshot.at("matches");
+  const json& matches = snapshot_member(window, "matches");
   QVBoxLayout* section = window.section("Сверка зачислений POS");
   if (matches.empty()) {
     section->addWidget(make_label(&window, "Зачисления появятся после загрузки выписки и отчёта POS.", "muted"));
@@ -184,7 +191,7 @@ json::const_iterator find_operation(const json& operations, std::int64_t id) {
 
 void edit_journal_row(Window& window, const std::vector<std::int64_t>& ids, int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= ids.size()) return;
-  const json& operations = window.snapshot.at("operations");
+  const json& operations = snapshot_member(window, "operations");
   const auto found = find_operation(operations, ids[static_cast<std::size_t>(row)]);
   if (found == operations.end()) return;
   // A copy: saving takes a new snapshot while the dialog still reads the record.

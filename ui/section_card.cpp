@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/json_readers.h"
+#include "core/operation_kinds.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
 #include "ui/widget_kit.h"
@@ -44,10 +45,14 @@ std::vector<FieldOption> label_options(const json& labels, const std::vector<std
   return options;
 }
 
-std::vector<FieldOption> kind_options(Window& window) { return label_options(window.snapshot.at("kinds"), kind_order()); }
+// Before the first snapshot (the window opened on a book it could not read)
+// the choices are the program's own tables, which the snapshot copies.
+std::vector<FieldOption> kind_options(Window& window) {
+  return label_options(window.snapshot.empty() ? kind_labels : window.snapshot.at("kinds"), kind_order());
+}
 
 std::vector<FieldOption> channel_options(Window& window) {
-  return label_options(window.snapshot.at("channels"), channel_order());
+  return label_options(window.snapshot.empty() ? channel_labels : window.snapshot.at("channels"), channel_order());
 }
 
 std::string check_text(bool on) { return on ? "true" : ""; }

@@ -51,16 +51,19 @@ TEST_F(Calculation, AManualBaseTheMonthCannotCarryIsDroppedAndNamed) {
 }
 
 TEST_F(Calculation, AFailingMonthWithoutManualBaseFailsTheWholeCalculation) {
-  income("2026-03-10", "100000");
-  // A month record with an exemption that is no text, as a damaged book may hold.
+  // Two incomes of a month whose sum no amount can hold, as another program may store them.
+  for (int i = 0; i < 2; ++i) {
+    app.book.save("operations", {{"kind", "income"}, {"amount", 9'000'000'000'000'000'000}, {"date", "2026-03-10"}},
+                  0, false);
+  }
   app.book.write_settings({{"owner", {{"2026-03", {{"exemptions", {5}}}}}}});
   const json result = snapshot("2026-03-01", "2026-03-31");
-  ASSERT_EQ(result["errors"].size(), 1u);
+  ASSERT_EQ(result["errors"], json::array({"Превышен допустимый диапазон суммы."}));
   EXPECT_EQ(result["owner"], json::array());
   EXPECT_EQ(result["tax"], json::object());
   EXPECT_EQ(result["profits"], json::object());
   EXPECT_EQ(result["rules"], json::object());
-  EXPECT_EQ(result["operations"].size(), 1u);
+  EXPECT_EQ(result["operations"].size(), 2u);
   EXPECT_EQ(result["settings"]["owner"]["2026-03"]["exemptions"], json({5}));
 }
 

@@ -169,5 +169,43 @@ TEST_F(Declarations, TheMainPointIsOnePlaceOfActivity) {
   EXPECT_EQ(preview.sheets[1].rows[1][0], "Рынок");
 }
 
+// A form made without a setting the user gave would show figures other than
+// theirs: a damaged setting the figures rest on refuses it, by name. The
+// reasons of the rates and a key of another program do not.
+TEST_F(Declarations, ADamagedSettingTheFiguresRestOnRefusesTheForm) {
+  const std::int64_t employee = app.write("employee", {{"name", "Асель"}, {"iin", "950505400123"}}).at("id");
+  app.write("payroll", {{"month", "2026-02"}, {"employee", employee}, {"gross", "300000"}, {"paid_date", "2026-02-27"}});
+  testing::edit_book(folder.path(), "INSERT INTO settings VALUES('rate_reasons','{'),('point_rate_reasons','[]'),"
+                                    "('other','{')");
+  EXPECT_EQ(refusal("910", 1, false), "<no exception>");
+  EXPECT_EQ(refusal("200", 1, false), "<no exception>");
+  for (const char* key : {"owner", "overrides", "point_rates", "points", "profile"}) {
+    testing::edit_book(folder.path(), std::string("INSERT OR REPLACE INTO settings VALUES('") + key + "','1e999')");
+    const std::string refused = refusal("910", 1, false);
+    EXPECT_EQ(refused.rfind(std::string("Настройка «") + key + "» (", 0), 0u) << refused;
+    EXPECT_EQ(refusal("200", 1, true), refused);
+    testing::edit_book(folder.path(), std::string("DELETE FROM settings WHERE id='") + key + "'");
+  }
+}
+
+// A damaged record refuses every form with its name, in the interface language.
+TEST_F(Declarations, ADamagedRecordRefusesTheFormsByName) {
+  const std::int64_t employee = app.write("employee", {{"name", "Асель"}, {"iin", "950505400123"}}).at("id");
+  app.write("payroll", {{"month", "2026-02"}, {"employee", employee}, {"gross", "300000"}, {"paid_date", "2026-02-27"}});
+  add({{"kind", "income"}, {"amount", "1000"}, {"date", "2026-02-10"}, {"point", "Рынок"}});
+  const testing::LanguageScope english(2);
+  // Each damaged in turn.
+  testing::edit_book(folder.path(), "UPDATE operations SET payload='[]'");
+  EXPECT_EQ(refusal("910", 1, false).rfind("The record of transaction No. 1 (table operations)", 0), 0u);
+  testing::edit_book(folder.path(), "UPDATE payroll SET payload='{\"gross\":1e999}'");
+  const std::string accrual =
+      "The accrual of employee No. 1 for 2026-02 (table payroll) in the database is damaged and cannot be read. "
+      "Correct it in the program that changed it, or restore the database from a backup copy.";
+  EXPECT_EQ(refusal("200", 1, false), accrual);
+  EXPECT_EQ(refusal("910", 1, true), accrual);
+  testing::edit_book(folder.path(), "UPDATE payroll SET payload='{}';UPDATE employees SET payload='\"Асель\"'");
+  EXPECT_EQ(refusal("200", 1, true).rfind("The card of employee No. 1 (table employees)", 0), 0u);
+}
+
 }  // namespace
 }  // namespace soleprop

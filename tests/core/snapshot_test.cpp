@@ -159,5 +159,48 @@ TEST_F(Snapshot, NewestFirstComparesWholeMovementTexts) {
   }
 }
 
+// A setting another program left damaged reads as absent: every figure is
+// made without it, and the snapshot names it first among its errors, in the
+// interface language. Written again, it counts once more.
+TEST_F(Snapshot, ADamagedSettingIsLeftOutAndNamedFirst) {
+  app.write("rates", {{"year", "2026"}, {"reason", "приказ"}, {"mrp", "5000"}});
+  add({{"kind", "income"}, {"amount", "100000"}, {"date", "2026-03-10"}});
+  EXPECT_EQ(app.snapshot("2026-03-01", "2026-03-31")["rules"]["mrp"], 5000);
+
+  testing::edit_book(folder.path(), "UPDATE settings SET value='{\"2026\":{\"mrp\":\"5000\"}' WHERE id='overrides';"
+                                    "INSERT INTO settings VALUES('owner','{\"2026-03\":{\"income\":1e999}}')");
+  const json result = app.snapshot("2026-03-01", "2026-03-31");
+  EXPECT_EQ(result["rules"]["mrp"], 4325);
+  EXPECT_FALSE(result["tax"].empty());
+  EXPECT_EQ(result["owner"].size(), 1u);
+  EXPECT_FALSE(result["settings"].contains("overrides"));
+  EXPECT_TRUE(result["settings"].contains("rate_reasons"));
+  EXPECT_EQ(result["errors"],
+            json::array({"Настройка «overrides» (Ручные ставки) в базе данных повреждена, и программа её не "
+                         "учитывает. Сохраните эти данные заново: новая запись заменит повреждённую, а прежний "
+                         "текст останется в журнале изменений базы.",
+                         "Настройка «owner» (Платежи ИП за себя) в базе данных повреждена, и программа её не "
+                         "учитывает. Сохраните эти данные заново: новая запись заменит повреждённую, а прежний "
+                         "текст останется в журнале изменений базы."}));
+  {
+    const testing::LanguageScope kazakh(1);
+    EXPECT_EQ(app.snapshot("2026-03-01", "2026-03-31")["errors"][0].get<std::string>().rfind(
+                  "Дерекқордағы «overrides» баптауы (Қолмен енгізілген мөлшерлемелер) бүлінген", 0),
+              0u);
+  }
+  // A failing calculation keeps the names before its own failure.
+  testing::edit_book(folder.path(), "UPDATE settings SET value='{' WHERE id='rate_reasons'");
+  const json long_period = app.snapshot("2018-01-01", "2026-12-31");
+  ASSERT_EQ(long_period["errors"].size(), 4u);
+  EXPECT_EQ(long_period["errors"][2].get<std::string>().rfind("Настройка «rate_reasons» (Основания ручных значений)", 0),
+            0u);
+
+  app.write("rates", {{"year", "2026"}, {"reason", "приказ"}, {"mrp", "5000"}});
+  app.write("owner", {{"month", "2026-03"}, {"base", "50000"}});
+  const json mended = app.snapshot("2026-03-01", "2026-03-31");
+  EXPECT_EQ(mended["errors"], json::array());
+  EXPECT_EQ(mended["rules"]["mrp"], 5000);
+}
+
 }  // namespace
 }  // namespace soleprop

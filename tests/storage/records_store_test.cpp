@@ -154,35 +154,89 @@ TEST(RecordsStore, TheListedBankFlagsAreTheOnesOfTheDuplicatesView) {
   EXPECT_EQ(listed[5], (std::vector<std::string>{"6", "chosen kept"}));
 }
 
-TEST(RecordsStore, ADamagedPayloadFailsTheListWithTheParsersMessage) {
-  BookFolder book;
-  book.book->save("operations", {{"amount", 500}}, 0, false);
-  for (const char* damaged : {"{\"amount\":5", "{\"amount\":\"\xC3\"}"}) {
-    book.raw().exec(std::string("UPDATE operations SET payload='") + damaged + "' WHERE id=1");
-    std::string expected;
-    try {
-      [[maybe_unused]] const json parsed = json::parse(std::string(damaged));
-    } catch (const json::parse_error& error) {
-      expected = error.what();
-    }
-    EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(thrown_text<json::parse_error>([&] { book.book->list("operations"); }), expected) << damaged;
-  }
+std::string operation_refusal(int id) {
+  return "Запись операции № " + std::to_string(id) +
+         " (таблица operations) в базе данных повреждена и не читается. Исправьте её в программе, которой её "
+         "меняли, или восстановите базу из резервной копии.";
 }
 
-// A stored text nested deeper than the book writes fails as a damaged one
-// does, wherever the book reads it.
-TEST(RecordsStore, AStoredTextNestedTooDeepFailsAsADamagedOne) {
+std::string employee_refusal(int id) {
+  return "Карточка сотрудника № " + std::to_string(id) +
+         " (таблица employees) в базе данных повреждена и не читается. Исправьте её в программе, которой её "
+         "меняли, или восстановите базу из резервной копии.";
+}
+
+std::string accrual_refusal(int employee, const std::string& month) {
+  return "Начисление сотрудника № " + std::to_string(employee) + " за " + month +
+         " (таблица payroll) в базе данных повреждено и не читается. Исправьте его в программе, которой его "
+         "меняли, или восстановите базу из резервной копии.";
+}
+
+// Every record of the book is read through one of three lists: a stored text
+// that does not parse, nests deeper than the book writes, or is no object
+// fails the list with a message naming the table and the record.
+TEST(RecordsStore, ADamagedRecordIsNamedByItsTableAndNumber) {
   BookFolder book;
   book.book->save("operations", {{"amount", 500}}, 0, false);
-  book.book->save_accrual(book.book->save("employees", {{"name", "Тест"}}, 0, false), "2026-01", {{"gross", 1}}, "");
+  book.book->save("operations", {{"amount", 600}}, 0, false);
+  const std::int64_t employee = book.book->save("employees", {{"name", "Тест"}}, 0, false);
+  book.book->save("employees", {{"name", "Второй"}}, 0, false);
+  book.book->save_accrual(employee, "2026-01", {{"gross", 1}}, "");
   const std::string deep = testing::nested_objects(100'000);
-  book.raw().exec("UPDATE operations SET payload='" + deep + "'");
-  book.raw().exec("UPDATE payroll SET payload='" + deep + "'");
-  book.raw().exec("INSERT OR REPLACE INTO settings VALUES('points','" + deep + "')");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->list("operations"); }), "<no exception>");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->payroll(); }), "<no exception>");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->settings(); }), "<no exception>");
+  for (const std::string& damaged : {std::string("{\"amount\":5"), std::string("{\"amount\":\"\xC3\"}"),
+                                    std::string("{\"income\":1e999}"), std::string("1e999"), std::string("[1]"),
+                                    std::string("\"x\""), std::string("null"), std::string("\"\\ud800\""),
+                                    std::string(), deep}) {
+    const std::string shown = damaged.substr(0, 40);
+    book.raw().exec("UPDATE operations SET payload='" + damaged + "' WHERE id=2");
+    book.raw().exec("UPDATE employees SET payload='" + damaged + "' WHERE id=2");
+    book.raw().exec("UPDATE payroll SET payload='" + damaged + "'");
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2)) << shown;
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("employees"); }), employee_refusal(2)) << shown;
+    EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->payroll(); }), accrual_refusal(1, "2026-01")) << shown;
+  }
+  const testing::LanguageScope english(2);
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }),
+            "The record of transaction No. 2 (table operations) in the database is damaged and cannot be read. "
+            "Correct it in the program that changed it, or restore the database from a backup copy.");
+}
+
+// A write that has to read a damaged record refuses with its name and writes
+// nothing; a write that replaces the damaged record itself goes through, the
+// old text kept in the audit row.
+TEST(RecordsStore, WritesThatReadADamagedRecordNameIt) {
+  BookFolder book;
+  const std::int64_t first = book.book->save("employees", {{"name", "А"}, {"iin", "900101300123"}}, 0, false);
+  const std::int64_t second = book.book->save("employees", {{"name", "Б"}, {"point", "Т"}}, 0, false);
+  book.book->save("operations", {{"point", "Т"}}, 0, false);
+  book.book->save_accrual(first, "2026-01", {{"gross", 100}}, "");
+  book.book->save_accrual(second, "2026-01", {{"gross", 100}}, "");
+  book.book->save_point("Т", "2026", "", "", {{"city", "Астана"}}, std::string());
+  book.raw().exec("UPDATE employees SET payload='{\"name\":' WHERE id=1");
+  book.raw().exec("UPDATE payroll SET payload='[]' WHERE employee=1");
+  book.raw().exec("UPDATE operations SET payload='{\"point\":\"Т\",\"amount\":1e999}'");
+  const auto audit_rows = book.raw().count("audit");
+
+  EXPECT_EQ(thrown_text<std::runtime_error>(
+                [&] { book.book->save("employees", {{"name", "В"}, {"iin", "900101300124"}}, 0, false); }),
+            employee_refusal(1));
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->save_accrual(second, "2026-01", {{"gross", 5}}, "2026-01"); }),
+            accrual_refusal(1, "2026-01"));
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->set_payroll_method("2026-01", true); }),
+            accrual_refusal(1, "2026-01"));
+  EXPECT_EQ(thrown_text<std::runtime_error>(
+                [&] { book.book->save_point("У", "2026", "", "", json::object(), std::string("Т")); }),
+            operation_refusal(1));
+  EXPECT_EQ(book.raw().count("audit"), audit_rows);
+  EXPECT_EQ(book.raw().value("SELECT payload FROM employees WHERE id=2"), R"({"name":"Б","point":"Т"})");
+  EXPECT_EQ(book.raw().value("SELECT value FROM settings WHERE id='points'"), R"({"Т":{"city":"Астана"}})");
+
+  // The damaged card and accrual themselves are replaced by a save of theirs.
+  book.book->save("employees", {{"name", "А"}, {"iin", "900101300123"}}, first, false);
+  book.book->save_accrual(first, "2026-01", {{"gross", 200}}, "2026-01");
+  EXPECT_EQ(book.book->list("employees")[0], json::parse(R"({"id":1,"iin":"900101300123","name":"А"})"));
+  EXPECT_EQ(book.raw().rows("SELECT subject,before FROM audit WHERE id>" + std::to_string(audit_rows) + " ORDER BY id"),
+            (Rows{{"employees:1", "{\"name\":"}, {"payroll:1:2026-01", "[]"}}));
 }
 
 }  // namespace

@@ -46,8 +46,58 @@ TEST(SettingsStore, EveryKeyGivenIsWrittenAndAuditedInKeyOrder) {
             }),
             "отказ");
   EXPECT_EQ(book.raw().count("audit"), 4);
-  book.raw().exec("UPDATE settings SET value='{' WHERE id='points'");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->settings(); }), "<no exception>");
+}
+
+// Texts another program may leave in a row: none parses as JSON.
+const char* const unreadable[] = {"{", "", "{\"2026-01\":{\"income\":1e999}}", "1e999", "\"\\ud800\"",
+                                  "{\"a\":\"\xC3\"}", "[1,]"};
+
+// A value that does not parse, or that is not an object where the program
+// keeps one, reads as absent and is named; the other rows read as stored.
+TEST(SettingsStore, ADamagedValueIsLeftOutAndNamed) {
+  const std::vector<std::string> book_keys = {"overrides",   "owner",  "point_rate_reasons", "point_rates",
+                                              "points",      "profile", "rate_reasons"};
+  std::vector<std::string> damaged_texts(std::begin(unreadable), std::end(unreadable));
+  for (const char* wrong_type : {"[]", "5", "\"x\"", "true"}) damaged_texts.push_back(wrong_type);
+  for (const std::string& key : book_keys) {
+    BookFolder book;
+    for (const std::string& text : damaged_texts) {
+      book.book->write_settings({{"profile", {{"name", "ИП"}}}, {"points", {{"А", json::object()}}}});
+      book.raw().exec("INSERT OR REPLACE INTO settings VALUES('" + key + "','" + text + "')");
+      std::vector<std::string> damaged;
+      const json settings = book.book->settings(&damaged);
+      EXPECT_EQ(damaged, std::vector<std::string>{key}) << key << " = " << text;
+      EXPECT_FALSE(settings.contains(key)) << key << " = " << text;
+      EXPECT_EQ(settings.size(), key == "profile" || key == "points" ? 1u : 2u) << key << " = " << text;
+    }
+  }
+  // A key of another program may hold any value, but it must parse; a null
+  // reads as null, as the readers take it for absent anyway.
+  BookFolder book;
+  book.raw().exec("INSERT INTO settings VALUES('other','[5]'),('broken','{'),('owner','null'),('empty','')");
+  std::vector<std::string> damaged;
+  EXPECT_EQ(book.book->settings(&damaged), json::parse(R"({"other":[5],"owner":null})"));
+  EXPECT_EQ(damaged, (std::vector<std::string>{"broken", "empty"}));
+  EXPECT_NO_THROW(book.book->settings());
+}
+
+// Writing a damaged key replaces it, its text kept in the audit row; a write
+// of an empty object, which is all its readers saw, leaves it as it is.
+TEST(SettingsStore, AWriteReplacesADamagedValueAndAnEmptyOneLeavesIt) {
+  BookFolder book;
+  const std::string owner = R"({"2026-01":{"income":1e999},"2026-02":{"base":5})";
+  const std::string profile = R"({"name":"ИП","benefits":[1])";
+  book.raw().exec("INSERT INTO settings VALUES('owner','" + owner + "'),('profile','" + profile + "')");
+  book.book->write_settings({{"owner", json::object()}});
+  book.book->update_settings([](const json&) { return json{{"owner", json::object()}}; });
+  EXPECT_EQ(book.raw().value("SELECT value FROM settings WHERE id='owner'"), owner);
+  EXPECT_EQ(book.raw().count("audit"), 0);
+
+  book.book->write_settings({{"owner", {{"2026-03", {{"base", 1}}}}}, {"profile", {{"name", "ИП Б"}}}});
+  // Nothing of the damaged profile is carried over, its periods included.
+  EXPECT_EQ(book.book->settings(), json::parse(R"({"owner":{"2026-03":{"base":1}},"profile":{"name":"ИП Б"}})"));
+  EXPECT_EQ(book.raw().rows("SELECT subject,before,after FROM audit ORDER BY id"),
+            (Rows{{"owner", owner, R"({"2026-03":{"base":1}})"}, {"profile", profile, R"({"name":"ИП Б"})"}}));
 }
 
 class PointsStore : public ::testing::Test {
@@ -115,6 +165,28 @@ TEST_F(PointsStore, ARenameCarriesTheNewNameEverywhere) {
   EXPECT_EQ(book.raw().value("SELECT payload FROM operations WHERE id=1"), R"({"point":"Б"})");
   book.book->write_settings({{"profile", {{"point", "Д"}}}});
   EXPECT_EQ(fails([&] { book.book->save_point("Д", "2026", "", "", json::object(), std::string("Б")); }), taken);
+}
+
+// A point saved while a table of the points is damaged: the tables it puts
+// something into replace the damaged ones, the others stay as they were.
+TEST_F(PointsStore, ASaveKeepsTheDamagedTablesItPutsNothingInto) {
+  book.raw().exec("INSERT INTO settings VALUES('point_rates','{\"2026\":{\"А\":\"3.00\"}'),"
+                  "('point_rate_reasons','[]'),('points','{')");
+  book.book->save_point("Б", "2026", "", "", json::object(), std::nullopt);
+  EXPECT_EQ(book.raw().rows("SELECT id,value FROM settings ORDER BY id"),
+            (Rows{{"point_rate_reasons", "[]"}, {"point_rates", R"({"2026":{"А":"3.00"})"}, {"points", "{"}}));
+  EXPECT_EQ(book.raw().count("audit"), 0);
+
+  book.book->save_point("Б", "2026", "", "", {{"city", "Астана"}}, std::string());
+  EXPECT_EQ(setting("points"), json::parse(R"({"Б":{"city":"Астана"}})"));
+  EXPECT_EQ(book.raw().value("SELECT value FROM settings WHERE id='point_rates'"), R"({"2026":{"А":"3.00"})");
+  EXPECT_EQ(book.raw().value("SELECT before FROM audit WHERE subject='points'"), "{");
+
+  book.book->save_point("Б", "2026", "2.50", "решение", json::object(), std::string("Б"));
+  EXPECT_EQ(setting("point_rates"), json::parse(R"({"2026":{"Б":"2.50"}})"));
+  EXPECT_EQ(setting("point_rate_reasons"), json::parse(R"({"2026":{"Б":"решение"}})"));
+  EXPECT_EQ(book.raw().rows("SELECT subject,before FROM audit WHERE subject LIKE 'point_rate%' ORDER BY id"),
+            (Rows{{"point_rate_reasons", "[]"}, {"point_rates", R"({"2026":{"А":"3.00"})"}}));
 }
 
 TEST_F(PointsStore, AnEmptyRateRemovesOnlyThatYear) {

@@ -94,7 +94,9 @@ TEST(BenefitPeriods, ExemptionsTickedByHandAndBadDates) {
   EXPECT_EQ(
       thrown_text<std::runtime_error>([] { benefit_periods(none, "2026-03", "15.03.2026", json::array(), "", true); }),
       "Укажите дату в формате ГГГГ-ММ-ДД.");
-  EXPECT_THROW(benefit_periods(none, "2026-03", "", json::array({5}), "", true), json::type_error);
+  // A stored list that another program edited: what is no code is none.
+  EXPECT_EQ(benefit_periods(none, "2026-03", "", json::array({5, "so", {{"a", 1}}}), "", true),
+            json::array({period("2026-03-01", "2026-03-31", {{"so", true}})}));
 }
 
 TEST(BenefitStatus, SeenFromARange) {

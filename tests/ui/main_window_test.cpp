@@ -581,6 +581,62 @@ TEST(MainWindow, AFailingFirstSnapshotOpensTheWindowAndSaysWhy) {
   EXPECT_NE(testing::find(*window.page, "profitCard"), nullptr);
 }
 
+// A book another program edited, in each interface language: a damaged
+// record opens the window on empty pages and the status line names it; a
+// damaged setting opens it on the figures made without it, named above them.
+// No page then answers with a box.
+TEST(MainWindow, ADamagedRecordOrSettingOpensTheWindowAndNamesIt) {
+  const RussianScope russian;
+  struct Case {
+    int language;
+    std::string sql;
+    const char* named;  // the start of the message
+    bool record;
+  };
+  const Case cases[] = {
+      {3, R"(UPDATE payroll SET payload='{"gross":1e999}')", "№ 1 xodimning ", true},
+      {1, "UPDATE operations SET payload='[]' WHERE id=2", "№ 2 операция жазбасы (operations кестесі)", true},
+      {2, "UPDATE settings SET value='{' WHERE id='profile'", "The setting “profile” (Individual entrepreneur's details)",
+       false},
+      {0, R"(INSERT INTO settings VALUES('owner','{"2026-01":{"income":1e999}}'))", "Настройка «owner» (Платежи ИП", false},
+  };
+  for (const Case& c : cases) {
+    testing::WindowFixture fixture;
+    testing::write_small_book(fixture.app());
+    testing::edit_book(fixture.folder(), c.sql);
+    i18n::apply_language(c.language);
+    qtui::Window& window = fixture.window();
+    const QString named = QString::fromUtf8(c.named);
+    const QLabel* status = testing::find<QLabel>(window, "message");
+    EXPECT_EQ(status->isHidden(), !c.record) << c.named;
+    if (c.record) {
+      EXPECT_TRUE(window.snapshot.empty());
+      EXPECT_TRUE(testing::text_of(status).startsWith(named)) << testing::text_of(status).toStdString();
+    } else {
+      EXPECT_TRUE(testing::text_of(testing::find(*window.page, "warning")).startsWith(named))
+          << testing::text_of(testing::find(*window.page, "warning")).toStdString();
+      EXPECT_FALSE(window.snapshot["operations"].empty());
+    }
+    for (QAbstractButton* button : testing::find_all<QAbstractButton>(window, "nav")) {
+      auto seen = std::make_shared<testing::BoxSeen>();
+      testing::answer_next_box(seen, 300);
+      QTest::mouseClick(button, Qt::LeftButton);
+      testing::settle(350);
+      EXPECT_FALSE(seen->shown) << c.named << ": " << seen->text.toStdString();
+    }
+    if (c.record) {
+      // The choices of a new operation do not need the snapshot the window lacks.
+      window.show_page(0);
+      auto seen = std::make_shared<testing::BoxSeen>();
+      testing::answer_next_box(seen);
+      auto* add = testing::find<QPushButton>(*window.page, QString(), qtui::tr("Добавить операцию"));
+      ASSERT_NE(add, nullptr);
+      QTest::mouseClick(add, Qt::LeftButton);
+      EXPECT_FALSE(seen->shown) << c.named << ": " << seen->text.toStdString();
+    }
+  }
+}
+
 TEST(MainWindow, FailuresOfPageSwitchesAndRefreshesComeAsABoxAndKeepTheWindow) {
   testing::WindowFixture fixture;
   testing::write_small_book(fixture.app());

@@ -21,6 +21,7 @@
 #include "ui/widget_kit.h"
 #include "ui/main_window.h"
 #include "wait_checks.h"
+#include "window_fixture.h"
 
 namespace soleprop {
 namespace {
@@ -205,6 +206,59 @@ TEST(Startup, AnotherProgramsDatabaseIsRefusedByNameAndLeftAsItWas) {
                                         "” is not a Tamerix database: it holds tables, but none that Tamerix uses. "
                                         "The file was left unchanged. Choose another data folder.");
   EXPECT_TRUE(testing::read_file(file) == before);
+}
+
+// The books of the report, edited by another program: a settings row of a
+// damaged profile, of the proprietor's payments with a number out of range,
+// and an operation whose payload is an array. Each start opens the window,
+// which names the row; no failure box; the rows stay as they were.
+TEST(Startup, ABookWithADamagedRowOpensTheWindowThatNamesIt) {
+  const testing::LanguageScope language(0);
+  struct Case {
+    const char* sql;
+    const char* check;  // the row afterwards
+    const char* named;
+  };
+  const Case cases[] = {
+      {"UPDATE settings SET value='{' WHERE id='profile'", "SELECT value FROM settings WHERE id='profile'",
+       "Настройка «profile» (Реквизиты ИП)"},
+      {R"(INSERT INTO settings VALUES('owner','{"2026-01":{"income":1e999}}'))",
+       "SELECT value FROM settings WHERE id='owner'", "Настройка «owner» (Платежи ИП за себя)"},
+      {R"(INSERT INTO operations(source,payload) VALUES('manual','[1,2]'))", "SELECT payload FROM operations",
+       "Запись операции № 1 (таблица operations)"},
+  };
+  for (const Case& c : cases) {
+    LocalAppData local;
+    testing::prepare_book(local.data_folder());
+    testing::edit_book(local.data_folder(), c.sql);
+    QString shown;
+    bool box = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr) {
+        box = true;
+        QApplication::activeModalWidget()->close();
+      }
+      auto* window = visible_top_level<qtui::Window>();
+      if (window == nullptr || !shown.isEmpty()) return;
+      const QWidget* warning = window->page != nullptr ? testing::find(*window->page, "warning") : nullptr;
+      shown = testing::text_of(warning != nullptr ? warning : testing::find(*window, "message"));
+      QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    });
+    watch.start(10);
+    EXPECT_EQ(start(*qApp), 0) << c.sql;
+    EXPECT_FALSE(box) << c.sql;
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.named))) << shown.toStdString();
+    std::string row;
+    sqlite3* book = nullptr;
+    ASSERT_EQ(sqlite3_open((local.data_folder() / "books.sqlite3").c_str(), &book), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(book, c.check, -1, &query, nullptr), SQLITE_OK);
+    if (sqlite3_step(query) == SQLITE_ROW) row = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    sqlite3_finalize(query);
+    sqlite3_close(book);
+    EXPECT_NE(std::string(c.sql).find("'" + row + "'"), std::string::npos) << row;
+  }
 }
 
 }  // namespace
