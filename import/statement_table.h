@@ -177,6 +177,13 @@ class TableRows {
   std::size_t released_ = 0;  // blocks given back, from the first on
 };
 
+// A statement read from text holds at most as many rows as a sheet of Excel
+// (rows of nothing but empty cells not counted): more come from a file made to
+// be read slowly, and are refused as the file is read, before they become
+// records, with refuse_too_many_rows.
+inline constexpr std::size_t text_row_limit = 1'048'576;
+[[noreturn]] void refuse_too_many_rows();
+
 struct StatementTable {
   std::u16string name;  // "Текстовый файл", "Таблица N", or the sheet name ("Excel")
   TableRows rows;
