@@ -167,43 +167,34 @@ int main(int argc, char** argv) {
     std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", "file", "size", "file KiB", "unpacked MiB",
                 "seconds", "goal s", "cpu s", "peak MiB", "goal MiB", "outcome");
   }
+  // Writes one file, then reads it in a fresh process unless the files are only kept.
+  const auto take = [&](const std::string& name, const Size& size, const std::filesystem::path& path,
+                        std::string bytes, const std::string& unpacked) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::size_t file_size = bytes.size();
+    bytes = std::string();
+    if (keep) {
+      std::printf("%s\n", path.c_str());
+      return;
+    }
+    report(name, size, path, file_size, unpacked);
+    std::fflush(stdout);
+  };
+  const auto wanted = [&](const std::string& name) {
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  };
   for (const Size& size : sizes) {
     for (const testing::Hostile kind : testing::hostile_kinds) {
       const std::string name = testing::hostile_name(kind);
-      if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-      const auto path = folder / (name + "-" + size.name + ".xlsx");
-      double unpacked = 0;
-      std::size_t file_size = 0;
-      {
-        const std::string bytes = testing::hostile_workbook(kind, size.bytes);
-        unpacked = unpacked_mib(bytes);
-        file_size = bytes.size();
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      }
-      if (keep) {
-        std::printf("%s\n", path.c_str());
-        continue;
-      }
-      report(name, size, path, file_size, fixed(unpacked, 1));
-      std::fflush(stdout);
+      if (!wanted(name)) continue;
+      std::string bytes = testing::hostile_workbook(kind, size.bytes);
+      const double unpacked = unpacked_mib(bytes);
+      take(name, size, folder / (name + "-" + size.name + ".xlsx"), std::move(bytes), fixed(unpacked, 1));
     }
   }
   for (const testing::HostileText kind : testing::hostile_texts) {
     const std::string name = testing::hostile_text_name(kind);
-    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-    const auto path = folder / (name + ".txt");
-    std::size_t file_size = 0;
-    {
-      const std::string bytes = testing::hostile_text(kind, text_size.bytes);
-      file_size = bytes.size();
-      std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    if (keep) {
-      std::printf("%s\n", path.c_str());
-      continue;
-    }
-    report(name, text_size, path, file_size, "-");
-    std::fflush(stdout);
+    if (wanted(name)) take(name, text_size, folder / (name + ".txt"), testing::hostile_text(kind, text_size.bytes), "-");
   }
   if (!keep) std::filesystem::remove_all(folder);
   return 0;

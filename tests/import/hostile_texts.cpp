@@ -75,6 +75,7 @@ std::string hostile_text_name(HostileText kind) {
     case HostileText::far_cells: return "far-text-cells";
     case HostileText::endless_quote: return "endless-quote";
     case HostileText::huge_cell: return "huge-cell";
+    case HostileText::html_tiny_rows: return "html-tiny-rows";
     case HostileText::many_tables: return "many-tables";
     case HostileText::many_row_tables: return "many-row-tables";
     case HostileText::many_heading_tables: return "many-heading-tables";
@@ -110,6 +111,9 @@ std::string hostile_text(HostileText kind, std::size_t size) {
     case HostileText::endless_quote: return filled(tiny_heading + "01.01.2025;1;\"", "\"\";\n", "", size);
     case HostileText::huge_cell:
       return filled("Дата;Дебет;Кредит;Назначение платежа\n01.01.2025;1;;", "оплата ", "\n", size);
+    case HostileText::html_tiny_rows:
+      return filled(html_head + "<table><tr><td>Дата</td><td>Сумма</td></tr>\n", "<tr><td>01.01.2025</td><td>-1</td></tr>\n",
+                    "</table>" + html_tail, size);
     case HostileText::many_tables:
       return filled(html_head, "<table><tr><td>x</td></tr></table>\n", html_tail, size);
     case HostileText::many_row_tables: return filled(html_head, "<table><tr></tr></table>", html_tail, size);

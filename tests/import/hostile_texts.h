@@ -21,6 +21,7 @@ enum class HostileText {
   far_cells,          // rows whose only text past the date and debit is their 256th cell
   endless_quote,      // a quote opened on the first row and never closed
   huge_cell,          // one row whose purpose is the rest of the file
+  html_tiny_rows,     // an HTML table of a heading of date and sum, then rows of a date and a sum of -1
   many_tables,        // HTML tables of one row of one cell
   many_row_tables,    // HTML tables of one row without cells
   many_heading_tables,  // HTML tables each of a heading row
@@ -36,14 +37,14 @@ enum class HostileText {
 };
 
 inline constexpr HostileText hostile_texts[] = {
-    HostileText::tiny_rows_utf8,   HostileText::tiny_rows_utf16,      HostileText::tiny_rows_cp1251,
-    HostileText::tiny_rows_cp866,  HostileText::rows_at_limit,        HostileText::empty_lines,
-    HostileText::empty_cells,      HostileText::thousands_of_columns, HostileText::far_cells,
-    HostileText::endless_quote,    HostileText::huge_cell,            HostileText::many_tables,
-    HostileText::many_row_tables,  HostileText::many_heading_tables,  HostileText::wide_tables,
-    HostileText::unclosed_tags,    HostileText::huge_tag,             HostileText::huge_html_cell,
-    HostileText::bare_sections,    HostileText::bare_account_sections, HostileText::tiny_documents,
-    HostileText::key_lines,        HostileText::huge_purpose};
+    HostileText::tiny_rows_utf8,       HostileText::tiny_rows_utf16,     HostileText::tiny_rows_cp1251,
+    HostileText::tiny_rows_cp866,      HostileText::rows_at_limit,       HostileText::empty_lines,
+    HostileText::empty_cells,          HostileText::thousands_of_columns, HostileText::far_cells,
+    HostileText::endless_quote,        HostileText::huge_cell,           HostileText::html_tiny_rows,
+    HostileText::many_tables,          HostileText::many_row_tables,     HostileText::many_heading_tables,
+    HostileText::wide_tables,          HostileText::unclosed_tags,       HostileText::huge_tag,
+    HostileText::huge_html_cell,       HostileText::bare_sections,       HostileText::bare_account_sections,
+    HostileText::tiny_documents,       HostileText::key_lines,           HostileText::huge_purpose};
 
 // "tiny-rows-utf8", "many-tables", ...
 std::string hostile_text_name(HostileText kind);

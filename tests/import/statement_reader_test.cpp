@@ -278,8 +278,8 @@ TEST(StatementReader, SmallHostileTextsReadAsStatements) {
       {HostileText::tiny_rows_cp1251, 18'723},   {HostileText::tiny_rows_cp866, 18'723},
       {HostileText::thousands_of_columns, 25},   {HostileText::far_cells, 978},
       {HostileText::huge_cell, 1},               {HostileText::huge_html_cell, 1},
-      {HostileText::tiny_documents, 4'441},      {HostileText::huge_purpose, 1},
-      {HostileText::key_lines, 0},
+      {HostileText::html_tiny_rows, 6'550},      {HostileText::tiny_documents, 4'441},
+      {HostileText::huge_purpose, 1},            {HostileText::key_lines, 0},
   };
   for (const auto& [kind, rows] : cases) {
     const json statement = read_statement(testing::hostile_text(kind, 256 << 10), "h.txt", "bank", nullptr);
