@@ -1,5 +1,6 @@
 #include "import/client_bank_exchange.h"
 
+#include <deque>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -27,7 +28,8 @@ struct ExchangeDocument {
 };
 
 // The documents of a file, kept from their sections until the rows are made:
-// each document the values it has, so that a document costs what it holds.
+// each document the values it has, so that a document costs what it holds,
+// and let go one by one as they become rows.
 class KeptDocuments {
  public:
   // A document without a sum of any kind makes no row and fails nothing: it is
@@ -39,34 +41,38 @@ class KeptDocuments {
       return;
     }
     if (documents_.size() == text_row_limit) refuse_too_many_rows();
-    const auto first = static_cast<std::uint32_t>(values_.size());
+    std::uint32_t count = 0;
     for (std::size_t key = 0; key < fields.size(); ++key) {
-      if (!fields[key].empty()) values_.push_back({static_cast<Key>(key), fields[key]});
+      if (fields[key].empty()) continue;
+      values_.push_back({static_cast<Key>(key), fields[key]});
+      ++count;
     }
-    documents_.push_back({document.line, first, static_cast<std::uint32_t>(values_.size() - first)});
+    documents_.push_back({document.line, count});
   }
   std::size_t size() const { return documents_.size(); }
-  ExchangeDocument operator[](std::size_t index) const {
-    const Kept& kept = documents_[index];
-    ExchangeDocument document{kept.line, {}};
-    for (std::uint32_t k = kept.first; k < kept.first + kept.count; ++k) {
-      document.fields[static_cast<std::size_t>(values_[k].key)] = values_[k].value;
+  bool empty() const { return documents_.empty(); }
+  // The first document, no longer kept.
+  ExchangeDocument take() {
+    ExchangeDocument document{documents_.front().line, {}};
+    for (std::uint32_t k = 0; k < documents_.front().count; ++k) {
+      document.fields[static_cast<std::size_t>(values_.front().key)] = values_.front().value;
+      values_.pop_front();
     }
+    documents_.pop_front();
     return document;
   }
 
  private:
   struct Kept {
     std::uint64_t line;
-    std::uint32_t first;  // of its values
-    std::uint32_t count;
+    std::uint32_t count;  // of its values, in order from the first not taken
   };
   struct Value {
     Key key;
     std::u16string_view value;
   };
-  std::vector<Kept> documents_;
-  std::vector<Value> values_;
+  std::deque<Kept> documents_;
+  std::deque<Value> values_;
 };
 
 // What an account section holds that the reader gives a meaning to.
@@ -258,8 +264,8 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
 
   json rows = json::array();
   rows.get_ref<json::array_t&>().reserve(documents.size());
-  for (std::size_t index = 0; index < documents.size(); ++index) {
-    const ExchangeDocument document = documents[index];
+  while (!documents.empty()) {
+    const ExchangeDocument document = documents.take();
     try {
       json row = document_row(document, header.account);
       if (!row.is_null()) rows.push_back(std::move(row));
