@@ -243,7 +243,8 @@ TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
 
 // Hostile text files cost memory in proportion to what they hold, not to their
 // rows, lines, sections or tables of nothing (a megabyte of tables of one empty
-// row once took 466 MiB; four of empty lines 100 MiB, of bare 1C sections 45).
+// row once took 466 MiB; four megabytes of empty lines over 100 MiB, of bare
+// 1C sections some 60).
 TEST(StatementReader, HostileTextsTakeMemoryForWhatTheyHold) {
   using testing::HostileText;
   const std::string several = "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.";
