@@ -27,8 +27,7 @@ struct ExchangeDocument {
   ExchangeSection fields{};
 };
 
-// The documents of a file, kept from their sections until the rows are made:
-// each document the values it has, so that a document costs what it holds,
+// The documents of a file, kept from their sections until the rows are made,
 // and let go one by one as they become rows.
 class KeptDocuments {
  public:
@@ -41,38 +40,15 @@ class KeptDocuments {
       return;
     }
     if (documents_.size() == text_row_limit) refuse_too_many_rows();
-    std::uint32_t count = 0;
-    for (std::size_t key = 0; key < fields.size(); ++key) {
-      if (fields[key].empty()) continue;
-      values_.push_back({static_cast<Key>(key), fields[key]});
-      ++count;
-    }
-    documents_.push_back({document.line, count});
+    documents_.push_back(document);
   }
   std::size_t size() const { return documents_.size(); }
   bool empty() const { return documents_.empty(); }
-  // The first document, no longer kept.
-  ExchangeDocument take() {
-    ExchangeDocument document{documents_.front().line, {}};
-    for (std::uint32_t k = 0; k < documents_.front().count; ++k) {
-      document.fields[static_cast<std::size_t>(values_.front().key)] = values_.front().value;
-      values_.pop_front();
-    }
-    documents_.pop_front();
-    return document;
-  }
+  const ExchangeDocument& front() const { return documents_.front(); }
+  void pop_front() { documents_.pop_front(); }
 
  private:
-  struct Kept {
-    std::uint64_t line;
-    std::uint32_t count;  // of its values, in order from the first not taken
-  };
-  struct Value {
-    Key key;
-    std::u16string_view value;
-  };
-  std::deque<Kept> documents_;
-  std::deque<Value> values_;
+  std::deque<ExchangeDocument> documents_;
 };
 
 // What an account section holds that the reader gives a meaning to.
@@ -264,8 +240,8 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
 
   json rows = json::array();
   rows.get_ref<json::array_t&>().reserve(documents.size());
-  while (!documents.empty()) {
-    const ExchangeDocument document = documents.take();
+  for (; !documents.empty(); documents.pop_front()) {
+    const ExchangeDocument& document = documents.front();
     try {
       json row = document_row(document, header.account);
       if (!row.is_null()) rows.push_back(std::move(row));

@@ -86,6 +86,7 @@ std::string hostile_text_name(HostileText kind) {
     case HostileText::bare_sections: return "bare-sections";
     case HostileText::bare_account_sections: return "bare-account-sections";
     case HostileText::tiny_documents: return "tiny-documents";
+    case HostileText::zero_sum_documents: return "zero-sum-documents";
     case HostileText::key_lines: return "key-lines";
     case HostileText::huge_purpose: return "huge-purpose";
   }
@@ -138,6 +139,8 @@ std::string hostile_text(HostileText kind, std::size_t size) {
     case HostileText::bare_account_sections: return exchange("", "СекцияРасчСчет\r\nКонецРасчСчет\r\n", "", size);
     case HostileText::tiny_documents:
       return exchange("", "СекцияДокумент\r\nСумма=-1\r\nДата=01.01.2025\r\nКонецДокумента\r\n", "", size);
+    case HostileText::zero_sum_documents:
+      return exchange("", "СекцияДокумент\r\nСумма=0\r\nКонецДокумента\r\n", "", size);
     case HostileText::key_lines: return exchange("", "Х\n", "", size);
     case HostileText::huge_purpose:
       return exchange("СекцияДокумент=Платежное поручение\r\nСумма=-1\r\nДата=01.01.2025\r\nНазначениеПлатежа=",

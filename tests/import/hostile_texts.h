@@ -32,6 +32,7 @@ enum class HostileText {
   bare_sections,      // 1C document sections without a line inside, in Windows-1251
   bare_account_sections,  // 1C account sections without a line inside
   tiny_documents,     // 1C documents of a sum and a date
+  zero_sum_documents,  // 1C documents of a sum of 0, which make no row
   key_lines,          // 1C lines of a key alone
   huge_purpose,       // one 1C document whose purpose is the rest of the file
 };
@@ -44,7 +45,8 @@ inline constexpr HostileText hostile_texts[] = {
     HostileText::many_tables,          HostileText::many_row_tables,     HostileText::many_heading_tables,
     HostileText::wide_tables,          HostileText::unclosed_tags,       HostileText::huge_tag,
     HostileText::huge_html_cell,       HostileText::bare_sections,       HostileText::bare_account_sections,
-    HostileText::tiny_documents,       HostileText::key_lines,           HostileText::huge_purpose};
+    HostileText::tiny_documents,       HostileText::zero_sum_documents,  HostileText::key_lines,
+    HostileText::huge_purpose};
 
 // "tiny-rows-utf8", "many-tables", ...
 std::string hostile_text_name(HostileText kind);
