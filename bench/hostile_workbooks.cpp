@@ -1,11 +1,14 @@
-// Reads hostile workbooks, small files whose parts ask the reader for far more
-// than their bytes, and prints for each the time and the peak resident memory
-// of reading it in a fresh process (wall and processor seconds), with what the
-// reading gave, beside its goals. Each kind comes at two sizes of the part it
-// repeats: 4 MiB (goals 1 s and 100 MiB) and 110 MiB, near the 112 MiB ceiling
-// on the unpacked parts (goals 3 s and 400 MiB); a reading that gives rows may
-// take about 1 KiB more for each. The files themselves are made by the tests'
-// XLSX builder (tests/import/xlsx_builder.h, hostile_workbook).
+// Reads hostile statement files, small files whose shape asks the reader for
+// far more than their bytes, and prints for each the time and the peak resident
+// memory of reading it in a fresh process (wall and processor seconds), with
+// what the reading gave, beside its goals; a reading that gives rows may take
+// about 1 KiB more for each.
+// - Workbooks: each kind comes at two sizes of the part it repeats: 4 MiB
+//   (goals 1 s and 100 MiB) and 110 MiB, near the 112 MiB ceiling on the
+//   unpacked parts (goals 3 s and 400 MiB). They are made by the tests' XLSX
+//   builder (tests/import/xlsx_builder.h, hostile_workbook).
+// - Delimited text, HTML and 1C files of 25,000,000 bytes, the most the import
+//   page reads (goals 3 s and 400 MiB), made by tests/import/hostile_texts.h.
 //
 //   bench_hostile_workbooks [KIND...]       writes the files (of these kinds) to a temporary folder and reads each
 //   bench_hostile_workbooks --write FOLDER  only writes them, to keep
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "import/hostile_texts.h"
 #include "import/statement_reader.h"
 #include "import/xlsx_builder.h"
 #include "import/xlsx_package.h"
@@ -42,6 +46,7 @@ struct Size {
   double goal_mib;
 };
 constexpr Size sizes[] = {{"small", 4u << 20, 1, 100}, {"ceiling", 110u << 20, 3, 400}};
+constexpr Size text_size = {"25 MB", 25'000'000, 3, 400};
 
 // The first words of a message, at most `most` characters of UTF-8.
 std::string first_words(const std::string& text, std::size_t most = 48) {
@@ -109,6 +114,43 @@ std::string run_child(const std::string& path) {
   return output;
 }
 
+// Reads the file in a fresh process, removes it and prints its line:
+// "seconds processor_seconds peak_kib outcome" beside the goals.
+void report(const std::string& name, const Size& size, const std::filesystem::path& path, std::size_t file_size,
+            const std::string& unpacked) {
+  const std::string result = run_child(path.string());
+  std::filesystem::remove(path);
+  // "seconds processor_seconds peak_kib outcome"
+  double seconds = 0;
+  double processor = 0;
+  long peak = 0;
+  std::size_t at = 0;
+  const auto field = [&](auto& value) {
+    const std::size_t space = result.find(' ', at);
+    if (space == std::string::npos) return false;
+    const bool read = std::from_chars(result.data() + at, result.data() + space, value).ec == std::errc();
+    at = space + 1;
+    return read;
+  };
+  if (!field(seconds) || !field(processor) || !field(peak)) {
+    std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", name.c_str(), size.name,
+                fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), unpacked.c_str(), "-",
+                fixed(size.goal_seconds, 0).c_str(), "-", "-", fixed(size.goal_mib, 0).c_str(), result.c_str());
+  } else {
+    const std::string outcome = result.substr(at);
+    // "read, N rows": about 1 KiB more for each row.
+    std::size_t rows = 0;
+    if (outcome.starts_with("read, ")) std::from_chars(outcome.data() + 6, outcome.data() + outcome.size(), rows);
+    const double goal_mib = size.goal_mib + static_cast<double>(rows) / 1024.0;
+    const double mib = static_cast<double>(peak) / 1024.0;
+    const bool within = seconds <= size.goal_seconds && mib <= goal_mib;
+    std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s%s\n", name.c_str(), size.name,
+                fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), unpacked.c_str(), fixed(seconds, 3).c_str(),
+                fixed(size.goal_seconds, 0).c_str(), fixed(processor, 3).c_str(), fixed(mib, 1).c_str(),
+                fixed(goal_mib, 0).c_str(), outcome.c_str(), within ? "" : "  [over the goal]");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,60 +164,37 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = keep ? std::filesystem::path(argv[2]) : bench::fresh_folder("hostile");
   std::filesystem::create_directories(folder);
   if (!keep) {
-    std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", "workbook", "size", "file KiB", "unpacked MiB",
+    std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", "file", "size", "file KiB", "unpacked MiB",
                 "seconds", "goal s", "cpu s", "peak MiB", "goal MiB", "outcome");
   }
+  // Writes one file, then reads it in a fresh process unless the files are only kept.
+  const auto take = [&](const std::string& name, const Size& size, const std::filesystem::path& path,
+                        std::string bytes, const std::string& unpacked) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::size_t file_size = bytes.size();
+    bytes = std::string();
+    if (keep) {
+      std::printf("%s\n", path.c_str());
+      return;
+    }
+    report(name, size, path, file_size, unpacked);
+    std::fflush(stdout);
+  };
+  const auto wanted = [&](const std::string& name) {
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  };
   for (const Size& size : sizes) {
     for (const testing::Hostile kind : testing::hostile_kinds) {
       const std::string name = testing::hostile_name(kind);
-      if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
-      const auto path = folder / (name + "-" + size.name + ".xlsx");
-      double unpacked = 0;
-      std::size_t file_size = 0;
-      {
-        const std::string bytes = testing::hostile_workbook(kind, size.bytes);
-        unpacked = unpacked_mib(bytes);
-        file_size = bytes.size();
-        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      }
-      if (keep) {
-        std::printf("%s\n", path.c_str());
-        continue;
-      }
-      const std::string result = run_child(path.string());
-      std::filesystem::remove(path);
-      // "seconds processor_seconds peak_kib outcome"
-      double seconds = 0;
-      double processor = 0;
-      long peak = 0;
-      std::size_t at = 0;
-      const auto field = [&](auto& value) {
-        const std::size_t space = result.find(' ', at);
-        if (space == std::string::npos) return false;
-        const bool read = std::from_chars(result.data() + at, result.data() + space, value).ec == std::errc();
-        at = space + 1;
-        return read;
-      };
-      if (!field(seconds) || !field(processor) || !field(peak)) {
-        std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s\n", name.c_str(), size.name,
-                    fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), fixed(unpacked, 1).c_str(), "-",
-                    fixed(size.goal_seconds, 0).c_str(), "-", "-", fixed(size.goal_mib, 0).c_str(), result.c_str());
-      } else {
-        const std::string outcome = result.substr(at);
-        // "read, N rows": about 1 KiB more for each row.
-        std::size_t rows = 0;
-        if (outcome.starts_with("read, ")) std::from_chars(outcome.data() + 6, outcome.data() + outcome.size(), rows);
-        const double goal_mib = size.goal_mib + static_cast<double>(rows) / 1024.0;
-        const double mib = static_cast<double>(peak) / 1024.0;
-        const bool within = seconds <= size.goal_seconds && mib <= goal_mib;
-        std::printf("%-28s %-8s %9s %12s %9s %9s %9s %9s %9s  %s%s\n", name.c_str(), size.name,
-                    fixed(static_cast<double>(file_size) / 1024.0, 0).c_str(), fixed(unpacked, 1).c_str(),
-                    fixed(seconds, 3).c_str(), fixed(size.goal_seconds, 0).c_str(), fixed(processor, 3).c_str(),
-                    fixed(mib, 1).c_str(), fixed(goal_mib, 0).c_str(), outcome.c_str(),
-                    within ? "" : "  [over the goal]");
-      }
-      std::fflush(stdout);
+      if (!wanted(name)) continue;
+      std::string bytes = testing::hostile_workbook(kind, size.bytes);
+      const double unpacked = unpacked_mib(bytes);
+      take(name, size, folder / (name + "-" + size.name + ".xlsx"), std::move(bytes), fixed(unpacked, 1));
     }
+  }
+  for (const testing::HostileText kind : testing::hostile_texts) {
+    const std::string name = testing::hostile_text_name(kind);
+    if (wanted(name)) take(name, text_size, folder / (name + ".txt"), testing::hostile_text(kind, text_size.bytes), "-");
   }
   if (!keep) std::filesystem::remove_all(folder);
   return 0;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "import/hostile_texts.h"
 #include "import/statement_fixtures.h"
 #include "import/xlsx_builder.h"
 
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
                           soleprop::testing::Hostile::row_prefixed_attributes,
                           soleprop::testing::Hostile::shared_string_copies}) {
     write(soleprop::testing::hostile_name(kind) + ".xlsx", soleprop::testing::hostile_workbook(kind, 100'000));
+  }
+  // Hostile text files: tiny rows in each encoding, empty lines, bare 1C sections, thousands of columns,
+  // endless quotes, huge cells and tags, many small tables, tags never closed.
+  for (const auto kind : soleprop::testing::hostile_texts) {
+    write(soleprop::testing::hostile_text_name(kind) + ".txt", soleprop::testing::hostile_text(kind, 16 << 10));
   }
   std::printf("%d seeds in %s\n", written, folder.c_str());
   return 0;

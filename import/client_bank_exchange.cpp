@@ -12,6 +12,7 @@
 #include "import/row_conversion.h"
 #include "import/statement_amount.h"
 #include "import/statement_record.h"
+#include "import/statement_table.h"
 #include "import/statement_text.h"
 #include "platform/text_case.h"
 
@@ -24,6 +25,37 @@ using Key = ExchangeKey;
 struct ExchangeDocument {
   std::uint64_t line = 0;
   ExchangeSection fields{};
+};
+
+// The documents of a file, kept from their sections until the rows are made,
+// and let go one by one as they become rows.
+class KeptDocuments {
+ public:
+  // A document without a sum of any kind makes no row and fails nothing: it is
+  // not kept, and does not count against the rows a statement may have.
+  void add(const ExchangeDocument& document) {
+    const ExchangeSection& fields = document.fields;
+    if (field_or_empty(fields, Key::received_sum).empty() && field_or_empty(fields, Key::paid_sum).empty() &&
+        field_or_empty(fields, Key::sum).empty()) {
+      return;
+    }
+    if (documents_.size() == text_row_limit) refuse_too_many_rows();
+    documents_.push_back(document);
+  }
+  std::size_t size() const { return documents_.size(); }
+  bool empty() const { return documents_.empty(); }
+  const ExchangeDocument& front() const { return documents_.front(); }
+  void pop_front() { documents_.pop_front(); }
+
+ private:
+  std::deque<ExchangeDocument> documents_;
+};
+
+// What an account section holds that the reader gives a meaning to.
+struct AccountValues {
+  std::u16string_view account;
+  std::u16string_view opening;
+  std::u16string_view closing;
 };
 
 std::int64_t magnitude(std::int64_t amount) { return amount < 0 ? -amount : amount; }
@@ -128,13 +160,21 @@ bool field_is_account(const ExchangeSection& section, ExchangeKey key, std::u16s
 }
 
 json read_client_bank_exchange(std::string_view file_bytes, std::string_view file_name, std::u16string_view text) {
-  std::vector<ExchangeSection> accounts;
-  std::deque<ExchangeDocument> documents;  // let go one by one as they become rows
+  // Account sections without any of their values are left out: they would change nothing.
+  std::vector<AccountValues> accounts;
+  bool account_section_closed = false;
+  KeptDocuments documents;
   std::optional<ExchangeSection> open_account;
   std::optional<ExchangeDocument> open_document;
   std::uint64_t line_number = 0;
   std::u16string key;
   std::size_t at = 0;
+  const auto close_account = [&](const ExchangeSection& section) {
+    account_section_closed = true;
+    const AccountValues values{field_or_empty(section, Key::account), field_or_empty(section, Key::opening),
+                               field_or_empty(section, Key::closing)};
+    if (!values.account.empty() || !values.opening.empty() || !values.closing.empty()) accounts.push_back(values);
+  };
   while (at <= text.size()) {
     ++line_number;
     const std::size_t feed = text.find(u'\n', at);
@@ -155,14 +195,14 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
       open_document = ExchangeDocument{line_number, {}};
     } else if (key == u"конецдокумента"sv) {
       if (open_document) {
-        documents.push_back(*open_document);
+        documents.add(*open_document);
         open_document.reset();
       }
     } else if (key == u"секциярасчсчет"sv) {
       open_account = ExchangeSection{};
     } else if (key == u"конецрасчсчет"sv) {
       if (open_account) {
-        accounts.push_back(*open_account);
+        close_account(*open_account);
         open_account.reset();
       }
     } else if (equals != std::u16string_view::npos) {
@@ -173,10 +213,10 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
         open_document->fields[index] = value;
       } else if (open_account) {
         (*open_account)[index] = value;
-      } else if (*known == Key::account && accounts.empty()) {
+      } else if (*known == Key::account && !account_section_closed) {
         ExchangeSection section{};
         section[index] = value;
-        accounts.push_back(section);
+        close_account(section);
       }
     }
   }
@@ -185,8 +225,8 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
   }
 
   StatementHeader header;
-  for (const auto& section : accounts) {
-    const std::u16string account = change_case(field_or_empty(section, Key::account), LetterCase::upper);
+  for (const AccountValues& section : accounts) {
+    const std::u16string account = change_case(section.account, LetterCase::upper);
     if (!account.empty()) {
       if (!header.account.empty() && header.account != account) {
         throw std::runtime_error(
@@ -194,10 +234,8 @@ json read_client_bank_exchange(std::string_view file_bytes, std::string_view fil
       }
       header.account = account;
     }
-    const std::u16string_view opening = field_or_empty(section, Key::opening);
-    if (!opening.empty()) header.opening = parse_amount(opening);
-    const std::u16string_view closing = field_or_empty(section, Key::closing);
-    if (!closing.empty()) header.closing = parse_amount(closing);
+    if (!section.opening.empty()) header.opening = parse_amount(section.opening);
+    if (!section.closing.empty()) header.closing = parse_amount(section.closing);
   }
 
   json rows = json::array();

@@ -65,7 +65,9 @@ std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char1
   std::size_t cell_start = 0;
   bool cell_written = false;
   std::size_t cell_units = 0;  // of the cell, also once rows are no longer kept
-  std::vector<CellSpan> cells;
+  // The row's cells with text and how many cells it has: the empty ones cost nothing.
+  std::vector<PlacedCell> cells;
+  std::size_t width = 0;
   std::uint64_t line = 1;
   bool in_quotes = false;
   bool after_quote = false;
@@ -84,8 +86,9 @@ std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char1
   };
   const auto end_cell = [&] {
     if (keeping) {
-      if (cells.size() < most_cells) {
-        cells.push_back(cell_written ? rows.cell_from(cell_start) : CellSpan{});
+      if (width < most_cells) {
+        if (cell_written) cells.push_back({static_cast<std::uint32_t>(width), rows.cell_from(cell_start)});
+        ++width;
       } else if (cell_written) {
         rows.text().resize(cell_start);
       }
@@ -94,10 +97,17 @@ std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char1
     cell_units = 0;
     after_quote = false;
   };
+  // A row of empty cells alone (an empty line, delimiters and empty quotes)
+  // holds nothing the statement reads: it is not kept, so that lines of
+  // nothing cost nothing, and it does not count against the rows a statement may have.
   const auto end_row = [&] {
-    if (keeping) rows.add_row(line, cells);
+    if (keeping && !cells.empty()) {
+      if (rows.size() == text_row_limit) refuse_too_many_rows();
+      rows.add_row(line, cells, width);
+    }
     keeping = rows.size() < kept_rows;
     cells.clear();
+    width = 0;
   };
 
   // Text is taken a run at a time: everything up to the next quote inside
@@ -157,7 +167,7 @@ std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char1
     i = stop;
   }
   if (in_quotes) return std::nullopt;
-  if (!cells.empty() || cell_units != 0 || after_quote) {
+  if (width != 0 || cell_units != 0 || after_quote) {
     end_cell();
     end_row();
   }

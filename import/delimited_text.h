@@ -11,7 +11,9 @@ namespace soleprop {
 
 // Nothing when the text does not parse: a quote left open at the end, or a
 // character other than blanks between a closing quote and the next delimiter.
-// The whole text is parsed; only its first `kept_rows` rows are kept.
+// The whole text is parsed; only its first `kept_rows` rows are kept, and of
+// those none whose cells are all empty (an empty line, delimiters alone). More
+// than text_row_limit rows kept are refused (std::runtime_error) as they come.
 std::optional<StatementTable> read_delimited_text(std::u16string_view text, char16_t delimiter,
                                                   std::size_t kept_rows = std::numeric_limits<std::size_t>::max());
 // Only the first rows, the rest of the text not looked at: nothing when they do not parse.

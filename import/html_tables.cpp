@@ -52,10 +52,35 @@ std::optional<char16_t> reference_value(std::u16string_view name) {
   return static_cast<char16_t>(*value);
 }
 
+// The longest tag name the tables are read by ("/table").
+constexpr std::size_t longest_tag_name = 6;
+
+// The name of a tag from its text between "<" and ">": trimmed, up to the first
+// blank, tab or line end, in lower case. A name longer than those the tables are
+// read by comes back cut, still longer than them all, so that a tag of
+// megabytes costs no copy of itself.
 std::u16string tag_name(std::u16string_view tag) {
-  const std::u16string trimmed = change_case(trim_cell(tag), LetterCase::lower);
-  const std::size_t blank = trimmed.find_first_of(u" \t\r\n");
-  return blank == std::u16string::npos ? trimmed : trimmed.substr(0, blank);
+  std::u16string_view name = trim_cell_view(tag);
+  name = name.substr(0, std::min(name.find_first_of(u" \t\r\n"), longest_tag_name + 1));
+  return change_case(name, LetterCase::lower);
+}
+
+// The run with its character references replaced, at the end of `out`.
+void append_decoded(std::u16string_view run, std::u16string& out) {
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const char16_t c = run[i];
+    if (c == u'&' && i + 1 < run.size()) {
+      const std::size_t semicolon = run.substr(i + 1, longest_reference_name + 1).find(u';');
+      if (semicolon != std::u16string_view::npos) {
+        if (const auto value = reference_value(run.substr(i + 1, semicolon))) {
+          out.push_back(*value);
+          i += semicolon + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back(c);
+  }
 }
 
 }  // namespace
@@ -63,27 +88,16 @@ std::u16string tag_name(std::u16string_view tag) {
 std::u16string decode_html_entities(std::u16string_view run) {
   std::u16string result;
   result.reserve(run.size());
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const char16_t c = run[i];
-    if (c == u'&' && i + 1 < run.size()) {
-      const std::size_t semicolon = run.substr(i + 1, longest_reference_name + 1).find(u';');
-      if (semicolon != std::u16string_view::npos) {
-        if (const auto value = reference_value(run.substr(i + 1, semicolon))) {
-          result.push_back(*value);
-          i += semicolon + 1;
-          continue;
-        }
-      }
-    }
-    result.push_back(c);
-  }
+  append_decoded(run, result);
   return result;
 }
 
-std::vector<StatementTable> read_html_tables(std::u16string_view text) {
-  std::vector<StatementTable> tables;
+void read_html_tables(std::u16string_view text, const std::function<void(StatementTable&)>& take) {
+  std::size_t taken = 0;
   StatementTable table;
-  std::vector<CellSpan> cells;
+  // The row's cells with text and how many cells it has: the empty ones cost nothing.
+  std::vector<PlacedCell> cells;
+  std::size_t width = 0;
   std::u16string cell;
   bool in_row = false;
   bool in_cell = false;
@@ -93,7 +107,7 @@ std::vector<StatementTable> read_html_tables(std::u16string_view text) {
     const std::size_t open = text.find(u'<', at);
     const std::u16string_view before = text.substr(at, open == std::u16string_view::npos ? open : open - at);
     line += line_feeds(before);
-    if (in_cell) cell += decode_html_entities(before);
+    if (in_cell) append_decoded(before, cell);
     if (open == std::u16string_view::npos) break;
     const std::size_t close = text.find(u'>', open + 1);
     if (close == std::u16string_view::npos) break;
@@ -102,32 +116,43 @@ std::vector<StatementTable> read_html_tables(std::u16string_view text) {
     if (name == u"tr") {
       in_row = true;
       cells.clear();
+      width = 0;
     } else if ((name == u"td" || name == u"th") && in_row) {
       in_cell = true;
       cell.clear();
     } else if ((name == u"/td" || name == u"/th") && in_cell) {
-      if (cells.size() < most_cells) cells.push_back(table.rows.add_text(trim_cell_view(cell)));
+      if (width < most_cells) {
+        const std::u16string_view trimmed = trim_cell_view(cell);
+        if (!trimmed.empty()) cells.push_back({static_cast<std::uint32_t>(width), table.rows.add_text(trimmed)});
+        ++width;
+      }
       in_cell = false;
     } else if (name == u"br" || name == u"br/") {
       if (in_cell) cell.push_back(u' ');
     } else if (name == u"/tr" && in_row) {
-      table.rows.add_row(tag_line, cells);
+      table.rows.add_row(tag_line, cells, width);
       cells.clear();
+      width = 0;
       in_cell = false;
       in_row = false;
     } else if (name == u"/table" && !table.rows.empty()) {
-      const std::string number = std::to_string(tables.size() + 1);
+      const std::string number = std::to_string(++taken);
       table.name = u"Таблица " + std::u16string(number.begin(), number.end());
       // The cells of a row still open run on into the next table: their texts
       // go with them, as the spans are places in this table's text.
       StatementTable next;
-      for (CellSpan& span : cells) span = next.rows.add_text(table.rows.written_text(span));
-      tables.push_back(std::move(table));
+      for (PlacedCell& placed : cells) placed.span = next.rows.add_text(table.rows.written_text(placed.span));
+      take(table);
       table = std::move(next);
     }
     line += line_feeds(text.substr(open, close - open + 1));
     at = close + 1;
   }
+}
+
+std::vector<StatementTable> read_html_tables(std::u16string_view text) {
+  std::vector<StatementTable> tables;
+  read_html_tables(text, [&](StatementTable& table) { tables.push_back(std::move(table)); });
   return tables;
 }
 

@@ -125,19 +125,22 @@ std::optional<ChosenTable> delimited_table(Text text, bool bank, const json& set
   return ChosenTable{std::move(*table), std::move(match)};
 }
 
-// The one table of a workbook or an HTML file that has a heading row. A
-// worksheet that several sheet entries name is as many sheets with that row.
+// Of the tables of a workbook or an HTML file, taken one after another, the one
+// that has a heading row: a second one is refused. A worksheet that several
+// sheet entries name is as many sheets with that row.
+void choose_headed_table(std::optional<ChosenTable>& chosen, StatementTable& table, bool bank, const json& settings) {
+  HeadingMatch match = find_heading_row(table, bank, settings);
+  if (!match.found) return;
+  if (chosen || table.sheet_entries > 1) {
+    refuse(translate("Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл."));
+  }
+  chosen = ChosenTable{std::move(table), std::move(match)};
+}
+
 std::optional<ChosenTable> only_table_with_headings(std::vector<StatementTable> tables, bool bank,
                                                     const json& settings) {
   std::optional<ChosenTable> chosen;
-  for (auto& table : tables) {
-    HeadingMatch match = find_heading_row(table, bank, settings);
-    if (!match.found) continue;
-    if (chosen || table.sheet_entries > 1) {
-      refuse(translate("Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл."));
-    }
-    chosen = ChosenTable{std::move(table), std::move(match)};
-  }
+  for (StatementTable& table : tables) choose_headed_table(chosen, table, bank, settings);
   return chosen;
 }
 
@@ -346,7 +349,8 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
       return read_client_bank_exchange(bytes, file_name, text);
     }
     if (html) {
-      chosen = only_table_with_headings(read_html_tables(text), bank, column_settings);
+      // Each table as it is closed: one without a heading row is dropped at once.
+      read_html_tables(text, [&](StatementTable& table) { choose_headed_table(chosen, table, bank, column_settings); });
     } else if (utf8) {
       chosen = delimited_table(*utf8, bank, column_settings);
     } else {

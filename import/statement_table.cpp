@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/messages.h"
+
 namespace soleprop {
 namespace {
 
@@ -34,13 +36,18 @@ TableRow TableRows::operator[](std::size_t index) const {
 
 TableRows::Block& TableRows::open_block() {
   if (blocks_.empty() || blocks_.back().rows.size() == block_rows) {
-    // Blocks of a table are mostly alike: room for what the last one held, and a little more.
-    const std::size_t cells = blocks_.empty() ? 0 : blocks_.back().cells.size();
-    const std::size_t text = blocks_.empty() ? 0 : blocks_.back().text.size();
+    // The first block grows with what it holds: a file may make many tables of
+    // a row or none. The blocks after it are mostly alike: room for a block's
+    // rows and for what the last one held, and a little more.
+    const bool first = blocks_.empty();
+    const std::size_t cells = first ? 0 : blocks_.back().cells.size();
+    const std::size_t text = first ? 0 : blocks_.back().text.size();
     Block& block = blocks_.emplace_back();
-    block.rows.reserve(block_rows);
-    block.cells.reserve(cells + cells / 8);
-    block.text.reserve(text + text / 8);
+    if (!first) {
+      block.rows.reserve(block_rows);
+      block.cells.reserve(cells + cells / 8);
+      block.text.reserve(text + text / 8);
+    }
   }
   return blocks_.back();
 }
@@ -103,6 +110,10 @@ CellSpan TableRows::shared_span(CellSpan piece) const {
     throw std::out_of_range("statement table shared text");
   }
   return {piece.offset, piece.length | CellSpan::in_shared_text};
+}
+
+void refuse_too_many_rows() {
+  throw std::runtime_error(translate("В файле больше 1 048 576 строк. Выгрузите более короткий период."));
 }
 
 void TableRows::release_before(std::size_t index) {

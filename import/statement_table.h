@@ -177,6 +177,14 @@ class TableRows {
   std::size_t released_ = 0;  // blocks given back, from the first on
 };
 
+// A statement read from delimited text or 1C holds at most as many rows as a
+// sheet of Excel: more come from a file made to be read slowly, and are
+// refused with refuse_too_many_rows as the file is read, before they become
+// records. Rows of empty cells alone and 1C documents without a sum, which are
+// not kept, do not count.
+inline constexpr std::size_t text_row_limit = 1'048'576;
+[[noreturn]] void refuse_too_many_rows();
+
 struct StatementTable {
   std::u16string name;  // "Текстовый файл", "Таблица N", or the sheet name ("Excel")
   TableRows rows;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utf_conversion.h"
+#include "import/statement_table.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -81,6 +82,22 @@ TEST(ClientBankExchange, SectionsAccountsAndBalances) {
             "Файл 1С, строка 2: Некорректная дата «вчера».");
   // An account section left open is dropped without a word.
   EXPECT_TRUE(read("СекцияРасчСчет\nНачальныйОстаток=5\n")["opening_balance"].is_null());
+  // Once an account section has closed, empty or not, a top-level account is none.
+  const std::string spent = document("Сумма=500\nПолучательСчет=KZ1\nДата=16.01.2025\n");
+  EXPECT_EQ(read_error("СекцияРасчСчет\nКонецРасчСчет\nРасчСчет=KZ1\n" + spent),
+            "Файл 1С, строка 4: Неизвестно, был ли платёж приходом или расходом.");
+  EXPECT_EQ(read("РасчСчет=KZ1\n" + spent)["rows"][0]["amount"], 50000);
+}
+
+// A file of more documents than a sheet of Excel holds rows is refused as it is
+// read, before they become rows (the first of them would fail as a row).
+TEST(ClientBankExchange, MoreDocumentsThanExcelHoldsRowsAreRefused) {
+  const std::u16string document = u"СекцияДокумент\nСумма=1\nКонецДокумента\n";
+  std::u16string text = u"1CClientBankExchange\n";
+  text.reserve(text.size() + document.size() * (text_row_limit + 1));
+  for (std::size_t i = 0; i <= text_row_limit; ++i) text += document;
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_client_bank_exchange("b", "k.txt", text); }),
+            "В файле больше 1 048 576 строк. Выгрузите более короткий период.");
 }
 
 }  // namespace

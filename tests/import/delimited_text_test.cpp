@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "table_fixture.h"
 #include "platform/utf.h"
+#include "table_fixture.h"
+#include "test_support.h"
 
 namespace soleprop {
 namespace {
@@ -25,19 +26,55 @@ TEST(DelimitedText, QuotesDelimitersAndLines) {
   EXPECT_EQ(table->rows[2].line, 4u);
 }
 
+// An empty line counts as a line but is no row: the rows after it keep their lines.
 TEST(DelimitedText, LineEndsGiveTheSameRows) {
   for (const std::u16string_view text : {u"a,b\r\n\r\nc\r\n", u"a,b\n\nc\n", u"a,b\r\rc\r"}) {
     const auto table = read_delimited_text(text, u',');
     ASSERT_TRUE(table);
-    ASSERT_EQ(table->rows.size(), 3u);
+    ASSERT_EQ(table->rows.size(), 2u);
     EXPECT_EQ(cells_of(table->rows[0].cells), (Cells{u"a", u"b"}));
-    EXPECT_EQ(cells_of(table->rows[1].cells), (Cells{u""}));
-    EXPECT_EQ(table->rows[1].line, 2u);
-    EXPECT_EQ(table->rows[2].line, 3u);
+    EXPECT_EQ(table->rows[0].line, 1u);
+    EXPECT_EQ(cells_of(table->rows[1].cells), (Cells{u"c"}));
+    EXPECT_EQ(table->rows[1].line, 3u);
   }
   EXPECT_TRUE(read_delimited_text(u"", u',')->rows.empty());
   EXPECT_EQ(cells_of(read_delimited_text(u"a,", u',')->rows[0].cells), (Cells{u"a", u""}));
-  EXPECT_EQ(cells_of(read_delimited_text(u"\"\"", u',')->rows[0].cells), (Cells{u""}));
+  EXPECT_EQ(cells_of(read_delimited_text(u",a", u',')->rows[0].cells), (Cells{u"", u"a"}));
+}
+
+// Rows of nothing but empty cells (delimiters, empty quotes) are not kept
+// either; a row of many cells keeps its width however few of them have text.
+TEST(DelimitedText, EmptyCellsCostNothing) {
+  const auto empty = read_delimited_text(u";;;\n\"\";\"\"\n\"\"\n\n;x;\n", u';');
+  ASSERT_TRUE(empty);
+  ASSERT_EQ(empty->rows.size(), 1u);
+  EXPECT_EQ(cells_of(empty->rows[0].cells), (Cells{u"", u"x", u""}));
+  EXPECT_EQ(empty->rows[0].line, 5u);
+  std::u16string far = u"a";
+  for (int i = 0; i < 254; ++i) far += u';';
+  far += u";z;;;\n";
+  const auto wide = read_delimited_text(far, u';');
+  ASSERT_TRUE(wide);
+  Cells expected(256, u"");
+  expected[0] = u"a";
+  expected[255] = u"z";
+  EXPECT_EQ(cells_of(wide->rows[0].cells), expected);
+}
+
+// A text of more rows than a sheet of Excel holds is refused as it is read;
+// its empty lines do not count, nor rows beyond those it is asked to keep.
+TEST(DelimitedText, MoreRowsThanExcelHoldsAreRefused) {
+  std::u16string text;
+  text.reserve(3 * text_row_limit + 8);
+  for (std::size_t i = 0; i < text_row_limit; ++i) text += u"x\n";
+  text += u"\n\n;;\n";
+  const auto full = read_delimited_text(text, u';');
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->rows.size(), text_row_limit);
+  text += u"y\n";
+  EXPECT_EQ(read_delimited_text(text, u';', 10)->rows.size(), 10u);
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_delimited_text(text, u';'); }),
+            "В файле больше 1 048 576 строк. Выгрузите более короткий период.");
 }
 
 TEST(DelimitedText, UnparsableTextGivesNoTable) {

@@ -23,6 +23,13 @@ TEST(HtmlTables, CellsRowsAndLines) {
   EXPECT_EQ(tables[0].rows[1].line, 5u);
   EXPECT_EQ(tables[1].name, u"Таблица 2");
   EXPECT_EQ(cells_of(tables[1].rows[0].cells), (Cells{u"2"}));
+  // Empty cells keep their places, and a tag's attributes or a long name are no name of its own.
+  const auto spaced = read_html_tables(
+      u"<table><tr><td> </td><td>x</td><td></td></tr><tr><td>y</td><tableau><trx><td>z</td></TR\tclass=x></table>");
+  ASSERT_EQ(spaced.size(), 1u);
+  ASSERT_EQ(spaced[0].rows.size(), 2u);
+  EXPECT_EQ(cells_of(spaced[0].rows[0].cells), (Cells{u"", u"x", u""}));
+  EXPECT_EQ(cells_of(spaced[0].rows[1].cells), (Cells{u"y", u"z"}));
   EXPECT_TRUE(read_html_tables(u"<table><tr><td>1</td></tr>").empty());
   EXPECT_TRUE(read_html_tables(u"<table><tr><td>1").empty());
 }

@@ -1,35 +1,14 @@
 #include "statement_fixtures.h"
 
+#include <stdexcept>
+
 #include "core/utf_conversion.h"
 #include "import/xlsx_builder.h"
 #include "platform/code_pages.h"
+#include "test_support.h"
 
 namespace soleprop::testing {
 namespace {
-
-std::string utf16_little_endian(const std::string& utf8) {
-  std::string bytes;
-  for (const char16_t c : utf8_to_wide(utf8)) {
-    bytes.push_back(static_cast<char>(c & 0xFF));
-    bytes.push_back(static_cast<char>(c >> 8));
-  }
-  return bytes;
-}
-
-// Single-byte bytes of a UTF-8 text whose characters the code page holds.
-std::string single_byte(const std::string& utf8, bool cp866) {
-  std::string bytes;
-  for (const char16_t c : utf8_to_wide(utf8)) {
-    for (int b = 0; b < 256; ++b) {
-      const std::string one(1, static_cast<char>(b));
-      if ((cp866 ? platform::decode_cp866(one) : platform::decode_cp1251(one))[0] == c) {
-        bytes += one;
-        break;
-      }
-    }
-  }
-  return bytes;
-}
 
 const std::vector<std::vector<std::string>> bank_rows = {
     {"Выписка по счету KZ12722C000012345678"},
@@ -197,10 +176,25 @@ std::string kaspi_sales_report(const std::vector<KaspiSale>& sales, const std::s
   return make_xlsx({{"Операции", rows}});
 }
 
+std::string single_byte(const std::string& utf8, bool cp866) {
+  std::string bytes;
+  for (const char16_t c : utf8_to_wide(utf8)) {
+    int b = 0;
+    const auto decoded = [&](int byte) {
+      const std::string one(1, static_cast<char>(byte));
+      return (cp866 ? platform::decode_cp866(one) : platform::decode_cp1251(one))[0];
+    };
+    while (b < 256 && decoded(b) != c) ++b;
+    if (b == 256) throw std::invalid_argument("a character that the code page lacks");
+    bytes.push_back(static_cast<char>(b));
+  }
+  return bytes;
+}
+
 std::vector<StatementFixture> statement_fixtures() {
   return {
       {"bank.csv", "bank", delimited(bank_rows, ';'), 3},
-      {"bank-utf16.txt", "bank", utf16_little_endian(delimited(bank_rows, '\t')), 3},
+      {"bank-utf16.txt", "bank", utf16_bytes(utf8_to_wide(delimited(bank_rows, '\t')), true), 3},
       {"pos-cp1251.csv", "pos", single_byte(delimited(pos_rows, ','), false), 2},
       {"bank.html", "bank", html(bank_rows), 3},
       {"kl_to_1c.txt", "bank", single_byte(client_bank_exchange, false), 2},

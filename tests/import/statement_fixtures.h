@@ -17,6 +17,9 @@ struct StatementFixture {
 
 std::vector<StatementFixture> statement_fixtures();
 
+// The bytes of a UTF-8 text in Windows-1251, or CP866, each character of which the code page holds.
+std::string single_byte(const std::string& utf8, bool cp866);
+
 // Kaspi Pay's own exports, in their real form with made-up values (XLSX):
 // «Выписка по текущему счёту» and «Детальная информация по операциям».
 std::string kaspi_account_statement();

@@ -4,8 +4,10 @@
 #include <sys/resource.h>
 
 #include "core/utf_conversion.h"
-#include "test_support.h"
+#include "hostile_texts.h"
+#include "import/statement_table.h"
 #include "statement_fixtures.h"
+#include "test_support.h"
 #include "xlsx_builder.h"
 
 namespace soleprop {
@@ -237,6 +239,69 @@ TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
   std::string text;
   for (int i = 0; i < 32767; ++i) text += "ж";
   EXPECT_EQ(described["rows"][129]["description"], text);
+}
+
+// Hostile text files cost memory in proportion to what they hold, not to their
+// rows, lines, sections or tables of nothing (a megabyte of tables of one empty
+// row once took 466 MiB; four megabytes of empty lines over 100 MiB, of bare
+// 1C sections some 60).
+TEST(StatementReader, HostileTextsTakeMemoryForWhatTheyHold) {
+  using testing::HostileText;
+  const std::string several = "Найдено несколько листов с операциями. Сохраните нужный лист в отдельный файл.";
+  const struct {
+    HostileText kind;
+    std::size_t size;
+    std::string expected;
+    long most_kib;
+  } cases[] = {
+      {HostileText::empty_lines, 4 << 20, "<no exception>", 24 << 10},
+      {HostileText::empty_cells, 4 << 20, "<no exception>", 24 << 10},
+      {HostileText::bare_sections, 4 << 20, "<no exception>", 40 << 10},
+      {HostileText::bare_account_sections, 4 << 20, "<no exception>", 40 << 10},
+      {HostileText::many_row_tables, 1 << 20, no_table, 40 << 10},
+      {HostileText::many_tables, 1 << 20, no_table, 40 << 10},
+      {HostileText::many_heading_tables, 1 << 20, several, 40 << 10},
+  };
+  for (const auto& c : cases) {
+    const auto [message, growth] = refusal_and_peak_growth(testing::hostile_text(c.kind, c.size));
+    EXPECT_EQ(message, c.expected) << testing::hostile_text_name(c.kind);
+    EXPECT_LT(growth, c.most_kib) << testing::hostile_text_name(c.kind) << ", KiB";
+  }
+}
+
+// Small hostile texts of the other kinds read as statements do, every row of
+// them, or are refused: a quote never closed, tables without a heading row,
+// rows never closed, a tag of the whole file.
+TEST(StatementReader, SmallHostileTextsReadAsStatements) {
+  using testing::HostileText;
+  const std::pair<HostileText, std::size_t> cases[] = {
+      {HostileText::tiny_rows_utf8, 18'722},     {HostileText::tiny_rows_utf16, 9'360},
+      {HostileText::tiny_rows_cp1251, 18'723},   {HostileText::tiny_rows_cp866, 18'723},
+      {HostileText::thousands_of_columns, 25},   {HostileText::far_cells, 978},
+      {HostileText::huge_cell, 1},               {HostileText::huge_html_cell, 1},
+      {HostileText::html_tiny_rows, 6'550},      {HostileText::tiny_documents, 4'441},
+      {HostileText::huge_purpose, 1},            {HostileText::key_lines, 0},
+  };
+  for (const auto& [kind, rows] : cases) {
+    const json statement = read_statement(testing::hostile_text(kind, 256 << 10), "h.txt", "bank", nullptr);
+    EXPECT_EQ(statement["rows"].size(), rows) << testing::hostile_text_name(kind);
+    if (rows != 0) EXPECT_EQ(statement["rows"][0]["amount"], -100) << testing::hostile_text_name(kind);
+  }
+  for (const auto kind :
+       {HostileText::endless_quote, HostileText::wide_tables, HostileText::unclosed_tags, HostileText::huge_tag}) {
+    EXPECT_EQ(read_error(testing::hostile_text(kind, 256 << 10)), no_table) << testing::hostile_text_name(kind);
+  }
+}
+
+// A delimited statement of more rows than a sheet of Excel holds is refused
+// before its rows become records (which would take a gigabyte).
+TEST(StatementReader, DelimitedTextOfMoreRowsThanExcelHoldsIsRefused) {
+  std::string text = "Дата;Дебет;Кредит\n";
+  text.reserve(text.size() + 14 * text_row_limit);
+  for (std::size_t i = 0; i < text_row_limit; ++i) text += "01.01.2025;1;\n";
+  const auto [message, growth] = refusal_and_peak_growth(text);
+  EXPECT_EQ(message, "В файле больше 1 048 576 строк. Выгрузите более короткий период.");
+  EXPECT_LT(growth, 200 << 10) << "KiB";
 }
 
 TEST(StatementReader, DelimiterWithTheWidestHeadingWins) {
