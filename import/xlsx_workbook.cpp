@@ -9,20 +9,20 @@
 #include "core/messages.h"
 #include "import/statement_text.h"
 #include "import/xlsx_package.h"
-#include "platform/xml_reader.h"
+#include "import/xml_reader.h"
 #include "translation/translation.h"
 
 namespace soleprop {
 namespace {
 
-using Node = platform::XmlReader::Node;
+using Node = XmlReader::Node;
 
 [[noreturn]] void damaged_xml() { throw std::runtime_error(translate("XML в книге Excel повреждён.")); }
 
 // Feeds every element start, element end and text of one part to the handler.
 // The parser reports a self-closing element as a start followed by an end.
 template <typename Handler>
-void read_nodes(platform::XmlReader& reader, Handler&& handler) {
+void read_nodes(XmlReader& reader, Handler&& handler) {
   for (;;) {
     const Node node = reader.next();
     if (node == Node::end) return;
@@ -35,7 +35,7 @@ void read_nodes(platform::XmlReader& reader, Handler&& handler) {
 // could fail to be set up: every refusal comes while reading.
 template <typename Handler>
 void read_xml_part(std::string_view part, Handler&& handler) {
-  platform::XmlReader reader(part);
+  XmlReader reader(part);
   read_nodes(reader, handler);
 }
 
@@ -45,7 +45,7 @@ void read_xml_part(std::string_view part, Handler&& handler) {
 template <typename Handler>
 void read_xml_part(ZipEntryPieces& part, Handler&& handler) {
   try {
-    platform::XmlReader reader([&part](char* out, std::size_t room) { return part.next(out, room); });
+    XmlReader reader([&part](char* out, std::size_t room) { return part.next(out, room); });
     read_nodes(reader, handler);
   } catch (...) {
     part.check_rest();
@@ -123,7 +123,7 @@ unsigned column_of(std::u16string_view reference, std::size_t cells) {
 template <typename Sheet>
 bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
   bool date1904 = false;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+  read_xml_part(part, [&](Node node, const XmlReader& reader) {
     if (node != Node::element_start) return;
     const auto name = reader.local_name();
     if (name == u"workbookPr") {
@@ -136,7 +136,7 @@ bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
   return date1904;
 }
 
-void read_relationship_element(const platform::XmlReader& reader, RelationshipMap& map) {
+void read_relationship_element(const XmlReader& reader, RelationshipMap& map) {
   if (reader.local_name() != u"Relationship") return;
   if (!reader.attribute_value(u"Type").ends_with(u"/worksheet")) return;
   if (reader.attribute_value(u"TargetMode") == u"External") return;
@@ -237,7 +237,7 @@ void append_cell_text(SheetReadState& state, std::u16string_view piece) {
   state.table.rows.text().append(piece);
 }
 
-void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
+void read_sheet_text(const XmlReader& reader, SheetReadState& state) {
   if (!state.in_cell || state.column >= column_limit) return;
   const std::u16string_view piece = reader.node_value();
   using CellType = SheetReadState::CellType;
@@ -252,7 +252,7 @@ void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
   if (state.in_text && state.cell_type == CellType::inline_string) append_cell_text(state, piece);
 }
 
-void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
+void start_cell(const XmlReader& reader, SheetReadState& state) {
   using CellType = SheetReadState::CellType;
   state.column = column_of(reader.attribute_value(u"r"), state.width);
   const std::u16string_view type = reader.attribute_value(u"t");
@@ -269,7 +269,7 @@ void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
   state.in_cell = true;
 }
 
-void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadState& state) {
+void read_sheet_node(Node node, const XmlReader& reader, SheetReadState& state) {
   if (node == Node::text) {
     read_sheet_text(reader, state);
     return;
@@ -317,7 +317,7 @@ Workbook read_workbook_xml(std::string_view part) {
 
 RelationshipMap read_relationships_xml(std::string_view part) {
   RelationshipMap map;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+  read_xml_part(part, [&](Node node, const XmlReader& reader) {
     if (node == Node::element_start) read_relationship_element(reader, map);
   });
   return map;
@@ -333,7 +333,7 @@ class SharedStringsReader {
     // once (only what is written is ever touched), instead of copies as they grow.
     text_.reserve(size + SharedStrings::no_result_text.size());
   }
-  void operator()(Node node, const platform::XmlReader& reader) {
+  void operator()(Node node, const XmlReader& reader) {
     std::u16string& text = text_;
     if (node == Node::text) {
       if (in_item_ && in_text_) text += reader.node_value();
@@ -386,11 +386,11 @@ SharedStrings read_shared_strings_xml(ZipEntryPieces& part) {
 }
 
 void read_sheet_xml(std::string_view part, SheetReadState& state) {
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
+  read_xml_part(part, [&](Node node, const XmlReader& reader) { read_sheet_node(node, reader, state); });
 }
 
 void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state) {
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
+  read_xml_part(part, [&](Node node, const XmlReader& reader) { read_sheet_node(node, reader, state); });
 }
 
 std::string resolve_part_path(std::u16string_view target) {

@@ -1,4 +1,4 @@
-#include "platform/xml_reader.h"
+#include "import/xml_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,14 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt_xml_reference.h"
+#include "import/qt_xml_reference.h"
 #include "platform/utf.h"
 #include "test_support.h"
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 using Node = XmlReader::Node;
+using platform::utf16_to_utf8;
+using platform::utf8_to_utf16;
+using platform::is_valid_utf8;
 
 // The nodes of a document as "<name", ">name", "'text'", ending with "end" or "error".
 std::vector<std::string> walk(std::string_view document) {
@@ -316,9 +319,9 @@ TEST(XmlReader, ReadsEncodingsAndNormalisesLineEnds) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 // Random documents built from the pieces XML is made of, with namespaces, every
@@ -558,9 +561,9 @@ TEST(XmlReader, ReadsGeneratedDocumentsAsQtsReaderDoes) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 // The reader over a document handed out `piece` bytes at a time.
@@ -777,9 +780,9 @@ TEST(XmlReader, ElementsBeyondTheLimitsAreRefused) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 // A document made as it is read, so that the test holds none of it: `head`,
@@ -986,4 +989,4 @@ TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
