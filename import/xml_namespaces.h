@@ -1,18 +1,15 @@
 #pragma once
 // The namespace scopes of an XML document where its reader stands, and the
-// test that an element names no attribute twice. Both look names up by a hash
-// seeded at random for the process (Qt's), so that a document cannot choose
-// names that fall on one place: their cost stays in proportion to the names'
-// bytes however many an element has. Neither takes memory element by element:
-// what a scope or an element held goes back to a pool for the next.
+// test that an element names no attribute twice. Both look names up in tables
+// of open addressing by a hash seeded at random for the process (Qt's seeded
+// qHash), so that a document cannot choose names that fall on one place: their
+// cost stays in proportion to the names' bytes however many an element has,
+// and nothing is allocated element by element once the tables have grown.
 #include <cstddef>
 #include <cstdint>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace soleprop::xml {
@@ -44,25 +41,33 @@ class NamespaceScopes {
   void close_to(std::size_t mark);
 
  private:
-  struct SeededHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view bytes) const { return name_hash(bytes); }
-  };
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
-  // Each prefix in force to its declaration in force; their memory goes back
-  // to the pool as they leave, for those declared next.
-  using Prefixes = std::pmr::unordered_map<std::pmr::string, std::size_t, SeededHash, std::equal_to<>>;
   struct Declared {
-    Prefixes::value_type* prefix;
+    std::size_t prefix_at;  // in prefixes_
+    std::size_t prefix_length;
+    std::size_t prefix_hash;
     std::size_t uri_at;  // in uris_
     std::size_t uri_length;
     std::size_t uri_hash;
     std::size_t hidden;  // the declaration of the same prefix it hides, or none
   };
-  std::pmr::unsynchronized_pool_resource pool_;
-  Prefixes prefixes_{&pool_};
+  std::string_view prefix_of(const Declared& declared) const {
+    return std::string_view(prefixes_).substr(declared.prefix_at, declared.prefix_length);
+  }
+  // The slot that holds the prefix, or the empty one where it would go; none without slots.
+  std::size_t slot_of(std::string_view prefix, std::size_t hash) const;
+  // The declaration `index` is in force for its prefix.
+  void set(std::size_t index);
+  void erase(std::size_t slot);
+  void grow();
+
   std::vector<Declared> declared_;
-  std::u16string uris_;  // of the declarations in force, one after another
+  std::string prefixes_;  // of the declarations, one after another
+  std::u16string uris_;   // the same of their URIs
+  // The declaration in force for each prefix, as its index + 1 (0 for an empty
+  // slot), by the prefixes' hashes; at most half full.
+  std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
 };
 
 // Whether the attribute names of one element, written ones or expanded ones
@@ -83,18 +88,11 @@ class DistinctNames {
     std::u16string_view uri;
     std::size_t uri_hash;
     std::size_t hash;  // of the name and its namespace, only among many
-    bool operator==(const Name& other) const {
-      return hash == other.hash && uri_hash == other.uri_hash && name == other.name && uri == other.uri;
-    }
   };
-  struct NameHash {
-    std::size_t operator()(const Name& name) const { return name.hash; }
-  };
-  static constexpr std::size_t few = 8;  // compared pairwise; more through the set
+  static constexpr std::size_t few = 8;  // compared pairwise; more through the table
   bool many_ = false;
-  std::vector<Name> few_;
-  std::pmr::unsynchronized_pool_resource pool_;
-  std::pmr::unordered_set<Name, NameHash> set_{&pool_};
+  std::vector<Name> names_;
+  std::vector<std::uint32_t> slots_;  // a name's index + 1; 0 for an empty slot
   std::uint64_t compared_ = 0;
 };
 
