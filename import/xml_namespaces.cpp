@@ -60,6 +60,7 @@ std::size_t NamespaceScopes::slot_of(std::string_view prefix, std::size_t hash) 
   if (slots_.empty()) return none;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    ++probes_;
     if (slots_[slot] == 0) return slot;
     const Declared& declared = declared_[slots_[slot] - 1];
     if (declared.prefix_hash == hash && prefix_of(declared) == prefix) return slot;

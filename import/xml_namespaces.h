@@ -39,6 +39,8 @@ class NamespaceScopes {
   void declare(std::string_view prefix, std::u16string_view uri);
   // The declarations made since `mark` leave, and those they hid come back.
   void close_to(std::size_t mark);
+  // Slots of the table looked at so far.
+  std::uint64_t probes() const { return probes_; }
 
  private:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -68,6 +70,7 @@ class NamespaceScopes {
   // slot), by the prefixes' hashes; at most half full.
   std::vector<std::uint32_t> slots_;
   std::size_t count_ = 0;
+  mutable std::uint64_t probes_ = 0;
 };
 
 // Whether the attribute names of one element, written ones or expanded ones

@@ -223,17 +223,25 @@ std::size_t text_cut(std::string_view rest, bool references) {
 // the text when that is at most text_piece bytes or cannot be cut, else the
 // piece text_cut gives; npos when the text does not end within `rest`. Only as
 // much of `rest` is searched as the piece needs.
-std::size_t piece_length(std::string_view rest, std::string_view close, bool references, bool& last) {
+// `searched` tells how many bytes were looked through for it.
+std::size_t piece_length(std::string_view rest, std::string_view close, bool references, bool& last,
+                         std::size_t& searched) {
   last = true;
   const std::size_t near = rest.substr(0, XmlReader::text_piece + close.size()).find(close);
-  if (near != std::string_view::npos) return near;
+  if (near != std::string_view::npos) {
+    searched = near + close.size();
+    return near;
+  }
+  searched = std::min(rest.size(), XmlReader::text_piece + close.size());
   if (rest.size() > XmlReader::text_piece) {
     if (const std::size_t cut = text_cut(rest, references); cut != 0) {
       last = false;
       return cut;
     }
   }
-  return rest.find(close, XmlReader::text_piece + 1);
+  const std::size_t far = rest.find(close, XmlReader::text_piece + 1);
+  searched = far == std::string_view::npos ? rest.size() : far + close.size();
+  return far;
 }
 
 
@@ -288,9 +296,9 @@ struct XmlReader::State : xml::Input {
     }
   }
   std::size_t piece_of(std::string_view rest, std::string_view close, bool references, bool& last) const {
-    scanned += std::min(rest.size(), text_piece + close.size());
-    const std::size_t length = piece_length(rest, close, references, last);
-    if (length == std::string_view::npos || length > text_piece) scanned += rest.size();
+    std::size_t searched = 0;
+    const std::size_t length = piece_length(rest, close, references, last, searched);
+    scanned += searched;
     return length;
   }
 
@@ -364,8 +372,9 @@ bool XmlReader::State::token_in_window(TokenScan& scan) const {
   const auto found = [&](std::string_view close, std::size_t from) {
     from = std::max(from, scan.at < close.size() ? 0 : scan.at - (close.size() - 1));
     scan.at = rest.size();
-    scanned += rest.size() - std::min(from, rest.size());
-    return rest.find(close, from) != std::string_view::npos;
+    const std::size_t at = rest.find(close, from);
+    scanned += (at == std::string_view::npos ? rest.size() : at + close.size()) - std::min(from, rest.size());
+    return at != std::string_view::npos;
   };
   // A long text inside an element comes a piece at a time; outside, only white
   // space may stand, which is passed over whole.
@@ -478,7 +487,6 @@ bool XmlReader::State::qualified_name(const char*& at, QName& name) const {
 // every white-space character becomes a blank. Returns what is wrong, or nullptr.
 const char* XmlReader::State::decode(const char* from, const char* to, Run run, Units& units, std::size_t offset,
                                      std::size_t& length) const {
-  scanned += static_cast<std::size_t>(to - from);
   char16_t* const first = units.room(offset, static_cast<std::size_t>(to - from));
   char16_t* out = first;
   const unsigned char plain = run == Run::attribute ? plain_value : plain_text;
@@ -885,18 +893,25 @@ XmlReader::Node XmlReader::State::next() {
       ensure_token();
       if (failed) return node;
     }
-    if (in_cdata) return cdata_piece();
+    // Each token's bytes count once where it is taken; what comes before is
+    // counted where it is looked through.
+    const char* const token = p;
+    const auto taken = [&](Node made) {
+      scanned += static_cast<std::size_t>(p - token);
+      return made;
+    };
+    if (in_cdata) return taken(cdata_piece());
     if (p == end) {
       if (!open.empty()) return refuse("the document ends inside an element");
       if (!root_closed) return refuse("no root element");
       finished = true;
       return node = Node::end;
     }
-    if (*p != '<') return text();
+    if (*p != '<') return taken(text());
     if (end - p < 2) return refuse("the document ends inside a tag");
     switch (p[1]) {
       case '/':
-        return end_tag();
+        return taken(end_tag());
       case '?':
         if (!processing_instruction()) return node;
         continue;
@@ -904,6 +919,7 @@ XmlReader::Node XmlReader::State::next() {
         const std::string_view rest(p, static_cast<std::size_t>(end - p));
         if (rest.starts_with("<!--")) {
           if (!comment()) return node;
+          taken(node);
           continue;
         }
         if (rest.starts_with("<![CDATA[")) {
@@ -916,7 +932,7 @@ XmlReader::Node XmlReader::State::next() {
         return refuse("malformed markup");
       }
       default:
-        return start_tag();
+        return taken(start_tag());
     }
   }
 }
@@ -956,7 +972,7 @@ std::string XmlReader::error_text() const { return state_->problem; }
 
 std::uint64_t XmlReader::steps() const {
   const auto& s = *state_;
-  return s.scanned + s.bytes_moved() + s.distinct.compared();
+  return s.scanned + s.bytes_moved() + s.distinct.compared() + s.scopes.probes();
 }
 
 }  // namespace soleprop
