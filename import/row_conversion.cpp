@@ -159,17 +159,27 @@ class Conversion {
 
   void convert_row(std::size_t index, bool html) {
     const TableRow row = table_.rows[index];
-    std::optional<json> record;
-    std::int64_t amount = 0;
+    // The dates of a row without escapes go into its record; those of one
+    // with them are weighed against how older versions read it first.
+    const bool escaped = table_.rows.has_escapes(index);
+    std::optional<RowRead> read;
+    json record;
     try {
-      record = read_row(row, index, html, false, amount);
+      read = read_row(row, false);
+      if (!read) return;
+      std::string date = escaped ? read->date.date : std::move(read->date.date);
+      std::string timestamp = escaped ? read->date.timestamp : std::move(read->date.timestamp);
+      record = statement_row(row.line, std::move(date), std::move(timestamp), read->money.amount, read->description,
+                             read->external_id, read->money.channel, read->point, read->money.kind, read->money.fee,
+                             read->money.balance, account(), std::move(read->settlement));
     } catch (const std::exception& error) {
       throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, row_failure_text(error)));
     }
-    if (!record) return;
-    if (table_.rows.has_escapes(index)) add_as_written(*record, index, html);
-    rows_.push_back(std::move(*record));
-    amounts_.push_back(amount);
+    if (read->needs_date) warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
+    if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
+    if (escaped) add_as_written(record, *read, index);
+    rows_.push_back(std::move(record));
+    amounts_.push_back(read->money.amount);
   }
 
   json finish(std::string_view file_bytes, std::string_view file_name) {
@@ -199,12 +209,22 @@ class Conversion {
     return *table_name_;
   }
 
-  // The statement row of a table row; nothing for a row that is no operation.
-  // `as_written`: the row as the file wrote it before Excel's escapes were
-  // decoded, read only for what older versions made of it: it adds no warning
-  // and counts nothing.
-  std::optional<json> read_row(const TableRow& row, std::size_t index, bool html, bool as_written,
-                               std::int64_t& amount) {
+  // What a statement row is made of, its texts views on the table's cells.
+  struct RowRead {
+    OperationDate date;
+    Money money;
+    std::u16string_view description;
+    std::u16string_view external_id;
+    std::u16string_view point;
+    SettlementDate settlement;
+    bool needs_date = false;
+  };
+
+  // A table row read; nothing for a row that is no operation. `as_written`:
+  // the row as the file wrote it before Excel's escapes were decoded, read
+  // only for what older versions made of it: it counts nothing for the
+  // statement's warnings.
+  std::optional<RowRead> read_row(const TableRow& row, bool as_written) {
     const RowCells cells = row.cells;
     const std::u16string_view date_cell = fields_.cell(cells, date_field);
     const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
@@ -216,53 +236,58 @@ class Conversion {
     if (fields_.mapped(date_field) && is_heading(date_cell, heading_date_, scratch_)) return std::nullopt;
     const std::u16string_view type = fields_.cell(cells, type_field);
     const std::u16string_view status = fields_.cell(cells, status_field);
-    std::u16string_view description = fields_.cell(cells, description_field);
-    if (description.empty()) description = type.empty() ? status : type;
+    RowRead read;
+    read.description = fields_.cell(cells, description_field);
+    if (read.description.empty()) read.description = type.empty() ? status : type;
     std::u16string& full = full_;
     full.clear();
-    full.append(type).append(u" ").append(status).append(u" ").append(description);
+    full.append(type).append(u" ").append(status).append(u" ").append(read.description);
     if (!bank_ && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
       if (!as_written) ++unconfirmed_;
       return std::nullopt;
     }
     check_currency(fields_.cell(cells, currency_field));
-    OperationDate date = parse_operation_date(date_cell, table_.date1904);
-    const Money money = bank_ ? bank_row(cells, amount_cell, type, description, full)
-                              : pos_row(cells, amount_cell, refund_cell, type, status, full, as_written);
-    if (money.amount == 0) return std::nullopt;
-    SettlementDate settlement;
-    if (money.kind == "settlement") settlement = settlement_date_of(description);
-    const bool needs_date = settlement.settlement_needs_date;
-    json record = statement_row(row.line, std::move(date.date), std::move(date.timestamp), money.amount, description,
-                                fields_.cell(cells, id_field), money.channel, fields_.cell(cells, point_field),
-                                money.kind, money.fee, money.balance, account(), std::move(settlement));
-    if (needs_date && !as_written) {
-      warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
-    }
-    if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
-    amount = money.amount;
-    return record;
+    read.date = parse_operation_date(date_cell, table_.date1904);
+    read.money = bank_ ? bank_row(cells, amount_cell, type, read.description, full)
+                       : pos_row(cells, amount_cell, refund_cell, type, status, full, as_written);
+    if (read.money.amount == 0) return std::nullopt;
+    if (read.money.kind == "settlement" && !as_written) read.settlement = settlement_date_of(read.description);
+    read.needs_date = read.settlement.settlement_needs_date;
+    read.external_id = fields_.cell(cells, id_field);
+    read.point = fields_.cell(cells, point_field);
+    return read;
   }
 
   // A row whose cells held Excel's escapes was read by older versions as the
   // file wrote it, and the book keeps its keys as they made them: the members
-  // of those keys that the row has otherwise as written go with it. A row that
+  // of those keys that it has otherwise as written go with it. A row that
   // they refused, or read as no operation, has none.
-  void add_as_written(json& record, std::size_t index, bool html) {
-    std::optional<json> written;
-    std::int64_t amount = 0;
+  void add_as_written(json& record, const RowRead& read, std::size_t index) {
+    std::optional<RowRead> written;
     try {
-      written = read_row(table_.rows.as_written(index, written_room_), index, html, true, amount);
+      written = read_row(table_.rows.as_written(index, written_room_), true);
     } catch (const std::exception&) {
       return;
     }
     if (!written) return;
     json differ = json::object();
-    for (const char* key : {"amount", "channel", "date", "description", "external_id", "kind", "point", "timestamp"}) {
-      json& value = (*written)[key];
-      if (value != record[key]) differ[key] = std::move(value);
+    try {
+      if (written->money.amount != read.money.amount) differ["amount"] = written->money.amount;
+      if (written->money.channel != read.money.channel) differ["channel"] = written->money.channel;
+      if (written->date.date != read.date.date) differ["date"] = written->date.date;
+      if (written->description != read.description) differ["description"] = file_text_to_utf8(written->description);
+      if (written->external_id != read.external_id) differ["external_id"] = file_text_to_utf8(written->external_id);
+      if (written->money.kind != read.money.kind) differ["kind"] = written->money.kind;
+      if (written->point != read.point) differ["point"] = file_text_to_utf8(written->point);
+      if (written->date.timestamp != read.date.timestamp) differ["timestamp"] = written->date.timestamp;
+    } catch (const std::exception&) {
+      return;  // texts that older versions could not have stored either
     }
-    if (!differ.empty()) record["as_written"] = std::move(differ);
+    if (differ.empty()) return;
+    // Room for one member more, not twice the room the record's members take.
+    json::object_t& members = record.get_ref<json::object_t&>();
+    members.reserve(members.size() + 1);
+    record["as_written"] = std::move(differ);
   }
 
   Money bank_row(RowCells cells, std::u16string_view amount_cell, std::u16string_view type,

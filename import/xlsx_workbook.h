@@ -51,9 +51,11 @@ struct SharedStrings {
 
 // UTF-16 units of the texts that a workbook's cells held with Excel's escapes
 // kept as written beside their decoded texts, over the whole workbook: rows that
-// older versions read before escapes were decoded are still known by them.
-// Beyond that a text is only decoded.
-inline constexpr std::uint64_t as_written_limit = std::uint64_t{32} << 20;
+// older versions read before escapes were decoded are still known by them, and
+// each such row is read twice. Room for some 80,000 descriptions of a hundred
+// letters; beyond that a text is only decoded, so that a file of escapes in
+// every cell costs little more than one without.
+inline constexpr std::uint64_t as_written_limit = std::uint64_t{8} << 20;
 
 // Excel's sheets have at most this many rows.
 inline constexpr std::size_t sheet_row_limit = 1'048'576;
