@@ -424,11 +424,11 @@ namespace {
 class SharedStringsReader {
  public:
   SharedStringsReader(std::size_t size, std::uint64_t& as_written_left) : as_written_left_(as_written_left) {
-    // The texts take no more units than the part has bytes, and those kept as
-    // written beside their decoded ones at most as many again as the workbook
-    // keeps: room for them at once (only what is written is ever touched),
-    // instead of copies as they grow.
-    text_.reserve(size + std::min<std::uint64_t>(size, as_written_left) + SharedStrings::no_result_text.size());
+    // The texts take no more units than the part has bytes: room for them at
+    // once (only what is written is ever touched), instead of copies as they
+    // grow. Only texts kept as written beside their decoded ones, a few
+    // megabytes at most, may take more.
+    text_.reserve(size + SharedStrings::no_result_text.size());
   }
   void operator()(Node node, const XmlReader& reader) {
     std::u16string& text = text_;

@@ -321,14 +321,8 @@ void add_written_keys(const std::vector<const json*>& rows, std::string_view sou
     const int bank_occurrence = bank ? ++combinations[combination] : 0;
     if (!escaped[i]) continue;
     RowKey& key = keys[i];
-    if (std::string signature = occurrence_hash(print, occurrence, pair); signature != key.signature) {
-      key.written_signature = std::move(signature);
-    }
-    if (bank) {
-      if (std::string bank_key = occurrence_hash(combination, bank_occurrence, pair); bank_key != key.bank_key) {
-        key.written_bank_key = std::move(bank_key);
-      }
-    }
+    key.as_written = occurrence_hash(print, occurrence, pair);
+    if (bank) key.as_written += occurrence_hash(combination, bank_occurrence, pair);
   }
 }
 
@@ -459,12 +453,11 @@ std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, st
     find.reset();
     find.bind_text(1, key.signature).bind_text(2, key.original).bind_text(3, key.bank_key);
     bool found = find.step();
-    if (!found && (!key.written_signature.empty() || !key.written_bank_key.empty())) {
+    if (!found && !key.as_written.empty()) {
       // A row older versions stored as the file wrote it.
+      const std::string_view written(key.as_written);
       find.reset();
-      find.bind_text(1, key.written_signature.empty() ? key.signature : key.written_signature)
-          .bind_text(2, key.original)
-          .bind_text(3, key.written_bank_key.empty() ? key.bank_key : key.written_bank_key);
+      find.bind_text(1, written.substr(0, 64)).bind_text(2, key.original).bind_text(3, written.substr(64));
       found = find.step();
     }
     if (!found && !key.bank_key.empty() && !unmapped.empty()) {

@@ -20,10 +20,10 @@ struct RowKey {
   std::string bank_key;      // 64 lower-case hex digits, or empty
   int bank_occurrence = 0;   // 1-based occurrence of the bank combination, 0 without a bank key
   // Of a row whose texts the file wrote with Excel's escapes, which older
-  // versions kept undecoded: the signature and bank key they made of it, where
-  // they differ from the above; else empty.
-  std::string written_signature;
-  std::string written_bank_key;
+  // versions kept undecoded: the signature they made of it and its bank key
+  // (64 hexadecimal digits each, the second only for a bank key), one after
+  // the other; empty for every other row. One text keeps a key small.
+  std::string as_written;
 };
 
 // One key per element of the statement's "rows", in order.
