@@ -162,24 +162,22 @@ class Conversion {
     // The dates of a row without escapes go into its record; those of one
     // with them are weighed against how older versions read it first.
     const bool escaped = table_.rows.has_escapes(index);
-    std::optional<RowRead> read;
+    RowRead read;
     json record;
     try {
-      read = read_row(row, false);
-      if (!read) return;
-      std::string date = escaped ? read->date.date : std::move(read->date.date);
-      std::string timestamp = escaped ? read->date.timestamp : std::move(read->date.timestamp);
-      record = statement_row(row.line, std::move(date), std::move(timestamp), read->money.amount, read->description,
-                             read->external_id, read->money.channel, read->point, read->money.kind, read->money.fee,
-                             read->money.balance, account(), std::move(read->settlement));
+      if (!read_row(row, false, read)) return;
+      record = statement_row(row.line, escaped ? read.date.date : std::move(read.date.date),
+                             escaped ? read.date.timestamp : std::move(read.date.timestamp), read.money.amount,
+                             read.description, read.external_id, read.money.channel, read.point, read.money.kind,
+                             read.money.fee, read.money.balance, account(), std::move(read.settlement));
     } catch (const std::exception& error) {
       throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, row_failure_text(error)));
     }
-    if (read->needs_date) warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
+    if (read.needs_date) warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
     if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
-    if (escaped) add_as_written(record, *read, index);
+    if (escaped) add_as_written(record, read, index);
     rows_.push_back(std::move(record));
-    amounts_.push_back(read->money.amount);
+    amounts_.push_back(read.money.amount);
   }
 
   json finish(std::string_view file_bytes, std::string_view file_name) {
@@ -220,23 +218,22 @@ class Conversion {
     bool needs_date = false;
   };
 
-  // A table row read; nothing for a row that is no operation. `as_written`:
-  // the row as the file wrote it before Excel's escapes were decoded, read
-  // only for what older versions made of it: it counts nothing for the
-  // statement's warnings.
-  std::optional<RowRead> read_row(const TableRow& row, bool as_written) {
+  // A table row read into `read`; false for a row that is no operation.
+  // `as_written`: the row as the file wrote it before Excel's escapes were
+  // decoded, read only for what older versions made of it: it counts nothing
+  // for the statement's warnings.
+  bool read_row(const TableRow& row, bool as_written, RowRead& read) {
     const RowCells cells = row.cells;
     const std::u16string_view date_cell = fields_.cell(cells, date_field);
     const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
     const std::u16string_view refund_cell = fields_.cell(cells, refund_field);
     if (is_blank_amount(amount_cell) && is_blank_amount(fields_.cell(cells, incoming_field)) &&
         is_blank_amount(fields_.cell(cells, outgoing_field)) && is_blank_amount(refund_cell)) {
-      return std::nullopt;
+      return false;
     }
-    if (fields_.mapped(date_field) && is_heading(date_cell, heading_date_, scratch_)) return std::nullopt;
+    if (fields_.mapped(date_field) && is_heading(date_cell, heading_date_, scratch_)) return false;
     const std::u16string_view type = fields_.cell(cells, type_field);
     const std::u16string_view status = fields_.cell(cells, status_field);
-    RowRead read;
     read.description = fields_.cell(cells, description_field);
     if (read.description.empty()) read.description = type.empty() ? status : type;
     std::u16string& full = full_;
@@ -244,18 +241,18 @@ class Conversion {
     full.append(type).append(u" ").append(status).append(u" ").append(read.description);
     if (!bank_ && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
       if (!as_written) ++unconfirmed_;
-      return std::nullopt;
+      return false;
     }
     check_currency(fields_.cell(cells, currency_field));
     read.date = parse_operation_date(date_cell, table_.date1904);
     read.money = bank_ ? bank_row(cells, amount_cell, type, read.description, full)
                        : pos_row(cells, amount_cell, refund_cell, type, status, full, as_written);
-    if (read.money.amount == 0) return std::nullopt;
+    if (read.money.amount == 0) return false;
     if (read.money.kind == "settlement" && !as_written) read.settlement = settlement_date_of(read.description);
     read.needs_date = read.settlement.settlement_needs_date;
     read.external_id = fields_.cell(cells, id_field);
     read.point = fields_.cell(cells, point_field);
-    return read;
+    return true;
   }
 
   // A row whose cells held Excel's escapes was read by older versions as the
@@ -263,13 +260,13 @@ class Conversion {
   // of those keys that it has otherwise as written go with it. A row that
   // they refused, or read as no operation, has none.
   void add_as_written(json& record, const RowRead& read, std::size_t index) {
-    std::optional<RowRead> written;
+    RowRead written_row;
     try {
-      written = read_row(table_.rows.as_written(index, written_room_), true);
+      if (!read_row(table_.rows.as_written(index, written_room_), true, written_row)) return;
     } catch (const std::exception&) {
       return;
     }
-    if (!written) return;
+    const RowRead* const written = &written_row;
     json differ = json::object();
     try {
       if (written->money.amount != read.money.amount) differ["amount"] = written->money.amount;
