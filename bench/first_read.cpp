@@ -219,6 +219,11 @@ struct Case {
   const char* format;  // of bench_statement_import, or "csv-kaspi-shaped" written here
   int rows;
   const char* goal;
+  // What may stay resident once the statement is dropped, 0 for no goal: the
+  // guard of what the first read makes before the statement's blocks
+  // (prepare_memory in the statement reader) and of the keyword searches kept
+  // in room of their own, which a thing made lazily during a read undoes.
+  double most_after_mib = 0;
 };
 
 }  // namespace
@@ -243,8 +248,8 @@ int main(int argc, char** argv) {
       {"XLSX, 100,000 rows", "xlsx-shared", 100'000, "at most 0.6 s and 100 MiB"},
       {"CSV, 10,000 rows", "csv-utf8", 10'000, ""},
       {"CSV, 100,000 rows", "csv-utf8", 100'000, "at most 0.4 s"},
-      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, "at most 1.5 s and 300 MiB; 100 MiB once dropped"},
-      {"CSV, 270,000 rows", "csv-kaspi-shaped", 270'000, "100 MiB once dropped"},
+      {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, "at most 1.5 s and 300 MiB; 100 MiB once dropped", 100},
+      {"CSV, 270,000 rows", "csv-kaspi-shaped", 270'000, "100 MiB once dropped", 100},
   };
   std::printf("Process allocator: %s\n", platform::process_allocator().c_str());
   std::printf("First read of a statement in a fresh process (after: resident once the statement is dropped):\n");
@@ -269,9 +274,11 @@ int main(int argc, char** argv) {
       continue;
     }
     const Figures now = figures_of(output);
-    std::printf("  %-22s %8s %8s %8s %8s   %s%s\n", one.label, fixed(now.seconds, 3).c_str(),
+    const bool kept_too_much = one.most_after_mib > 0 && now.after_mib > one.most_after_mib;
+    std::printf("  %-22s %8s %8s %8s %8s   %s%s%s\n", one.label, fixed(now.seconds, 3).c_str(),
                 fixed(now.processor, 3).c_str(), fixed(now.peak_mib, 1).c_str(), fixed(now.after_mib, 1).c_str(),
-                one.goal, now.served ? "" : " (blocks not from the process allocator)");
+                one.goal, now.served ? "" : " (blocks not from the process allocator)",
+                kept_too_much ? "  [over the goal: memory kept once dropped]" : "");
     if (one.rows == 10'000) small = now;
     if (one.rows == 100'000 && small.processor > 0) {
       std::printf("  %-22s x%s processor time, x%s memory of the 10,000 rows (goal: at most x12)\n", "",

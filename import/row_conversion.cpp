@@ -159,47 +159,25 @@ class Conversion {
 
   void convert_row(std::size_t index, bool html) {
     const TableRow row = table_.rows[index];
-    const RowCells cells = row.cells;
-    const std::u16string_view date_cell = fields_.cell(cells, date_field);
-    const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
-    const std::u16string_view refund_cell = fields_.cell(cells, refund_field);
-    if (is_blank_amount(amount_cell) && is_blank_amount(fields_.cell(cells, incoming_field)) &&
-        is_blank_amount(fields_.cell(cells, outgoing_field)) && is_blank_amount(refund_cell)) {
-      return;
-    }
-    if (fields_.mapped(date_field) && is_heading(date_cell, heading_date_, scratch_)) return;
+    // The dates of a row without escapes go into its record; those of one
+    // with them are weighed against how older versions read it first.
+    const bool escaped = table_.rows.has_escapes(index);
+    RowRead read;
+    json record;
     try {
-      const std::u16string_view type = fields_.cell(cells, type_field);
-      const std::u16string_view status = fields_.cell(cells, status_field);
-      std::u16string_view description = fields_.cell(cells, description_field);
-      if (description.empty()) description = type.empty() ? status : type;
-      std::u16string& full = full_;
-      full.clear();
-      full.append(type).append(u" ").append(status).append(u" ").append(description);
-      if (!bank_ && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
-        ++unconfirmed_;
-        return;
-      }
-      check_currency(fields_.cell(cells, currency_field));
-      OperationDate date = parse_operation_date(date_cell, table_.date1904);
-      const Money money =
-          bank_ ? bank_row(cells, amount_cell, type, description, full) : pos_row(cells, amount_cell, refund_cell, type, status, full);
-      if (money.amount == 0) return;
-      SettlementDate settlement;
-      if (money.kind == "settlement") settlement = settlement_date_of(description);
-      const bool needs_date = settlement.settlement_needs_date;
-      json record = statement_row(row.line, std::move(date.date), std::move(date.timestamp), money.amount, description,
-                                  fields_.cell(cells, id_field), money.channel, fields_.cell(cells, point_field),
-                                  money.kind, money.fee, money.balance, account(), std::move(settlement));
-      if (needs_date) {
-        warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
-      }
-      if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
-      rows_.push_back(std::move(record));
-      amounts_.push_back(money.amount);
+      if (!read_row(row, false, read)) return;
+      record = statement_row(row.line, escaped ? read.date.date : std::move(read.date.date),
+                             escaped ? read.date.timestamp : std::move(read.date.timestamp), read.money.amount,
+                             read.description, read.external_id, read.money.channel, read.point, read.money.kind,
+                             read.money.fee, read.money.balance, account(), std::move(read.settlement));
     } catch (const std::exception& error) {
       throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, row_failure_text(error)));
     }
+    if (read.needs_date) warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
+    if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
+    if (escaped) add_as_written(record, read, index);
+    rows_.push_back(std::move(record));
+    amounts_.push_back(read.money.amount);
   }
 
   json finish(std::string_view file_bytes, std::string_view file_name) {
@@ -227,6 +205,86 @@ class Conversion {
   const std::string& table_name() {
     if (!table_name_) table_name_ = file_text_to_utf8(table_.name);
     return *table_name_;
+  }
+
+  // What a statement row is made of, its texts views on the table's cells.
+  struct RowRead {
+    OperationDate date;
+    Money money;
+    std::u16string_view description;
+    std::u16string_view external_id;
+    std::u16string_view point;
+    SettlementDate settlement;
+    bool needs_date = false;
+  };
+
+  // A table row read into `read`; false for a row that is no operation.
+  // `as_written`: the row as the file wrote it before Excel's escapes were
+  // decoded, read only for what older versions made of it: it counts nothing
+  // for the statement's warnings.
+  bool read_row(const TableRow& row, bool as_written, RowRead& read) {
+    const RowCells cells = row.cells;
+    const std::u16string_view date_cell = fields_.cell(cells, date_field);
+    const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
+    const std::u16string_view refund_cell = fields_.cell(cells, refund_field);
+    if (is_blank_amount(amount_cell) && is_blank_amount(fields_.cell(cells, incoming_field)) &&
+        is_blank_amount(fields_.cell(cells, outgoing_field)) && is_blank_amount(refund_cell)) {
+      return false;
+    }
+    if (fields_.mapped(date_field) && is_heading(date_cell, heading_date_, scratch_)) return false;
+    const std::u16string_view type = fields_.cell(cells, type_field);
+    const std::u16string_view status = fields_.cell(cells, status_field);
+    read.description = fields_.cell(cells, description_field);
+    if (read.description.empty()) read.description = type.empty() ? status : type;
+    std::u16string& full = full_;
+    full.clear();
+    full.append(type).append(u" ").append(status).append(u" ").append(read.description);
+    if (!bank_ && is_unconfirmed_status(normalize_text(status.empty() ? type : status))) {
+      if (!as_written) ++unconfirmed_;
+      return false;
+    }
+    check_currency(fields_.cell(cells, currency_field));
+    read.date = parse_operation_date(date_cell, table_.date1904);
+    read.money = bank_ ? bank_row(cells, amount_cell, type, read.description, full)
+                       : pos_row(cells, amount_cell, refund_cell, type, status, full, as_written);
+    if (read.money.amount == 0) return false;
+    if (read.money.kind == "settlement" && !as_written) read.settlement = settlement_date_of(read.description);
+    read.needs_date = read.settlement.settlement_needs_date;
+    read.external_id = fields_.cell(cells, id_field);
+    read.point = fields_.cell(cells, point_field);
+    return true;
+  }
+
+  // A row whose cells held Excel's escapes was read by older versions as the
+  // file wrote it, and the book keeps its keys as they made them: the members
+  // of those keys that it has otherwise as written go with it. A row that
+  // they refused, or read as no operation, has none.
+  void add_as_written(json& record, const RowRead& read, std::size_t index) {
+    RowRead written_row;
+    try {
+      if (!read_row(table_.rows.as_written(index, written_room_), true, written_row)) return;
+    } catch (const std::exception&) {
+      return;
+    }
+    const RowRead* const written = &written_row;
+    json differ = json::object();
+    try {
+      if (written->money.amount != read.money.amount) differ["amount"] = written->money.amount;
+      if (written->money.channel != read.money.channel) differ["channel"] = written->money.channel;
+      if (written->date.date != read.date.date) differ["date"] = written->date.date;
+      if (written->description != read.description) differ["description"] = file_text_to_utf8(written->description);
+      if (written->external_id != read.external_id) differ["external_id"] = file_text_to_utf8(written->external_id);
+      if (written->money.kind != read.money.kind) differ["kind"] = written->money.kind;
+      if (written->point != read.point) differ["point"] = file_text_to_utf8(written->point);
+      if (written->date.timestamp != read.date.timestamp) differ["timestamp"] = written->date.timestamp;
+    } catch (const std::exception&) {
+      return;  // texts that older versions could not have stored either
+    }
+    if (differ.empty()) return;
+    // Room for one member more, not twice the room the record's members take.
+    json::object_t& members = record.get_ref<json::object_t&>();
+    members.reserve(members.size() + 1);
+    record["as_written"] = std::move(differ);
   }
 
   Money bank_row(RowCells cells, std::u16string_view amount_cell, std::u16string_view type,
@@ -267,7 +325,7 @@ class Conversion {
 
   Money pos_row(RowCells cells, std::u16string_view amount_cell,
                 std::u16string_view refund_cell, std::u16string_view type, std::u16string_view status,
-                const std::u16string& full) {
+                const std::u16string& full, bool as_written) {
     Money money;
     const std::int64_t sale = parse_amount(amount_cell);
     const std::int64_t refund = parse_amount(refund_cell);
@@ -287,14 +345,14 @@ class Conversion {
       money.kind = "income";
     }
     if (!is_completed_status(normalize_text(status))) {
-      unclear_statuses_.insert(std::u16string(status));
+      if (!as_written) unclear_statuses_.insert(std::u16string(status));
       money.kind = "unknown";
     }
     std::u16string channel_text(fields_.cell(cells, channel_field));
     channel_text.append(u" ").append(fields_.cell(cells, sales_channel_field));
     const std::u16string_view channel = trim_cell_view(channel_text);
     money.channel = channel_name(payment_channel(channel.empty() ? std::u16string_view(full) : channel));
-    if (money.channel == "unknown") unknown_channel_ = true;
+    if (money.channel == "unknown" && !as_written) unknown_channel_ = true;
     money.fee = magnitude(parse_amount(fields_.cell(cells, fee_field)));
     return money;
   }
@@ -317,6 +375,7 @@ class Conversion {
   // Working texts that keep their memory from row to row.
   TextNormalizer scratch_;
   std::u16string full_;
+  TableRows::Room written_room_;
 };
 
 // A row under the headings whose cells are 1, 2, 3 ... (or 0, 1, 2 ...) in column

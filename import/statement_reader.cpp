@@ -9,6 +9,7 @@
 #include "core/member_name.h"
 #include "core/messages.h"
 #include "import/client_bank_exchange.h"
+#include "import/compound_file.h"
 #include "import/delimited_text.h"
 #include "import/heading_row.h"
 #include "import/html_tables.h"
@@ -324,6 +325,9 @@ json read_statement(std::string_view bytes, std::string_view file_name, std::str
     refuse(translate("Это PDF. В Kaspi выберите Excel XLSX, а для выписки по счёту также можно выбрать формат 1С."));
   }
   if (is_compound_document(bytes)) {
+    // A workbook saved with an open password comes in the same container;
+    // saved again as XLSX it would keep the password.
+    if (is_encrypted_workbook(bytes)) refuse(translate("Снимите пароль с книги Excel и загрузите её заново."));
     refuse(translate("Это книга Excel старого формата XLS. Сохраните её как XLSX и загрузите вновь."));
   }
   check_column_settings(column_settings);

@@ -1,5 +1,6 @@
 #include "import/statement_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/messages.h"
@@ -74,8 +75,12 @@ void TableRows::add_row(std::uint64_t line, std::span<const CellSpan> cells) {
   ++size_;
 }
 
-void TableRows::add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width) {
+void TableRows::add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width,
+                        std::span<const PlacedCell> as_written) {
   Block& block = open_block();
+  for (const PlacedCell& cell : as_written) {
+    block.as_written.emplace_back(static_cast<std::uint32_t>(block.rows.size()), cell);
+  }
   const std::size_t first = block.cells.size();
   // A dense row keeps a span for every cell up to its last one with text; a
   // sparse one nine bytes for each cell with text. Sparse once that is less than half.
@@ -116,6 +121,40 @@ void refuse_too_many_rows() {
   throw std::runtime_error(translate("В файле больше 1 048 576 строк. Выгрузите более короткий период."));
 }
 
+bool TableRows::has_escapes(std::size_t index) const {
+  const Block& block = blocks_[index / block_rows];
+  if (block.as_written.empty()) return false;
+  const auto row = static_cast<std::uint32_t>(index % block_rows);
+  const auto found = std::lower_bound(block.as_written.begin(), block.as_written.end(), row,
+                                      [](const auto& cell, std::uint32_t wanted) { return cell.first < wanted; });
+  return found != block.as_written.end() && found->first == row;
+}
+
+TableRow TableRows::as_written(std::size_t index, Room& room) const {
+  const Block& block = blocks_[index / block_rows];
+  const auto row = static_cast<std::uint32_t>(index % block_rows);
+  const Entry& entry = block.rows[row];
+  auto written = std::lower_bound(block.as_written.begin(), block.as_written.end(), row,
+                                  [](const auto& cell, std::uint32_t wanted) { return cell.first < wanted; });
+  // Every kept cell, at its column, as a sparse row.
+  const bool sparse = (entry.shape & sparse_row) != 0;
+  room.spans.clear();
+  room.columns.clear();
+  for (std::size_t k = 0; k < entry.kept; ++k) {
+    const std::uint8_t column = sparse ? block.columns[entry.first + k] : static_cast<std::uint8_t>(k);
+    CellSpan span = block.cells[entry.first + k];
+    while (written != block.as_written.end() && written->first == row && written->second.column < column) ++written;
+    if (written != block.as_written.end() && written->first == row && written->second.column == column) {
+      span = written->second.span;
+      ++written;
+    }
+    room.spans.push_back(span);
+    room.columns.push_back(column);
+  }
+  return {entry.line, RowCells(room.spans.data(), room.columns.data(), room.spans.size(), entry.shape & ~sparse_row,
+                               block.text.data(), shared_text_ ? shared_text_->data() : nullptr)};
+}
+
 void TableRows::release_before(std::size_t index) {
   for (; released_ < blocks_.size() && (released_ + 1) * block_rows <= index; ++released_) {
     Block& block = blocks_[released_];
@@ -123,6 +162,7 @@ void TableRows::release_before(std::size_t index) {
     decltype(block.rows)().swap(block.rows);
     decltype(block.cells)().swap(block.cells);
     decltype(block.columns)().swap(block.columns);
+    decltype(block.as_written)().swap(block.as_written);
     TableText().swap(block.text);
   }
 }

@@ -136,14 +136,27 @@ class TableRows {
   // A row of these cells from column 0 on.
   void add_row(std::uint64_t line, std::span<const CellSpan> cells);
   // A row `width` cells wide of which only `cells` (in column order, each below
-  // `width`) have text: the others cost nothing.
-  void add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width);
+  // `width`) have text: the others cost nothing. Of the cells whose text the
+  // file wrote with Excel's escapes, `as_written` holds that text (in column
+  // order), beside the decoded one they read.
+  void add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width,
+               std::span<const PlacedCell> as_written = {});
   // The text of a cell written since the last row was added, not yet in a row.
   std::u16string_view written_text(CellSpan cell) const;
   // A text that the cells of any row may share, held with the table (and with
   // any other that shares it); shared_span gives the span of a piece of it.
   void share_text(std::shared_ptr<const TableText> text);
   CellSpan shared_span(CellSpan piece) const;
+
+  // Whether a cell of the row was written with escapes.
+  bool has_escapes(std::size_t index) const;
+  // The row with those cells as the file wrote them; its spans are kept in
+  // `room`, which must outlive it.
+  struct Room {
+    std::vector<CellSpan> spans;
+    std::vector<std::uint8_t> columns;
+  };
+  TableRow as_written(std::size_t index, Room& room) const;
 
   // Gives back the memory of every block whose rows all come before `index`;
   // those rows must not be read again.
@@ -168,6 +181,8 @@ class TableRows {
     // as the cells up to the last sparse row, and empty while there is none.
     std::vector<std::uint8_t> columns;
     TableText text;
+    // The cells written with escapes, as written, by their row in the block.
+    std::vector<std::pair<std::uint32_t, PlacedCell>> as_written;
   };
   Block& open_block();
 

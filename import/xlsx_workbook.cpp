@@ -8,21 +8,22 @@
 
 #include "core/messages.h"
 #include "import/statement_text.h"
+#include "import/xlsx_escapes.h"
 #include "import/xlsx_package.h"
-#include "platform/xml_reader.h"
+#include "import/xml_reader.h"
 #include "translation/translation.h"
 
 namespace soleprop {
 namespace {
 
-using Node = platform::XmlReader::Node;
+using Node = XmlReader::Node;
 
 [[noreturn]] void damaged_xml() { throw std::runtime_error(translate("XML в книге Excel повреждён.")); }
 
 // Feeds every element start, element end and text of one part to the handler.
 // The parser reports a self-closing element as a start followed by an end.
 template <typename Handler>
-void read_nodes(platform::XmlReader& reader, Handler&& handler) {
+void read_nodes(XmlReader& reader, Handler&& handler) {
   for (;;) {
     const Node node = reader.next();
     if (node == Node::end) return;
@@ -35,7 +36,7 @@ void read_nodes(platform::XmlReader& reader, Handler&& handler) {
 // could fail to be set up: every refusal comes while reading.
 template <typename Handler>
 void read_xml_part(std::string_view part, Handler&& handler) {
-  platform::XmlReader reader(part);
+  XmlReader reader(part);
   read_nodes(reader, handler);
 }
 
@@ -45,7 +46,7 @@ void read_xml_part(std::string_view part, Handler&& handler) {
 template <typename Handler>
 void read_xml_part(ZipEntryPieces& part, Handler&& handler) {
   try {
-    platform::XmlReader reader([&part](char* out, std::size_t room) { return part.next(out, room); });
+    XmlReader reader([&part](char* out, std::size_t room) { return part.next(out, room); });
     read_nodes(reader, handler);
   } catch (...) {
     part.check_rest();
@@ -123,7 +124,7 @@ unsigned column_of(std::u16string_view reference, std::size_t cells) {
 template <typename Sheet>
 bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
   bool date1904 = false;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+  read_xml_part(part, [&](Node node, const XmlReader& reader) {
     if (node != Node::element_start) return;
     const auto name = reader.local_name();
     if (name == u"workbookPr") {
@@ -136,7 +137,7 @@ bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
   return date1904;
 }
 
-void read_relationship_element(const platform::XmlReader& reader, RelationshipMap& map) {
+void read_relationship_element(const XmlReader& reader, RelationshipMap& map) {
   if (reader.local_name() != u"Relationship") return;
   if (!reader.attribute_value(u"Type").ends_with(u"/worksheet")) return;
   if (reader.attribute_value(u"TargetMode") == u"External") return;
@@ -158,6 +159,42 @@ constexpr std::size_t cell_text_limit = 32767;
   throw std::runtime_error(translate("Ячейка книги Excel длиннее 32 767 знаков, чего в Excel не бывает. Выгрузите выписку заново."));
 }
 
+// The longest a cell's text can be written with escapes: seven units for each.
+constexpr std::size_t escaped_text_limit = 7 * cell_text_limit;
+
+// Decodes Excel's escapes in the texts written into `text` from `from` on,
+// each of which begins at one of `runs` (Excel decodes each <t> or <v> on its
+// own). `keep_written`: the decoded texts go after them, which stay as they
+// were written; else they take their place. Returns where the decoded texts
+// begin, or npos (and nothing changes) when they hold no escape.
+std::size_t decode_escapes(std::u16string& text, std::size_t from, const std::vector<std::size_t>& runs,
+                           bool keep_written, std::u16string& scratch) {
+  const std::u16string_view written = std::u16string_view(text).substr(from);
+  // The texts' places in `written`.
+  const auto each_text = [&](auto&& visit) {
+    std::size_t begin = 0;
+    for (const std::size_t run : runs) {
+      if (run <= from + begin) continue;
+      visit(written.substr(begin, run - from - begin));
+      begin = run - from;
+    }
+    visit(written.substr(begin));
+  };
+  bool escaped = false;
+  each_text([&](std::u16string_view one) { escaped = escaped || holds_excel_escape(one); });
+  if (!escaped) return std::u16string::npos;
+  scratch.clear();
+  each_text([&](std::u16string_view one) { decode_excel_escapes(one, scratch); });
+  if (keep_written) {
+    const std::size_t at = text.size();
+    text += scratch;
+    return at;
+  }
+  text.resize(from);
+  text += scratch;
+  return from;
+}
+
 // The cell that names shared string `index` points into the shared text. A few
 // bytes of a sheet can name a string of megabytes again and again: every
 // cell's text counts against what the workbook's rows may still copy of them.
@@ -168,7 +205,43 @@ CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
   if (item.length > cell_text_limit) too_long_cell();
   if (item.length > state.shared_text_left) too_large();
   state.shared_text_left -= item.length;
+  // An item written with escapes: its row is also read as written, which copies that text too.
+  const auto& written = strings.as_written;
+  if (!written.empty()) {
+    const auto found = std::lower_bound(written.begin(), written.end(), index,
+                                        [](const auto& item, std::uint64_t wanted) { return item.first < wanted; });
+    if (found != written.end() && found->first == index) {
+      if (found->second.length > state.shared_text_left) too_large();
+      state.shared_text_left -= found->second.length;
+      state.has_written = true;
+      state.cell_written = state.table.rows.shared_span(found->second);
+    }
+  }
   return state.table.rows.shared_span(item);
+}
+
+// The text of a value or inline-string cell, written into the block's text
+// from text_start on, with its escapes decoded; what was written is kept
+// beside it while the workbook's room for that lasts.
+CellSpan written_cell(SheetReadState& state) {
+  TableRows& rows = state.table.rows;
+  if (state.underscore) {
+    TableText& text = rows.text();
+    const std::size_t length = text.size() - state.text_start;
+    const bool keep = length <= state.as_written_left;
+    const std::size_t decoded = decode_escapes(text, state.text_start, state.runs, keep, state.scratch);
+    if (decoded != std::u16string::npos) {
+      if (text.size() - decoded > cell_text_limit) too_long_cell();
+      if (decoded != state.text_start) {
+        state.as_written_left -= length;
+        state.has_written = true;
+        state.cell_written = {static_cast<std::uint32_t>(state.text_start), static_cast<std::uint32_t>(length)};
+      }
+      return rows.cell_from(decoded);
+    }
+  }
+  if (state.cell_length > cell_text_limit) too_long_cell();
+  return rows.cell_from(state.text_start);
 }
 
 // A sheet beyond Excel's rows comes from a file made to be read slowly; it is
@@ -181,10 +254,9 @@ CellSpan shared_string_cell(SheetReadState& state, std::uint64_t index) {
 // The text of the cell that ends, from what it held.
 CellSpan cell_text(SheetReadState& state) {
   using CellType = SheetReadState::CellType;
-  TableRows& rows = state.table.rows;
-  if (state.cell_type == CellType::inline_string) return rows.cell_from(state.text_start);
+  if (state.cell_type == CellType::inline_string) return written_cell(state);
   if (state.has_value) {
-    if (state.cell_type == CellType::value) return rows.cell_from(state.text_start);
+    if (state.cell_type == CellType::value) return written_cell(state);
     using IndexState = SheetReadState::IndexState;
     if (state.index_state == IndexState::blanks || state.index_state == IndexState::bad) damaged_xml();
     return shared_string_cell(state, state.index);
@@ -205,39 +277,56 @@ void finish_cell(SheetReadState& state) {
   state.width = std::max<std::size_t>(state.width, state.column + 1);
   std::uint64_t& bits = state.filled[state.column / 64];
   const std::uint64_t bit = std::uint64_t{1} << (state.column % 64);
+  std::uint64_t& escaped = state.escaped[state.column / 64];
   if (cell.length == 0) {
     bits &= ~bit;
+    escaped &= ~bit;
   } else {
     bits |= bit;
     state.cells[state.column] = cell;
+    if (state.has_written) {
+      escaped |= bit;
+      state.written[state.column] = state.cell_written;
+    } else {
+      escaped &= ~bit;
+    }
+  }
+}
+
+// The cells of `bits`, in column order, from `spans`.
+void placed_cells(const std::array<std::uint64_t, column_limit / 64>& bits,
+                  const std::array<CellSpan, column_limit>& spans, std::vector<PlacedCell>& placed) {
+  placed.clear();
+  for (std::size_t word = 0; word < bits.size(); ++word) {
+    for (std::uint64_t left = bits[word]; left != 0; left &= left - 1) {
+      const auto column = static_cast<std::uint32_t>(word * 64 + static_cast<unsigned>(std::countr_zero(left)));
+      placed.push_back({column, spans[column]});
+    }
   }
 }
 
 // The row's cells with text, in column order, into the table.
 void add_row(SheetReadState& state) {
-  state.row_cells.clear();
-  for (std::size_t word = 0; word < state.filled.size(); ++word) {
-    for (std::uint64_t bits = state.filled[word]; bits != 0; bits &= bits - 1) {
-      const auto column = static_cast<std::uint32_t>(word * 64 + static_cast<unsigned>(std::countr_zero(bits)));
-      state.row_cells.push_back({column, state.cells[column]});
-    }
-  }
-  state.table.rows.add_row(state.row, state.row_cells, state.width);
+  placed_cells(state.filled, state.cells, state.row_cells);
+  placed_cells(state.escaped, state.written, state.written_cells);
+  state.table.rows.add_row(state.row, state.row_cells, state.width, state.written_cells);
 }
 
 void start_row(SheetReadState& state) {
   state.filled.fill(0);
+  state.escaped.fill(0);
   state.width = 0;
 }
 
 // A piece of the text of a value or inline-string cell, into the table.
 void append_cell_text(SheetReadState& state, std::u16string_view piece) {
   state.cell_length += piece.size();
-  if (state.cell_length > cell_text_limit) too_long_cell();
+  state.underscore = state.underscore || piece.find(u'_') != std::u16string_view::npos;
+  if (state.cell_length > (state.underscore ? escaped_text_limit : cell_text_limit)) too_long_cell();
   state.table.rows.text().append(piece);
 }
 
-void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
+void read_sheet_text(const XmlReader& reader, SheetReadState& state) {
   if (!state.in_cell || state.column >= column_limit) return;
   const std::u16string_view piece = reader.node_value();
   using CellType = SheetReadState::CellType;
@@ -252,7 +341,7 @@ void read_sheet_text(const platform::XmlReader& reader, SheetReadState& state) {
   if (state.in_text && state.cell_type == CellType::inline_string) append_cell_text(state, piece);
 }
 
-void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
+void start_cell(const XmlReader& reader, SheetReadState& state) {
   using CellType = SheetReadState::CellType;
   state.column = column_of(reader.attribute_value(u"r"), state.width);
   const std::u16string_view type = reader.attribute_value(u"t");
@@ -265,11 +354,14 @@ void start_cell(const platform::XmlReader& reader, SheetReadState& state) {
   state.has_value = false;
   state.index_state = SheetReadState::IndexState::blanks;
   state.index = 0;
+  state.runs.clear();
+  state.underscore = false;
+  state.has_written = false;
   state.formula = state.in_value = state.in_text = false;
   state.in_cell = true;
 }
 
-void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadState& state) {
+void read_sheet_node(Node node, const XmlReader& reader, SheetReadState& state) {
   if (node == Node::text) {
     read_sheet_text(reader, state);
     return;
@@ -284,9 +376,12 @@ void read_sheet_node(Node node, const platform::XmlReader& reader, SheetReadStat
     } else if (name == u"c") {
       if (state.in_row) start_cell(reader, state);
     } else if (state.in_cell) {
-      if (name == u"v") state.in_value = true;
-      else if (name == u"t") state.in_text = true;
-      else if (name == u"f") state.formula = true;
+      if (name == u"v" || name == u"t") {
+        (name == u"v" ? state.in_value : state.in_text) = true;
+        state.runs.push_back(state.table.rows.text().size());
+      } else if (name == u"f") {
+        state.formula = true;
+      }
     }
     return;
   }
@@ -317,7 +412,7 @@ Workbook read_workbook_xml(std::string_view part) {
 
 RelationshipMap read_relationships_xml(std::string_view part) {
   RelationshipMap map;
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) {
+  read_xml_part(part, [&](Node node, const XmlReader& reader) {
     if (node == Node::element_start) read_relationship_element(reader, map);
   });
   return map;
@@ -328,32 +423,38 @@ namespace {
 // The shared strings of a part of `size` bytes, from its nodes.
 class SharedStringsReader {
  public:
-  explicit SharedStringsReader(std::size_t size) {
+  SharedStringsReader(std::size_t size, std::uint64_t& as_written_left) : as_written_left_(as_written_left) {
     // The texts take no more units than the part has bytes: room for them at
-    // once (only what is written is ever touched), instead of copies as they grow.
+    // once (only what is written is ever touched), instead of copies as they
+    // grow. Only texts kept as written beside their decoded ones, a few
+    // megabytes at most, may take more.
     text_.reserve(size + SharedStrings::no_result_text.size());
   }
-  void operator()(Node node, const platform::XmlReader& reader) {
+  void operator()(Node node, const XmlReader& reader) {
     std::u16string& text = text_;
     if (node == Node::text) {
-      if (in_item_ && in_text_) text += reader.node_value();
+      if (in_item_ && in_text_) {
+        const std::u16string_view piece = reader.node_value();
+        underscore_ = underscore_ || piece.find(u'_') != std::u16string_view::npos;
+        text += piece;
+      }
       return;
     }
     const auto name = reader.local_name();
     if (node == Node::element_start) {
       if (name == u"si") {
         text.resize(start_);
+        runs_.clear();
+        underscore_ = false;
         in_item_ = true;
       } else if (name == u"t" && in_item_) {
         in_text_ = true;
+        runs_.push_back(text.size());
       }
     } else if (name == u"t") {
       in_text_ = false;
     } else if (name == u"si") {
-      strings_.items.push_back(
-          {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(text.size() - start_)});
-      start_ = text.size();
-      in_item_ = false;
+      end_item();
     }
   }
   SharedStrings take() {
@@ -364,33 +465,57 @@ class SharedStringsReader {
   }
 
  private:
+  // The item's text, with its escapes decoded; as written too while the workbook keeps such texts.
+  void end_item() {
+    std::size_t from = start_;
+    if (underscore_) {
+      const std::size_t length = text_.size() - start_;
+      const bool keep = length <= as_written_left_;
+      const std::size_t decoded = decode_escapes(text_, start_, runs_, keep, scratch_);
+      if (decoded != std::u16string::npos && decoded != start_) {
+        as_written_left_ -= length;
+        strings_.as_written.push_back({static_cast<std::uint32_t>(strings_.items.size()),
+                                       {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(length)}});
+      }
+      if (decoded != std::u16string::npos) from = decoded;
+    }
+    strings_.items.push_back({static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(text_.size() - from)});
+    start_ = text_.size();
+    in_item_ = false;
+  }
+
   SharedStrings strings_;
   std::u16string text_;
   std::size_t start_ = 0;
   bool in_item_ = false;
   bool in_text_ = false;
+  std::vector<std::size_t> runs_;  // where each of the item's texts began
+  bool underscore_ = false;        // one of them held "_"
+  std::u16string scratch_;
+  std::uint64_t& as_written_left_;
 };
 
 }  // namespace
 
 SharedStrings read_shared_strings_xml(std::string_view part) {
-  SharedStringsReader reader(part.size());
+  std::uint64_t as_written_left = as_written_limit;
+  SharedStringsReader reader(part.size(), as_written_left);
   read_xml_part(part, reader);
   return reader.take();
 }
 
-SharedStrings read_shared_strings_xml(ZipEntryPieces& part) {
-  SharedStringsReader reader(part.size());
+SharedStrings read_shared_strings_xml(ZipEntryPieces& part, std::uint64_t& as_written_left) {
+  SharedStringsReader reader(part.size(), as_written_left);
   read_xml_part(part, reader);
   return reader.take();
 }
 
 void read_sheet_xml(std::string_view part, SheetReadState& state) {
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
+  read_xml_part(part, [&](Node node, const XmlReader& reader) { read_sheet_node(node, reader, state); });
 }
 
 void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state) {
-  read_xml_part(part, [&](Node node, const platform::XmlReader& reader) { read_sheet_node(node, reader, state); });
+  read_xml_part(part, [&](Node node, const XmlReader& reader) { read_sheet_node(node, reader, state); });
 }
 
 std::string resolve_part_path(std::u16string_view target) {
@@ -475,11 +600,12 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   // that ceiling still reads, and a few bytes that name a long string again and
   // again are refused.
   std::uint64_t shared_text_left = zip_unpacked_limit;
+  std::uint64_t as_written_left = as_written_limit;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   const SharedStrings shared_strings = [&] {
     if (!directory.entries.contains(shared_part)) return SharedStrings{};
     ZipEntryPieces part(directory, shared_part);
-    return read_shared_strings_xml(part);
+    return read_shared_strings_xml(part, as_written_left);
   }();
   std::vector<StatementTable> tables;
   for (NamedSheet& sheet : named.sheets) {
@@ -487,7 +613,7 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
     table.name = sheet.name.empty() ? u"Excel" : std::move(sheet.name);
     table.date1904 = named.date1904;
     table.sheet_entries = sheet.entries;
-    SheetReadState state(shared_strings, table, shared_text_left);
+    SheetReadState state(shared_strings, table, shared_text_left, as_written_left);
     ZipEntryPieces part(directory, sheet.part);
     read_sheet_xml(part, state);
   }

@@ -38,8 +38,10 @@ using RelationshipMap = std::map<std::u16string, std::string, std::less<>>;
 struct SharedStrings {
   static constexpr std::u16string_view no_result_text = u"#НЕТ_РЕЗУЛЬТАТА_ФОРМУЛЫ";
   std::shared_ptr<const std::u16string> text = std::make_shared<const std::u16string>(no_result_text);
-  std::vector<CellSpan> items;  // spans of the text, in the part's order
+  std::vector<CellSpan> items;  // spans of the text, in the part's order, with Excel's escapes decoded
   CellSpan no_result{0, static_cast<std::uint32_t>(no_result_text.size())};
+  // Of the items that held escapes, the text as the part wrote it, by item.
+  std::vector<std::pair<std::uint32_t, CellSpan>> as_written;
 
   std::size_t size() const { return items.size(); }
   std::u16string_view operator[](std::size_t index) const {
@@ -47,13 +49,23 @@ struct SharedStrings {
   }
 };
 
+// UTF-16 units of the texts that a workbook's cells held with Excel's escapes
+// kept as written beside their decoded texts, over the whole workbook: rows that
+// older versions read before escapes were decoded are still known by them, and
+// each such row is read twice. Room for some 80,000 descriptions of a hundred
+// letters; beyond that a text is only decoded, so that a file of escapes in
+// every cell costs little more than one without.
+inline constexpr std::uint64_t as_written_limit = std::uint64_t{8} << 20;
+
 // Excel's sheets have at most this many rows.
 inline constexpr std::size_t sheet_row_limit = 1'048'576;
 
 // What one worksheet's reading goes through.
 struct SheetReadState {
-  SheetReadState(const SharedStrings& shared_strings, StatementTable& table, std::uint64_t& shared_text_left)
-      : shared_strings(shared_strings), table(table), shared_text_left(shared_text_left) {
+  SheetReadState(const SharedStrings& shared_strings, StatementTable& table, std::uint64_t& shared_text_left,
+                 std::uint64_t& as_written_left)
+      : shared_strings(shared_strings), table(table), shared_text_left(shared_text_left),
+        as_written_left(as_written_left) {
     table.rows.share_text(shared_strings.text);
   }
   // How a cell's text comes from what it holds (its "t" attribute).
@@ -66,6 +78,8 @@ struct SheetReadState {
   // sheet of the workbook: the cells point into the shared text and cost
   // nothing for it, but every row made of them copies their texts again.
   std::uint64_t& shared_text_left;
+  // Of as_written_limit, over every part of the workbook.
+  std::uint64_t& as_written_left;
 
   std::uint64_t row = 0;
   bool in_row = false;
@@ -76,6 +90,10 @@ struct SheetReadState {
   std::array<std::uint64_t, column_limit / 64> filled{};
   std::size_t width = 0;
   std::vector<PlacedCell> row_cells;  // the row as it is added
+  // The row's cells whose text held escapes, as written (the bits of `escaped` tell which).
+  std::array<CellSpan, column_limit> written;
+  std::array<std::uint64_t, column_limit / 64> escaped{};
+  std::vector<PlacedCell> written_cells;
 
   bool in_cell = false;
   unsigned column = 0;
@@ -86,6 +104,14 @@ struct SheetReadState {
   std::size_t text_start = 0;
   std::size_t cell_rows = 0;
   std::size_t cell_length = 0;  // UTF-16 units the cell's text has had so far
+  // Where each of its texts (a <v> or a <t>) began, and whether any held "_",
+  // for the escapes, which Excel decodes in each text on its own.
+  std::vector<std::size_t> runs;
+  bool underscore = false;
+  // The cell's text as written, when it held escapes and is kept.
+  bool has_written = false;
+  CellSpan cell_written;
+  std::u16string scratch;  // for decoding
   bool has_value = false;  // the cell's value text is not empty
   // A shared-string cell's value, read as it comes: its leading decimal number.
   enum class IndexState { blanks, digits, after, bad } index_state = IndexState::blanks;
@@ -105,8 +131,9 @@ RelationshipMap read_relationships_xml(std::string_view part);
 SharedStrings read_shared_strings_xml(std::string_view part);
 // Appends the sheet's rows to state.table.
 void read_sheet_xml(std::string_view part, SheetReadState& state);
-// The same over parts unpacked a piece at a time.
-SharedStrings read_shared_strings_xml(ZipEntryPieces& part);
+// The same over parts unpacked a piece at a time; `as_written_left` is what
+// the workbook's texts may still keep of as_written_limit.
+SharedStrings read_shared_strings_xml(ZipEntryPieces& part, std::uint64_t& as_written_left);
 void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state);
 // The package part a relationship Target names, relative to "xl/" unless it
 // starts with "/"; empty when it leaves the package.

@@ -49,6 +49,7 @@ struct RowFields {
   const std::string* location = nullptr;  // only when the row has a text "location"
   std::int64_t amount = 0;
   std::int64_t line = 0;
+  const json* as_written = nullptr;  // the members the row has otherwise as the file wrote it
 };
 
 std::int64_t integer_value(const json& value) {
@@ -76,6 +77,8 @@ RowFields read_fields(const json& row) {
       fields.amount = integer_value(value);
     } else if (name == "line") {
       fields.line = integer_value(value);
+    } else if (name == "as_written") {
+      if (value.is_object()) fields.as_written = &value;
     } else if (value.is_string()) {
       for (const auto& [text_name, place] : texts) {
         if (name == text_name) {
@@ -88,26 +91,43 @@ RowFields read_fields(const json& row) {
   return fields;
 }
 
+// The fields of a row as the file wrote it, before Excel's escapes were
+// decoded: its members as written in place of its own.
+RowFields written_fields(RowFields fields) {
+  const json& written = *fields.as_written;
+  const std::pair<const char*, const std::string**> texts[] = {
+      {"external_id", &fields.external_id}, {"date", &fields.date},           {"kind", &fields.kind},
+      {"point", &fields.point},             {"description", &fields.description}, {"timestamp", &fields.timestamp},
+      {"channel", &fields.channel}};
+  for (auto member = written.begin(); member != written.end(); ++member) {
+    if (member.key() == "amount") {
+      fields.amount = integer_value(member.value());
+      continue;
+    }
+    if (!member.value().is_string()) continue;
+    for (const auto& [text_name, place] : texts) {
+      if (member.key() == text_name) *place = &member.value().get_ref<const std::string&>();
+    }
+  }
+  fields.as_written = nullptr;
+  return fields;
+}
+
 std::string place_of(const RowFields& fields) {
   return fields.location != nullptr ? *fields.location : std::to_string(fields.line);
 }
 
-json fingerprint(const json& row, std::string_view source) {
-  const std::string external_id = text_of(row, "external_id");
-  const std::int64_t amount = json_integer(row, "amount", 0);
-  if (!external_id.empty()) {
-    return json::array({std::string(source), text_of(row, "account"), external_id, text_of(row, "date"),
-                        text_of(row, "kind"), amount, text_of(row, "point")});
+json fingerprint(const RowFields& fields, std::string_view source) {
+  if (!fields.external_id->empty()) {
+    return json::array({std::string(source), *fields.account, *fields.external_id, *fields.date, *fields.kind,
+                        fields.amount, *fields.point});
   }
-  return json::array({std::string(source), text_of(row, "account"),
-                      first_non_empty(text_of(row, "timestamp"), text_of(row, "date")), amount,
-                      normalize_description(text_of(row, "description")), text_of(row, "point"),
-                      text_of(row, "channel")});
+  return json::array({std::string(source), *fields.account, first_non_empty(*fields.timestamp, *fields.date),
+                      fields.amount, normalize_description(*fields.description), *fields.point, *fields.channel});
 }
 
-json bank_combination(const json& row) {
-  return json::array(
-      {text_of(row, "account"), text_of(row, "external_id"), text_of(row, "date"), json_integer(row, "amount", 0)});
+json bank_combination(const RowFields& fields) {
+  return json::array({*fields.account, *fields.external_id, *fields.date, fields.amount});
 }
 
 // The compact JSON text of an array of texts and integers, written straight
@@ -171,7 +191,7 @@ class PlainArrayText {
 
 // The JSON text of the row's fingerprint, byte for byte what the JSON library
 // writes for `fingerprint`, without building the array for ordinary rows.
-std::string fingerprint_text(const json& row, const RowFields& fields, std::string_view source) {
+std::string fingerprint_text(const RowFields& fields, std::string_view source) {
   PlainArrayText text;
   if (!fields.external_id->empty()) {
     text.add(source)
@@ -191,13 +211,13 @@ std::string fingerprint_text(const json& row, const RowFields& fields, std::stri
         .add(*fields.point)
         .add(*fields.channel);
   }
-  return text.plain() ? text.take() : fingerprint(row, source).dump();
+  return text.plain() ? text.take() : fingerprint(fields, source).dump();
 }
 
-std::string bank_combination_text(const json& row, const RowFields& fields) {
+std::string bank_combination_text(const RowFields& fields) {
   PlainArrayText text;
   text.add(*fields.account).add(*fields.external_id).add(*fields.date).add(fields.amount);
-  return text.plain() ? text.take() : bank_combination(row).dump();
+  return text.plain() ? text.take() : bank_combination(fields).dump();
 }
 
 // The hash of the JSON text of [value, occurrence], from the value's own text:
@@ -277,6 +297,35 @@ void prefetch_ahead(const std::vector<RowKey>& keys, const std::vector<std::size
   }
 }
 
+// The keys older versions made of the rows whose texts held Excel's escapes,
+// from every row as they read it, each text counted among those.
+void add_written_keys(const std::vector<const json*>& rows, std::string_view source, std::vector<RowKey>& keys) {
+  std::vector<RowFields> written;
+  std::vector<bool> escaped;
+  written.reserve(rows.size());
+  escaped.reserve(rows.size());
+  for (const json* row : rows) {
+    const RowFields fields = read_fields(*row);
+    escaped.push_back(fields.as_written != nullptr);
+    written.push_back(fields.as_written ? written_fields(fields) : fields);
+  }
+  std::unordered_map<std::string, int> prints;
+  std::unordered_map<std::string, int> combinations;
+  std::string pair;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RowFields& fields = written[i];
+    const std::string print = fingerprint_text(fields, source);
+    const int occurrence = ++prints[print];
+    const bool bank = source == "bank" && !fields.external_id->empty();
+    const std::string combination = bank ? bank_combination_text(fields) : std::string();
+    const int bank_occurrence = bank ? ++combinations[combination] : 0;
+    if (!escaped[i]) continue;
+    RowKey& key = keys[i];
+    key.as_written = occurrence_hash(print, occurrence, pair);
+    if (bank) key.as_written += occurrence_hash(combination, bank_occurrence, pair);
+  }
+}
+
 }  // namespace
 
 std::string sha256_hex(std::string_view bytes) {
@@ -327,16 +376,18 @@ std::vector<RowKey> row_keys(const json& statement, std::string_view source) {
   std::vector<std::size_t> bank_rows;
   const std::hash<std::string> hash;
   std::string pair;
+  bool written = false;  // some row holds texts as the file wrote them
   for (std::size_t i = 0; i < row_list.size(); ++i) {
     const json& row = *row_list[i];
     const RowFields fields = read_fields(row);
+    written = written || fields.as_written != nullptr;
     RowKey& key = keys[i];
-    const std::string print = fingerprint_text(row, fields, source);
+    const std::string print = fingerprint_text(fields, source);
     print_hashes[i] = hash(print);
     key.signature = occurrence_hash(print, 1, pair);
     key.original = prefix + place_of(fields);
     if (bank && !fields.external_id->empty()) {
-      const std::string combination = bank_combination_text(row, fields);
+      const std::string combination = bank_combination_text(fields);
       combination_hashes.push_back(hash(combination));
       bank_rows.push_back(i);
       key.bank_occurrence = 1;
@@ -346,20 +397,20 @@ std::vector<RowKey> row_keys(const json& statement, std::string_view source) {
 
   // Then the rows whose text occurred before are keyed again with their count.
   repeat_occurrences(print_hashes,
-                     [&](std::size_t i) { return fingerprint_text(*row_list[i], read_fields(*row_list[i]), source); },
+                     [&](std::size_t i) { return fingerprint_text(read_fields(*row_list[i]), source); },
                      [&](std::size_t i, const std::string& print, int occurrence) {
                        keys[i].signature = occurrence_hash(print, occurrence, pair);
                      });
   repeat_occurrences(combination_hashes,
                      [&](std::size_t j) {
-                       const json& row = *row_list[bank_rows[j]];
-                       return bank_combination_text(row, read_fields(row));
+                       return bank_combination_text(read_fields(*row_list[bank_rows[j]]));
                      },
                      [&](std::size_t j, const std::string& combination, int occurrence) {
                        RowKey& key = keys[bank_rows[j]];
                        key.bank_occurrence = occurrence;
                        key.bank_key = occurrence_hash(combination, occurrence, pair);
                      });
+  if (written) add_written_keys(row_list, source, keys);
   return keys;
 }
 
@@ -402,6 +453,13 @@ std::vector<bool> known_row_flags(sqlite3* connection, const json& statement, st
     find.reset();
     find.bind_text(1, key.signature).bind_text(2, key.original).bind_text(3, key.bank_key);
     bool found = find.step();
+    if (!found && !key.as_written.empty()) {
+      // A row older versions stored as the file wrote it.
+      const std::string_view written(key.as_written);
+      find.reset();
+      find.bind_text(1, written.substr(0, 64)).bind_text(2, key.original).bind_text(3, written.substr(64));
+      found = find.step();
+    }
     if (!found && !key.bank_key.empty() && !unmapped.empty()) {
       const json& row = rows.at(i);
       for (const char* kind : legacy_kinds) {

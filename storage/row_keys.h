@@ -19,6 +19,11 @@ struct RowKey {
   std::string original;      // file SHA-256, ":" and the row's location or line
   std::string bank_key;      // 64 lower-case hex digits, or empty
   int bank_occurrence = 0;   // 1-based occurrence of the bank combination, 0 without a bank key
+  // Of a row whose texts the file wrote with Excel's escapes, which older
+  // versions kept undecoded: the signature they made of it and its bank key
+  // (64 hexadecimal digits each, the second only for a bank key), one after
+  // the other; empty for every other row. One text keeps a key small.
+  std::string as_written;
 };
 
 // One key per element of the statement's "rows", in order.

@@ -56,8 +56,10 @@ TEST(KeywordSearch, AgreesWithSearchingEachKeyword) {
   EXPECT_TRUE(contains_any(u"", with_empty));
 }
 
-// A description of tens of thousands of units is read in one pass, and its kind
-// is the one its keyword gives wherever the keyword stands.
+// A description's kind, channel and direction are those its keyword gives
+// wherever the keyword stands, at the start or past tens of thousands of other
+// letters. What the one pass over such a text saves is a matter of time, which
+// bench_keyword_search shows beside searching each keyword on its own.
 TEST(KeywordSearch, LongDescriptionsKeepTheirKind) {
   const std::u16string filler(32000, u'ж');
   const struct {

@@ -239,6 +239,12 @@ TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
   std::string text;
   for (int i = 0; i < 32767; ++i) text += "ж";
   EXPECT_EQ(described["rows"][129]["description"], text);
+  const json escaped = read_statement(testing::hostile_workbook(Hostile::escaped_descriptions, 256 << 10), "e.xlsx",
+                                      "bank", nullptr);
+  ASSERT_GT(escaped["rows"].size(), 1000u);
+  EXPECT_EQ(escaped["rows"][0]["description"], "Оплата по счёту 1\r\nот 15.01.2025");
+  EXPECT_EQ(escaped["rows"][0]["as_written"]["description"], "Оплата по счёту 1_x000D_\nот 15.01.2025");
+  EXPECT_EQ(read_error(testing::hostile_workbook(Hostile::escaped_shared_strings, 256 << 10)), "<no exception>");
 }
 
 // Hostile text files cost memory in proportion to what they hold, not to their

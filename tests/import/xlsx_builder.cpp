@@ -443,6 +443,8 @@ std::string hostile_name(Hostile kind) {
     case Hostile::row_namespaces: return "row-namespaces";
     case Hostile::row_prefixed_attributes: return "row-prefixed-attributes";
     case Hostile::shared_descriptions: return "shared-descriptions";
+    case Hostile::escaped_shared_strings: return "escaped-shared-strings";
+    case Hostile::escaped_descriptions: return "escaped-descriptions";
   }
   return "unknown";
 }
@@ -544,6 +546,18 @@ std::string hostile_workbook(Hostile kind, std::size_t size) {
       for (std::size_t i = 0; i < rows; ++i) sheet += "<row><c><v>45658</v></c><c><v>-100</v></c><c t=\"s\"><v>0</v></c></row>";
       return one_sheet_workbook(sheet, {text});
     }
+    case Hostile::escaped_shared_strings: {
+      std::vector<ZipMember> parts = one_sheet_parts(worksheet_xml(statement_rows(0)));
+      parts.emplace_back("xl/sharedStrings.xml",
+                         "<sst>" + repeated("<si><t>_x000D_" + std::string(60, 'a') + "</t></si>", size) + "</sst>");
+      return make_zip(parts);
+    }
+    case Hostile::escaped_descriptions:
+      return one_sheet_workbook(
+          statement_rows(0) +
+          repeated("<row><c><v>45658</v></c><c><v>-100</v></c><c t=\"inlineStr\"><is><t>Оплата по счёту #_x000D_\n"
+                   "от 15.01.2025</t></is></c></row>",
+                   size));
   }
   return {};
 }

@@ -152,6 +152,8 @@ enum class Hostile {
   row_namespaces,        // every row element declares 1,020 namespace prefixes
   row_prefixed_attributes,  // every row element carries 1,000 prefixed attributes
   shared_descriptions,   // statement rows whose description names one shared string of 32,767 letters "ж"
+  escaped_shared_strings,  // a shared-strings part of items that each hold one of Excel's escapes, named by no cell
+  escaped_descriptions,  // statement rows whose descriptions each hold one of Excel's escapes
 };
 inline constexpr Hostile hostile_kinds[] = {
     Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
@@ -163,7 +165,7 @@ inline constexpr Hostile hostile_kinds[] = {
     Hostile::windows_1251_part,    Hostile::latin1_part,       Hostile::utf16_part,
     Hostile::long_attributes,      Hostile::workbook_long_attributes, Hostile::shared_string_copies,
     Hostile::shared_strings_beside_inline, Hostile::row_namespaces, Hostile::row_prefixed_attributes,
-    Hostile::shared_descriptions};
+    Hostile::shared_descriptions,  Hostile::escaped_shared_strings, Hostile::escaped_descriptions};
 // A short name for files and figures ("sheet-named-again").
 std::string hostile_name(Hostile kind);
 // A workbook of that kind whose repeating part unpacks to about `size` bytes:

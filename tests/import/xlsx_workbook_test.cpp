@@ -11,7 +11,7 @@
 #include "import/statement_fixtures.h"
 #include "import/xlsx_builder.h"
 #include "import/xlsx_package.h"
-#include "platform/qt_xml_reference.h"
+#include "import/qt_xml_reference.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -506,7 +506,7 @@ TEST(Xlsx, PartsReadAsWithQtsReader) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;
       const std::string part(read_zip_entry(directory, name).view());
       const auto names = attribute_names_in(part);
-      const auto nodes = testing::reader_nodes<platform::XmlReader>(part, names);
+      const auto nodes = testing::reader_nodes<XmlReader>(part, names);
       EXPECT_EQ(nodes.back(), "end") << name;
       EXPECT_EQ(nodes, testing::reader_nodes<testing::QtXmlReference>(part, names)) << name;
       ++parts;

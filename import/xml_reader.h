@@ -19,12 +19,14 @@
 // Names are local names: the namespace prefix is dropped. A text longer than
 // text_piece bytes comes as several text nodes, one after another, each cut
 // where no character, reference or line end is cut in two.
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace soleprop::platform {
+#include "import/xml_source.h"
+
+namespace soleprop {
 
 class XmlReader {
  public:
@@ -49,7 +51,7 @@ class XmlReader {
   // reader keeps little more than what it has not read yet. `more(out, room)`
   // writes the next piece (at most `room` bytes) to `out` and tells its length,
   // 0 at the end.
-  using Source = std::function<std::size_t(char* out, std::size_t room)>;
+  using Source = xml::Source;
   explicit XmlReader(Source more);
   ~XmlReader();
   XmlReader(const XmlReader&) = delete;
@@ -70,10 +72,14 @@ class XmlReader {
   std::u16string_view attribute_value(std::u16string_view name) const;
   // The parser's own description of the error, for diagnostics only.
   std::string error_text() const;
+  // How much the reading has done so far: the bytes it looked through, moved
+  // and converted, and the names it compared and looked up. In proportion to
+  // the document's bytes whatever they hold, so that a test can bound it.
+  std::uint64_t steps() const;
 
  private:
   struct State;
   std::unique_ptr<State> state_;
 };
 
-}  // namespace soleprop::platform
+}  // namespace soleprop

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "platform/utf.h"
-#include "platform/xml_reader.h"
+#include "import/xml_reader.h"
 
 namespace soleprop::testing {
 
 class QtXmlReference {
  public:
-  using Node = platform::XmlReader::Node;
+  using Node = XmlReader::Node;
 
   explicit QtXmlReference(std::string_view bytes)
       : bytes_(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()))) {
@@ -35,7 +35,7 @@ class QtXmlReference {
       if (reader_.hasError()) return node_ = Node::error;
       switch (token) {
         case QXmlStreamReader::StartElement:
-          if (++depth_ > platform::XmlReader::max_depth) return node_ = Node::error;
+          if (++depth_ > XmlReader::max_depth) return node_ = Node::error;
           return node_ = Node::element_start;
         case QXmlStreamReader::EndElement:
           --depth_;
@@ -93,7 +93,7 @@ class QtXmlReference {
 // (adjacent texts joined), ending with "end" or "error".
 template <typename Reader>
 std::vector<std::string> reader_nodes(std::string_view document, const std::vector<std::u16string>& attribute_names) {
-  using Node = platform::XmlReader::Node;
+  using Node = XmlReader::Node;
   const auto utf8 = [](std::u16string_view text) {
     const auto converted = platform::utf16_to_utf8(text);
     return converted ? *converted : "<unpaired surrogate>";

@@ -1,4 +1,4 @@
-#include "platform/xml_reader.h"
+#include "import/xml_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -14,14 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt_xml_reference.h"
+#include "import/qt_xml_reference.h"
 #include "platform/utf.h"
 #include "test_support.h"
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 using Node = XmlReader::Node;
+using platform::utf16_to_utf8;
+using platform::utf8_to_utf16;
+using platform::is_valid_utf8;
 
 // The nodes of a document as "<name", ">name", "'text'", ending with "end" or "error".
 std::vector<std::string> walk(std::string_view document) {
@@ -316,9 +319,9 @@ TEST(XmlReader, ReadsEncodingsAndNormalisesLineEnds) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 // Random documents built from the pieces XML is made of, with namespaces, every
@@ -558,9 +561,9 @@ TEST(XmlReader, ReadsGeneratedDocumentsAsQtsReaderDoes) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 // The reader over a document handed out `piece` bytes at a time.
@@ -777,9 +780,9 @@ TEST(XmlReader, ElementsBeyondTheLimitsAreRefused) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop
 
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
 
 // A document made as it is read, so that the test holds none of it: `head`,
@@ -844,20 +847,25 @@ struct MadeDocument {
 };
 
 // What reading a made document gave: "end" or "error", the element starts
-// and the UTF-16 units of text; the processor time and how far the peak of
-// memory rose, both of the reading alone; how many bytes the reader asked for.
+// and the UTF-16 units of text; the steps the reader took and how far the
+// peak of memory rose, of the reading alone; how many bytes the document has
+// and how many of them the reader asked for.
 struct Reading {
   std::string outcome;
-  double seconds = 0;
+  std::uint64_t steps = 0;
   long peak_kib = 0;
+  std::size_t bytes = 0;
   std::size_t handed = 0;
+  double steps_per_byte() const { return static_cast<double>(steps) / static_cast<double>(bytes); }
 };
 
-double processor_seconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+std::size_t document_size(const MadeDocument& made) {
+  std::size_t handed = 0;
+  const XmlReader::Source pieces = made.source(handed);
+  char buffer[1 << 16];
+  while (pieces(buffer, sizeof buffer) != 0) {
+  }
+  return handed;
 }
 
 // Read in a child process of its own, held whole (made before the reading
@@ -868,8 +876,8 @@ Reading read_made(const MadeDocument& made, bool whole) {
     std::size_t handed = 0;
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
-    const double start = processor_seconds();
     std::string outcome;
+    std::uint64_t steps = 0;
     {
       std::unique_ptr<XmlReader> reader = whole ? std::make_unique<XmlReader>(std::string_view(document))
                                                 : std::make_unique<XmlReader>(made.source(handed));
@@ -880,13 +888,13 @@ Reading read_made(const MadeDocument& made, bool whole) {
         if (node == Node::element_start) ++elements;
         units += reader->node_value().size();
       }
+      steps = reader->steps();
       outcome = std::string(node == Node::end ? "end" : "error") + ", " + std::to_string(elements) + " elements, " +
                 std::to_string(units) + " units";
     }
-    const double seconds = processor_seconds() - start;
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    return outcome + "\n" + std::to_string(seconds) + " " + std::to_string(after.ru_maxrss - before.ru_maxrss) + " " +
+    return outcome + "\n" + std::to_string(steps) + " " + std::to_string(after.ru_maxrss - before.ru_maxrss) + " " +
            std::to_string(handed);
   });
   Reading reading;
@@ -894,7 +902,7 @@ Reading read_made(const MadeDocument& made, bool whole) {
   if (line == std::string::npos) return {output};
   reading.outcome = output.substr(0, line);
   std::istringstream figures(output.substr(line + 1));
-  figures >> reading.seconds >> reading.peak_kib >> reading.handed;
+  figures >> reading.steps >> reading.peak_kib >> reading.handed;
   return reading;
 }
 
@@ -903,10 +911,15 @@ Reading read_made(const MadeDocument& made, bool whole) {
 // Windows-1251, ISO-8859-1 or UTF-16 was taken whole and copied twice before
 // its first node, eleven attribute values of almost 10 MB each were all held,
 // and the prefixes and namespace scopes of elements with a thousand of them
-// cost a sort each. The processor time is weighed against that of a plain
-// sheet of as many bytes read the same way, the memory against that sheet's
-// read in pieces, which holds little more than the reader's window.
-TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
+// cost a sort each. The work is counted in the reader's steps (the bytes it
+// looks through and moves, the names it compares) and weighed, per byte of
+// the document, against that of a plain sheet of as many bytes read in pieces,
+// the most it takes: a scan that starts again from the beginning of a long
+// token, names compared pairwise or hashes that fall on one place take many
+// times as many. The memory is weighed
+// against that sheet's read in pieces, which holds little more than the
+// reader's window. Timings are the benchmarks' (bench_hostile_workbooks).
+TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndFewSteps) {
   constexpr std::size_t size = 4 << 20;
   const auto rows = [&](std::string head, std::string unit, std::string tail, bool numbered = false) {
     const std::size_t count = size / unit.size();
@@ -943,7 +956,7 @@ TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
     MadeDocument made;
     std::string outcome;
     long most_kib = 2 << 10;  // of the peak's rise beyond the plain sheet's in pieces
-    double most_times = 3;    // the processor time of the plain sheet
+    double most_times = 2;    // the plain sheet's steps per byte, read in pieces
   } cases[] = {
       {"a plain sheet", rows("<sheetData>", "<row r=\"#\"><c t=\"n\"><v>12345</v></c></row>", "</sheetData>", true),
        "end, 299593 elements, 499320 units", 0, 1e9},
@@ -958,7 +971,7 @@ TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
       {"UTF-16 big-endian without a mark",
        rows(utf16(false, u"<sheetData>"), utf16(false, utf16_row), utf16(false, u"</sheetData>")),
        "end, 123361 elements, 616800 units"},
-      {"eleven values of almost 10 MB", {"<row", values, 11, "/>", true}, "error, 0 elements, 0 units", 200 << 10, 1e9},
+      {"eleven values of almost 10 MB", {"<row", values, 11, "/>", true}, "error, 0 elements, 0 units", 200 << 10},
       {"rows declaring 1,020 namespaces", rows("<sheetData>", declarations, "</sheetData>"),
        "end, 207 elements, 0 units"},
       {"rows of 1,000 prefixed attributes",
@@ -968,15 +981,16 @@ TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
       {"rows of attributes of one name in long namespaces", rows(long_namespaces, in_each, "</sheetData>"),
        "end, 4682 elements, 0 units", 24 << 10},
   };
-  std::optional<Reading> plain[2];
+  std::optional<Reading> plain;  // the plain sheet read in pieces
   for (const auto& [what, made, outcome, most_kib, most_times] : cases) {
     for (const bool whole : {false, true}) {
-      const Reading reading = read_made(made, whole);
+      Reading reading = read_made(made, whole);
+      reading.bytes = document_size(made);
       const std::string as = std::string(what) + (whole ? ", whole" : ", in pieces");
       EXPECT_EQ(reading.outcome, outcome) << as;
-      if (!plain[whole]) plain[whole] = reading;
-      EXPECT_LE(reading.peak_kib, plain[false]->peak_kib + most_kib) << as;
-      EXPECT_LT(reading.seconds, most_times * plain[whole]->seconds) << as;
+      if (!plain) plain = reading;
+      EXPECT_LE(reading.peak_kib, plain->peak_kib + most_kib) << as;
+      EXPECT_LT(reading.steps_per_byte(), most_times * plain->steps_per_byte()) << as;
       if (!whole && outcome.starts_with("error")) {
         // Refused with no more of the document asked for than the window takes at once.
         EXPECT_LT(reading.handed, 2 * XmlReader::max_attributes_length) << as;
@@ -986,4 +1000,4 @@ TEST(XmlReader, CraftedDocumentsTakeLittleMemoryAndTime) {
 }
 
 }  // namespace
-}  // namespace soleprop::platform
+}  // namespace soleprop

@@ -1,9 +1,7 @@
-#include "platform/xml_reader.h"
+#include "import/xml_reader.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -11,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/code_pages.h"
-#include "platform/crypto.h"
+#include "import/xml_namespaces.h"
+#include "import/xml_source.h"
 #include "platform/utf.h"
 
 // A pull scanner over the UTF-8 bytes of the document (those of another
@@ -20,8 +18,10 @@
 // in full before it is reported, so the nodes before an error are exactly the
 // well-formed ones; text is converted to UTF-16 once, into buffers that keep
 // their memory from token to token.
-namespace soleprop::platform {
+namespace soleprop {
 namespace {
+
+using platform::decode_utf8_at;
 
 // Classes of the ASCII bytes.
 enum : unsigned char {
@@ -185,190 +185,9 @@ class Units {
   std::size_t capacity_ = 0;
 };
 
-constexpr std::u16string_view xml_namespace = u"http://www.w3.org/XML/1998/namespace";
-constexpr std::u16string_view xmlns_namespace = u"http://www.w3.org/2000/xmlns/";
-constexpr std::size_t few_attributes = 8;  // compared pairwise; more go through a table of their hashes
-
-// SipHash-1-3 under a key drawn once for the process, so that a document
-// cannot choose names that fall on one place of the tables below: their cost
-// stays in proportion to the names' bytes. `tweak` joins a second key part.
-struct HashKey {
-  std::uint64_t k0 = 0x0706050403020100;
-  std::uint64_t k1 = 0x0F0E0D0C0B0A0908;
-};
-
-const HashKey& hash_key() {
-  static const HashKey key = [] {
-    HashKey made;
-    if (const auto bytes = random_bytes(sizeof made); bytes && bytes->size() == sizeof made) {
-      std::memcpy(&made.k0, bytes->data(), 8);
-      std::memcpy(&made.k1, bytes->data() + 8, 8);
-    } else {
-      // No generator: at least where this process was loaded and when it started.
-      int local = 0;
-      made.k0 ^= reinterpret_cast<std::uintptr_t>(&local);
-      made.k1 ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-    return made;
-  }();
-  return key;
-}
-
-std::uint64_t keyed_hash(const void* data, std::size_t size, std::uint64_t tweak = 0) {
-  const HashKey& key = hash_key();
-  std::uint64_t v0 = (key.k0 ^ tweak) ^ 0x736F6D6570736575;
-  std::uint64_t v1 = key.k1 ^ 0x646F72616E646F6D;
-  std::uint64_t v2 = (key.k0 ^ tweak) ^ 0x6C7967656E657261;
-  std::uint64_t v3 = key.k1 ^ 0x7465646279746573;
-  const auto round = [&] {
-    v0 += v1;
-    v1 = std::rotl(v1, 13);
-    v1 ^= v0;
-    v0 = std::rotl(v0, 32);
-    v2 += v3;
-    v3 = std::rotl(v3, 16);
-    v3 ^= v2;
-    v0 += v3;
-    v3 = std::rotl(v3, 21);
-    v3 ^= v0;
-    v2 += v1;
-    v1 = std::rotl(v1, 17);
-    v1 ^= v2;
-    v2 = std::rotl(v2, 32);
-  };
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  const std::size_t whole = size & ~std::size_t{7};
-  for (std::size_t i = 0; i < whole; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    v3 ^= word;
-    round();
-    v0 ^= word;
-  }
-  std::uint64_t last = static_cast<std::uint64_t>(size) << 56;
-  for (std::size_t k = size - whole; k > 0; --k) last |= static_cast<std::uint64_t>(bytes[whole + k - 1]) << (8 * (k - 1));
-  v3 ^= last;
-  round();
-  v0 ^= last;
-  v2 ^= 0xFF;
-  round();
-  round();
-  round();
-  return v0 ^ v1 ^ v2 ^ v3;
-}
-
-std::uint64_t keyed_hash(std::string_view text, std::uint64_t tweak = 0) {
-  return keyed_hash(text.data(), text.size(), tweak);
-}
-std::uint64_t keyed_hash(std::u16string_view text) { return keyed_hash(text.data(), text.size() * sizeof(char16_t)); }
-
-// A namespace declaration in force, hiding the one of the same prefix before it.
-struct Binding {
-  std::string prefix;  // empty for the default namespace
-  std::u16string uri;
-  std::size_t hidden;  // the binding of the same prefix it hides, or npos
-  std::uint64_t prefix_hash = 0;
-  // Of the URI, taken when an element has so many prefixed attributes that their hashes are compared.
-  mutable std::optional<std::uint64_t> uri_hash;
-  std::uint64_t namespace_hash() const {
-    if (!uri_hash) uri_hash = keyed_hash(uri);
-    return *uri_hash;
-  }
-};
-
-// The binding in force for each prefix, as indexes into the bindings: open
-// addressing by the prefixes' hashes, at most half full, an entry removed by
-// moving back those after it that it kept from their places.
-class PrefixTable {
- public:
-  static constexpr std::size_t none = std::string_view::npos;
-
-  std::size_t find(std::string_view prefix, std::uint64_t hash, const std::vector<Binding>& bindings) const {
-    const std::size_t slot = slot_of(prefix, hash, bindings);
-    return slot == none || slots_[slot] == 0 ? none : slots_[slot] - 1;
-  }
-  // The binding `index` (whose prefix and hash these are) is in force for its prefix.
-  void set(std::size_t index, const std::vector<Binding>& bindings) {
-    if (2 * (count_ + 1) > slots_.size()) grow(bindings);
-    const Binding& binding = bindings[index];
-    const std::size_t slot = slot_of(binding.prefix, binding.prefix_hash, bindings);
-    if (slots_[slot] == 0) ++count_;
-    slots_[slot] = static_cast<std::uint32_t>(index + 1);
-  }
-  void erase(std::string_view prefix, std::uint64_t hash, const std::vector<Binding>& bindings) {
-    std::size_t hole = slot_of(prefix, hash, bindings);
-    if (hole == none || slots_[hole] == 0) return;
-    slots_[hole] = 0;
-    --count_;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-      const std::size_t home = bindings[slots_[next] - 1].prefix_hash & mask;
-      // It stays when its home lies after the hole, up to where it is.
-      if (((next - home) & mask) < ((next - hole) & mask)) continue;
-      slots_[hole] = slots_[next];
-      slots_[next] = 0;
-      hole = next;
-    }
-  }
-
- private:
-  // The slot that holds the prefix, or the empty one where it would go.
-  std::size_t slot_of(std::string_view prefix, std::uint64_t hash, const std::vector<Binding>& bindings) const {
-    if (slots_.empty()) return none;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == 0) return slot;
-      const Binding& binding = bindings[slots_[slot] - 1];
-      if (binding.prefix_hash == hash && binding.prefix == prefix) return slot;
-    }
-  }
-  void grow(const std::vector<Binding>& bindings) {
-    std::vector<std::uint32_t> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(16, 2 * old.size()), 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (const std::uint32_t entry : old) {
-      if (entry == 0) continue;
-      std::size_t slot = bindings[entry - 1].prefix_hash & mask;
-      while (slots_[slot] != 0) slot = (slot + 1) & mask;
-      slots_[slot] = entry;
-    }
-  }
-
-  std::vector<std::uint32_t> slots_;  // a binding's index + 1; 0 for an empty slot
-  std::size_t count_ = 0;
-};
-
-// Whether the keys of one element (a name, and a namespace for an expanded
-// name) are all different: a table of their hashes, linear in their bytes.
-class DistinctKeys {
- public:
-  void clear(std::size_t expected) {
-    keys_.clear();
-    slots_.assign(std::max<std::size_t>(16, std::bit_ceil(2 * expected)), 0);
-  }
-  // False when an equal key came before.
-  bool add(std::string_view name, std::u16string_view uri, std::uint64_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == 0) {
-        keys_.push_back({hash, name, uri});
-        slots_[slot] = static_cast<std::uint32_t>(keys_.size());
-        return true;
-      }
-      const Key& key = keys_[slots_[slot] - 1];
-      if (key.hash == hash && key.name == name && key.uri == uri) return false;
-    }
-  }
-
- private:
-  struct Key {
-    std::uint64_t hash;
-    std::string_view name;
-    std::u16string_view uri;
-  };
-  std::vector<Key> keys_;
-  std::vector<std::uint32_t> slots_;
-};
+// Attributes of no namespace that are compared pairwise; more, or any in a
+// namespace, go through the namespace scopes and the distinct names.
+constexpr std::size_t few_attributes = 8;
 
 // A qualified name as the document writes it.
 struct QName {
@@ -404,54 +223,34 @@ std::size_t text_cut(std::string_view rest, bool references) {
 // the text when that is at most text_piece bytes or cannot be cut, else the
 // piece text_cut gives; npos when the text does not end within `rest`. Only as
 // much of `rest` is searched as the piece needs.
-std::size_t piece_length(std::string_view rest, std::string_view close, bool references, bool& last) {
+// `searched` tells how many bytes were looked through for it.
+std::size_t piece_length(std::string_view rest, std::string_view close, bool references, bool& last,
+                         std::size_t& searched) {
   last = true;
   const std::size_t near = rest.substr(0, XmlReader::text_piece + close.size()).find(close);
-  if (near != std::string_view::npos) return near;
+  if (near != std::string_view::npos) {
+    searched = near + close.size();
+    return near;
+  }
+  searched = std::min(rest.size(), XmlReader::text_piece + close.size());
   if (rest.size() > XmlReader::text_piece) {
     if (const std::size_t cut = text_cut(rest, references); cut != 0) {
       last = false;
       return cut;
     }
   }
-  return rest.find(close, XmlReader::text_piece + 1);
+  const std::size_t far = rest.find(close, XmlReader::text_piece + 1);
+  searched = far == std::string_view::npos ? rest.size() : far + close.size();
+  return far;
 }
 
-// The bytes of `bytes` handed out in order, as a source of pieces.
-XmlReader::Source pieces_of(std::string_view bytes) {
-  return [bytes](char* out, std::size_t room) mutable {
-    const std::size_t length = std::min(room, bytes.size());
-    if (length != 0) std::memcpy(out, bytes.data(), length);
-    bytes.remove_prefix(length);
-    return length;
-  };
-}
-
-// The UTF-8 of each byte of Windows-1251, at most three bytes long.
-struct Cp1251Utf8 {
-  std::array<std::array<char, 3>, 256> bytes{};
-  std::array<unsigned char, 256> length{};
-};
-const Cp1251Utf8& cp1251_utf8() {
-  static const Cp1251Utf8 table = [] {
-    Cp1251Utf8 made;
-    for (int b = 0; b < 256; ++b) {
-      const char c = static_cast<char>(b);
-      const char32_t unit = decode_cp1251(std::string_view(&c, 1))[0];
-      made.length[b] = static_cast<unsigned char>(encode_utf8(made.bytes[b].data(), unit) - made.bytes[b].data());
-    }
-    return made;
-  }();
-  return table;
-}
 
 }  // namespace
 
-struct XmlReader::State {
-  explicit State(std::string_view bytes) { begin(bytes, false); }
-  explicit State(Source source);
+struct XmlReader::State : xml::Input {
+  explicit State(std::string_view bytes) : Input(bytes) { check_input(); }
+  explicit State(Source source) : Input(std::move(source)) { check_input(); }
 
-  void begin(std::string_view bytes, bool in_pieces);
   Node next();
 
   // Each of these reports the error itself and returns Node::error or false.
@@ -473,10 +272,15 @@ struct XmlReader::State {
   bool xml_declaration(const char* at);
   bool read_as(std::string_view encoding);
   bool outside_root();
-  bool pull();
-  enum class Input { utf16le, utf16be, cp1251, latin1 };
-  void convert_from(Input from, std::string_view head, Source rest, bool at_start);
-  std::size_t converted(char* out, std::size_t room);
+  // A converted document whose bytes turned out malformed is refused there.
+  void check_input() {
+    if (!failed && malformed()) refuse("malformed UTF-16");
+  }
+  bool pull() {
+    const bool got = Input::pull();
+    check_input();
+    return got;
+  }
   // How far the next token has been looked through while more of it comes in,
   // so that each piece is looked through once: offsets from p.
   struct TokenScan {
@@ -488,8 +292,14 @@ struct XmlReader::State {
   bool token_in_window(TokenScan& scan) const;
   void ensure_token() {
     TokenScan scan;
-    while (more && !token_in_window(scan) && pull()) {
+    while (more_to_come() && !token_in_window(scan) && pull()) {
     }
+  }
+  std::size_t piece_of(std::string_view rest, std::string_view close, bool references, bool& last) const {
+    std::size_t searched = 0;
+    const std::size_t length = piece_length(rest, close, references, last, searched);
+    scanned += searched;
+    return length;
   }
 
   const char* ncname_end(const char* at) const;
@@ -498,46 +308,22 @@ struct XmlReader::State {
                      std::size_t& length) const;
   bool check_chars(const char* from, const char* to) const;
   bool check_attributes();
-  const Binding* namespace_of(std::string_view prefix) const;
+  std::optional<xml::Binding> namespace_of(std::string_view prefix) const {
+    scanned += prefix.size() + 1;
+    return scopes.find(prefix);
+  }
   void set_name(std::string_view local) {
     name_length = static_cast<std::size_t>(widen(local, name.room(0, local.size())) - name.at(0));
   }
   void close_element() {
     open_names.resize(open.back().name_at);
-    while (bindings.size() > open.back().bindings) {
-      const Binding& binding = bindings.back();
-      if (binding.hidden == PrefixTable::none) {
-        in_force.erase(binding.prefix, binding.prefix_hash, bindings);
-      } else {
-        in_force.set(binding.hidden, bindings);
-      }
-      bindings.pop_back();
-    }
+    scopes.close_to(open.back().bindings);
     open.pop_back();
     --depth;
     if (open.empty()) root_closed = true;
   }
 
-  // A document in UTF-16, Windows-1251 or ISO-8859-1 comes into the window as
-  // UTF-8, converted a piece at a time from what `raw_more` gives: the bytes not
-  // converted yet are raw[raw_at...], and the document is refused once they
-  // turn out malformed.
-  Input input = Input::cp1251;
-  std::optional<Input> declared;  // the encoding the XML declaration named, till it ends
-  Source raw_more;
-  std::vector<char> raw;
-  std::size_t raw_at = 0;
-  bool raw_malformed = false;
-  // A document read in pieces: what has not been read yet, from the first piece
-  // not yet dropped, and where the rest comes from until it is all here.
-  std::unique_ptr<char[]> window;
-  std::size_t window_size = 0;
-  std::size_t window_capacity = 0;
-  Source more;
-  const char* start = nullptr;  // of the document; null once dropped
-  const char* p = nullptr;
-  const char* end = nullptr;
-  enum class Encoding { utf8, utf8_with_mark, utf16 } encoding = Encoding::utf8;
+  std::optional<Declared> declared;  // the encoding the XML declaration named, till it ends
   bool failed = false;
   bool finished = false;
   bool root_closed = false;
@@ -546,6 +332,8 @@ struct XmlReader::State {
   Node node = Node::error;
   int depth = 0;
   std::string problem;
+  // Bytes looked through and names looked up, beside those the input moved and the names compared.
+  mutable std::uint64_t scanned = 0;
 
   Units name;
   std::size_t name_length = 0;
@@ -557,160 +345,22 @@ struct XmlReader::State {
     QName name;
     std::size_t value_at = 0;
     std::size_t value_length = 0;
-    bool declaration = false;                    // xmlns or xmlns:prefix
-    const Binding* binding = nullptr;  // of a prefixed attribute's namespace
+    bool declaration = false;  // xmlns or xmlns:prefix
   };
   std::vector<Attribute> attributes;
   Units attribute_units;
-  std::vector<std::pair<std::string_view, std::u16string_view>> keys;  // for the uniqueness checks
-  DistinctKeys distinct;
-  std::vector<const Binding*> key_bindings;  // the namespace of each expanded name among the keys
+  xml::DistinctNames distinct;
 
   // Names and prefixes are kept apart from the document, which may be dropped behind the reader.
-  std::vector<Binding> bindings;
-  PrefixTable in_force;
+  xml::NamespaceScopes scopes;
   struct Open {
     std::size_t name_at;  // the qualified name in open_names
     std::size_t name_length;
-    std::size_t bindings;  // how many bindings were in force before it
+    std::size_t bindings;  // how many declarations were in force before it
   };
   std::vector<Open> open;
   std::string open_names;
 };
-
-// The first pieces, enough to tell the encoding by.
-XmlReader::State::State(Source source) : more(std::move(source)) {
-  while (window_size < 3 && pull()) {
-  }
-  begin(std::string_view(window.get(), window_size), true);
-}
-
-// Has the next piece of a document read in pieces written behind the window;
-// false once there is none.
-bool XmlReader::State::pull() {
-  constexpr std::size_t least_room = 1 << 12;
-  constexpr std::size_t dropped_at_once = 1 << 20;
-  if (!more) return false;
-  char* const base = window.get();
-  std::size_t at = p ? static_cast<std::size_t>(p - base) : 0;
-  std::size_t start_at = start ? static_cast<std::size_t>(start - base) : std::string::npos;
-  // What lies before the scanner is never read again: dropped once there is much of it.
-  if (at >= dropped_at_once) {
-    std::memmove(base, base + at, window_size - at);
-    window_size -= at;
-    at = 0;
-    start_at = std::string::npos;
-  }
-  // The window grows by doubling, and a token longer than what is left waits
-  // for as much again as has come of it, so that it is scanned again only a few times.
-  const std::size_t wanted = std::max(least_room, window_size - at);
-  if (window_capacity - window_size < wanted) {
-    const std::size_t capacity = std::max(window_size + wanted, 2 * window_capacity);
-    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
-    if (window_size != 0) std::memcpy(grown.get(), window.get(), window_size);
-    window = std::move(grown);
-    window_capacity = capacity;
-  }
-  const std::size_t got = more(window.get() + window_size, window_capacity - window_size);
-  window_size += got;
-  const char* const data = window.get();
-  start = start_at == std::string::npos ? nullptr : data + start_at;
-  p = data + at;
-  end = data + window_size;
-  if (got == 0) {
-    more = nullptr;
-    if (raw_malformed) refuse("malformed UTF-16");
-  }
-  return got != 0;
-}
-
-// From here on the document is `head` and then what `rest` gives, in `from`,
-// converted to UTF-8 as the window asks for more. `at_start`: nothing of the
-// document came before, so an XML declaration may begin it.
-void XmlReader::State::convert_from(Input from, std::string_view head, Source rest, bool at_start) {
-  input = from;
-  raw.assign(head.begin(), head.end());
-  raw_at = 0;
-  raw_more = std::move(rest);
-  more = [this](char* out, std::size_t room) { return converted(out, room); };
-  window_size = 0;
-  start = nullptr;
-  p = end = window.get();
-  pull();
-  if (at_start) start = p;
-}
-
-// The next piece of a converted document, at most `room` bytes of UTF-8 (the
-// window always has room for several characters of four bytes); 0 at its end
-// and once its bytes are malformed.
-std::size_t XmlReader::State::converted(char* out, std::size_t room) {
-  constexpr std::size_t raw_piece = 1 << 16;
-  char* o = out;
-  char* const o_end = out + room;
-  while (!raw_malformed && o_end - o >= 4) {
-    // A character of UTF-16 takes at most four bytes: those are at hand, or the input has ended.
-    if (raw.size() - raw_at < 4 && raw_more) {
-      raw.erase(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(raw_at));
-      raw_at = 0;
-      const std::size_t kept = raw.size();
-      raw.resize(kept + raw_piece);
-      const std::size_t got = raw_more(raw.data() + kept, raw_piece);
-      raw.resize(kept + got);
-      if (got == 0) raw_more = nullptr;
-    }
-    const auto* const first = reinterpret_cast<const unsigned char*>(raw.data()) + raw_at;
-    const auto* const last = reinterpret_cast<const unsigned char*>(raw.data()) + raw.size();
-    const unsigned char* r = first;
-    if (input == Input::cp1251 || input == Input::latin1) {
-      const auto& table = cp1251_utf8();
-      const bool latin1 = input == Input::latin1;
-      const std::size_t count = std::min(static_cast<std::size_t>(last - r), static_cast<std::size_t>(o_end - o) / 3);
-      for (const unsigned char* const stop = r + count; r != stop; ++r) {
-        const unsigned char b = *r;
-        if (b < 0x80) {
-          *o++ = static_cast<char>(b);
-        } else if (latin1) {
-          o = encode_utf8(o, b);
-        } else {
-          std::memcpy(o, table.bytes[b].data(), 3);
-          o += table.length[b];
-        }
-      }
-    } else {
-      const bool little_endian = input == Input::utf16le;
-      const auto unit_at = [&](const unsigned char* at) {
-        return little_endian ? static_cast<char32_t>(at[0] | (at[1] << 8)) : static_cast<char32_t>((at[0] << 8) | at[1]);
-      };
-      while (last - r >= 2 && o_end - o >= 4) {
-        char32_t c = unit_at(r);
-        std::size_t used = 2;
-        if (c >= 0xD800 && c < 0xE000) {
-          if (c >= 0xDC00) {
-            raw_malformed = true;
-            break;
-          }
-          if (last - r < 4) break;  // its other half is still to come, or never comes
-          const char32_t low = unit_at(r + 2);
-          if (low < 0xDC00 || low >= 0xE000) {
-            raw_malformed = true;
-            break;
-          }
-          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-          used = 4;
-        }
-        o = encode_utf8(o, c);
-        r += used;
-      }
-    }
-    raw_at += static_cast<std::size_t>(r - first);
-    if (r == first && !raw_more) {
-      // A byte or half a character left over at the end.
-      if (raw_at != raw.size()) raw_malformed = true;
-      break;
-    }
-  }
-  return static_cast<std::size_t>(o - out);
-}
 
 // Whether everything the next token is read from is in memory: the token up to
 // the end of what closes it (a start tag's ">" outside its quoted values).
@@ -722,15 +372,17 @@ bool XmlReader::State::token_in_window(TokenScan& scan) const {
   const auto found = [&](std::string_view close, std::size_t from) {
     from = std::max(from, scan.at < close.size() ? 0 : scan.at - (close.size() - 1));
     scan.at = rest.size();
-    return rest.find(close, from) != std::string_view::npos;
+    const std::size_t at = rest.find(close, from);
+    scanned += (at == std::string_view::npos ? rest.size() : at + close.size()) - std::min(from, rest.size());
+    return at != std::string_view::npos;
   };
   // A long text inside an element comes a piece at a time; outside, only white
   // space may stand, which is passed over whole.
   bool last = true;
-  if (in_cdata) return piece_length(rest, "]]>", false, last) != std::string_view::npos;
+  if (in_cdata) return piece_of(rest, "]]>", false, last) != std::string_view::npos;
   if (rest[0] != '<') {
     if (open.empty()) return found("<", 0);
-    return piece_length(rest, "<", true, last) != std::string_view::npos;
+    return piece_of(rest, "<", true, last) != std::string_view::npos;
   }
   if (rest.size() < 2) return false;
   switch (rest[1]) {
@@ -744,63 +396,32 @@ bool XmlReader::State::token_in_window(TokenScan& scan) const {
       return true;
     default: {
       // Or as far as attribute values beyond the limits, which refuse the tag.
-      for (std::size_t i = std::max<std::size_t>(scan.at, 1); i < rest.size(); ++i) {
+      const std::size_t from = std::max<std::size_t>(scan.at, 1);
+      for (std::size_t i = from; i < rest.size(); ++i) {
         const char c = rest[i];
         if (scan.quote != 0) {
           if (c == scan.quote) {
             scan.quote = 0;
             scan.values += i - scan.opened;
-            if (i - scan.opened > max_value_length || scan.values > max_attributes_length) return true;
+            if (i - scan.opened > max_value_length || scan.values > max_attributes_length) {
+              scanned += i - from;
+              return true;
+            }
           }
         } else if (c == '"' || c == '\'') {
           scan.quote = c;
           scan.opened = i + 1;
         } else if (c == '>') {
+          scanned += i - from;
           return true;
         }
       }
+      scanned += rest.size() - std::min(from, rest.size());
       scan.at = rest.size();
       const std::size_t open_value = scan.quote == 0 ? 0 : rest.size() - scan.opened;
       return open_value > max_value_length || scan.values + open_value > max_attributes_length;
     }
   }
-}
-
-void XmlReader::State::begin(std::string_view bytes, bool in_pieces) {
-  // UTF-16 shows by its byte-order mark, or by the zero byte of a first "<".
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  int order = 0;  // 1 little-endian, 2 big-endian
-  std::size_t skip = 0;
-  if (bytes.size() >= 2) {
-    if (byte(0) == 0xFF && byte(1) == 0xFE) {
-      order = 1;
-      skip = 2;
-    } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
-      order = 2;
-      skip = 2;
-    } else if (byte(0) == '<' && byte(1) == 0) {
-      order = 1;
-    } else if (byte(0) == 0 && byte(1) == '<') {
-      order = 2;
-    }
-  }
-  if (order != 0) {
-    encoding = Encoding::utf16;
-    const Input from = order == 1 ? Input::utf16le : Input::utf16be;
-    bytes.remove_prefix(skip);
-    if (in_pieces) {
-      convert_from(from, bytes, std::move(more), true);
-    } else {
-      convert_from(from, {}, pieces_of(bytes), true);
-    }
-    return;
-  }
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    encoding = Encoding::utf8_with_mark;
-    bytes.remove_prefix(3);
-  }
-  start = p = bytes.data();
-  end = bytes.data() + bytes.size();
 }
 
 // The end of the NCName that begins at `at`, or nullptr when none begins there.
@@ -974,84 +595,47 @@ bool XmlReader::State::check_chars(const char* from, const char* to) const {
   return true;
 }
 
-// The binding of a prefix where the scanner stands, or nullptr.
-const Binding* XmlReader::State::namespace_of(std::string_view prefix) const {
-  static const Binding xml{"xml", std::u16string(xml_namespace), PrefixTable::none, 0, {}};
-  if (prefix == "xml") return &xml;
-  const std::size_t found = in_force.find(prefix, keyed_hash(prefix), bindings);
-  return found == PrefixTable::none ? nullptr : &bindings[found];
-}
-
-// Every key differs from every other: a few compared pairwise, more by the
-// table of their hashes. `hash(key)` gives a key's hash.
-template <typename Hash>
-bool all_different(const std::vector<std::pair<std::string_view, std::u16string_view>>& keys, DistinctKeys& distinct,
-                   Hash&& hash) {
-  if (keys.size() <= few_attributes) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      for (std::size_t j = i + 1; j < keys.size(); ++j) {
-        if (keys[i] == keys[j]) return false;
-      }
-    }
-    return true;
-  }
-  distinct.clear(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (!distinct.add(keys[i].first, keys[i].second, hash(i))) return false;
-  }
-  return true;
-}
-
 // Namespace declarations bound, prefixes resolved, no attribute twice (by its
 // written name, nor by its namespace and local name).
 bool XmlReader::State::check_attributes() {
   // Prefixed attributes twice by their written names are twice by their expanded ones too.
-  keys.clear();
+  distinct.clear(attributes.size());
   bool prefixed = false;
   for (const auto& attribute : attributes) {
     if (attribute.declaration || attribute.name.prefix.empty()) {
-      keys.emplace_back(attribute.name.whole, std::u16string_view());
+      if (!distinct.add(attribute.name.whole, {}, 0)) return refused("an attribute given twice");
     } else {
       prefixed = true;
     }
   }
-  if (!all_different(keys, distinct, [&](std::size_t i) { return keyed_hash(keys[i].first); })) {
-    return refused("an attribute given twice");
-  }
+  using xml::NamespaceScopes;
   for (const auto& attribute : attributes) {
     if (!attribute.declaration) continue;
     const bool default_namespace = attribute.name.prefix.empty();
     const std::string_view prefix = default_namespace ? std::string_view() : attribute.name.local;
     const std::u16string_view uri = attribute_units.view(attribute.value_at, attribute.value_length);
-    if (prefix == "xmlns" || uri == xmlns_namespace || (prefix == "xml") != (uri == xml_namespace) ||
-        (!default_namespace && uri.empty())) {
+    if (prefix == "xmlns" || uri == NamespaceScopes::xmlns_namespace ||
+        (prefix == "xml") != (uri == NamespaceScopes::xml_namespace) || (!default_namespace && uri.empty())) {
       return refused("an illegal namespace declaration");
     }
-    const std::uint64_t prefix_hash = keyed_hash(prefix);
-    const std::size_t hidden = in_force.find(prefix, prefix_hash, bindings);
-    bindings.push_back({std::string(prefix), std::u16string(uri), hidden, prefix_hash, {}});
-    in_force.set(bindings.size() - 1, bindings);
+    scanned += prefix.size() + uri.size() + 1;
+    scopes.declare(prefix, uri);
   }
   if (!prefixed) return true;
-  keys.clear();
-  std::vector<const Binding*>& of_keys = key_bindings;
-  of_keys.clear();
+  distinct.clear(attributes.size());
   std::string_view last_prefix;
-  const Binding* last_binding = nullptr;
-  for (auto& attribute : attributes) {
+  std::optional<xml::Binding> last_binding;
+  for (const auto& attribute : attributes) {
     if (attribute.declaration || attribute.name.prefix.empty()) continue;
     // Attributes of one prefix mostly come together: it is looked up once for them.
     if (!last_binding || attribute.name.prefix != last_prefix) {
       last_prefix = attribute.name.prefix;
       last_binding = namespace_of(last_prefix);
     }
-    attribute.binding = last_binding;
-    if (!attribute.binding) return refused("an undeclared namespace prefix");
-    keys.emplace_back(attribute.name.local, attribute.binding->uri);
-    of_keys.push_back(attribute.binding);
-  }
-  if (!all_different(keys, distinct, [&](std::size_t i) { return keyed_hash(keys[i].first, of_keys[i]->namespace_hash()); })) {
-    return refused("an attribute given twice");
+    if (!last_binding) return refused("an undeclared namespace prefix");
+    if (!distinct.add(attribute.name.local, last_binding->uri, last_binding->uri_hash)) {
+      return refused("an attribute given twice");
+    }
   }
   return true;
 }
@@ -1065,7 +649,7 @@ XmlReader::Node XmlReader::State::start_tag() {
   attributes.clear();
   std::size_t units_used = 0;
   std::size_t values_length = 0;
-  const std::size_t bindings_before = bindings.size();
+  const std::size_t bindings_before = scopes.mark();
   bool self_closing = false;
   bool declarations = false;
   bool prefixed = false;
@@ -1154,7 +738,7 @@ XmlReader::Node XmlReader::State::end_tag() {
 
 XmlReader::Node XmlReader::State::text() {
   bool last = true;
-  const std::size_t length = piece_length(std::string_view(p, static_cast<std::size_t>(end - p)), "<", true, last);
+  const std::size_t length = piece_of(std::string_view(p, static_cast<std::size_t>(end - p)), "<", true, last);
   if (length == std::string_view::npos) return refuse("the document ends inside an element");
   if (const char* problem_found = decode(p, p + length, Run::text, text_units, 0, text_length)) {
     return refuse(problem_found);
@@ -1166,7 +750,7 @@ XmlReader::Node XmlReader::State::text() {
 // The rest of a CDATA section, or its next piece.
 XmlReader::Node XmlReader::State::cdata_piece() {
   bool last = true;
-  const std::size_t length = piece_length(std::string_view(p, static_cast<std::size_t>(end - p)), "]]>", false, last);
+  const std::size_t length = piece_of(std::string_view(p, static_cast<std::size_t>(end - p)), "]]>", false, last);
   if (length == std::string_view::npos) return refuse("the document ends inside a CDATA section");
   if (const char* problem_found = decode(p, p + length, Run::cdata, text_units, 0, text_length)) {
     return refuse(problem_found);
@@ -1256,13 +840,9 @@ bool XmlReader::State::xml_declaration(const char* q) {
   p = q + 2;
   // The declaration is ASCII in either encoding; what follows it is converted.
   if (declared) {
-    const std::string_view rest(p, static_cast<std::size_t>(end - p));
-    if (window) {
-      convert_from(*declared, rest, std::move(more), false);
-    } else {
-      convert_from(*declared, {}, pieces_of(rest), false);
-    }
+    convert_rest(*declared);
     declared.reset();
+    check_input();
   }
   return true;
 }
@@ -1272,18 +852,18 @@ bool XmlReader::State::xml_declaration(const char* q) {
 // of the declaration on.
 bool XmlReader::State::read_as(std::string_view name) {
   if (!is_encoding_name(name)) return refused("a malformed encoding name");
-  if (encoding == Encoding::utf16) {
+  if (encoding() == Encoding::utf16) {
     if (encoding_is_one_of(name, {"utf16", "utf16le", "utf16be"})) return true;
     return refused("an encoding that differs from the document's");
   }
   if (encoding_is_one_of(name, {"utf8"})) return true;
   // A byte-order mark of UTF-8 allows no other encoding.
-  if (encoding == Encoding::utf8_with_mark) return refused("an encoding that differs from the document's");
+  if (encoding() == Encoding::utf8_with_mark) return refused("an encoding that differs from the document's");
   if (encoding_is_one_of(name, {"usascii", "ascii"})) return true;
   if (encoding_is_one_of(name, {"windows1251", "cp1251"})) {
-    declared = Input::cp1251;
+    declared = Declared::cp1251;
   } else if (encoding_is_one_of(name, {"iso88591", "latin1"})) {
-    declared = Input::latin1;
+    declared = Declared::latin1;
   } else {
     return refused("an encoding that is not supported");
   }
@@ -1313,18 +893,25 @@ XmlReader::Node XmlReader::State::next() {
       ensure_token();
       if (failed) return node;
     }
-    if (in_cdata) return cdata_piece();
+    // Each token's bytes count once where it is taken; what comes before is
+    // counted where it is looked through.
+    const char* const token = p;
+    const auto taken = [&](Node made) {
+      scanned += static_cast<std::size_t>(p - token);
+      return made;
+    };
+    if (in_cdata) return taken(cdata_piece());
     if (p == end) {
       if (!open.empty()) return refuse("the document ends inside an element");
       if (!root_closed) return refuse("no root element");
       finished = true;
       return node = Node::end;
     }
-    if (*p != '<') return text();
+    if (*p != '<') return taken(text());
     if (end - p < 2) return refuse("the document ends inside a tag");
     switch (p[1]) {
       case '/':
-        return end_tag();
+        return taken(end_tag());
       case '?':
         if (!processing_instruction()) return node;
         continue;
@@ -1332,6 +919,7 @@ XmlReader::Node XmlReader::State::next() {
         const std::string_view rest(p, static_cast<std::size_t>(end - p));
         if (rest.starts_with("<!--")) {
           if (!comment()) return node;
+          taken(node);
           continue;
         }
         if (rest.starts_with("<![CDATA[")) {
@@ -1344,7 +932,7 @@ XmlReader::Node XmlReader::State::next() {
         return refuse("malformed markup");
       }
       default:
-        return start_tag();
+        return taken(start_tag());
     }
   }
 }
@@ -1382,4 +970,9 @@ std::u16string_view XmlReader::attribute_value(std::u16string_view name) const {
 
 std::string XmlReader::error_text() const { return state_->problem; }
 
-}  // namespace soleprop::platform
+std::uint64_t XmlReader::steps() const {
+  const auto& s = *state_;
+  return s.scanned + s.bytes_moved() + s.distinct.compared() + s.scopes.probes();
+}
+
+}  // namespace soleprop

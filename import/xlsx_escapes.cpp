@@ -1,0 +1,72 @@
+#include "import/xlsx_escapes.h"
+
+#include <optional>
+
+namespace soleprop {
+namespace {
+
+constexpr std::size_t escape_length = 7;  // "_xHHHH_"
+
+int hex_digit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// The unit of the escape that begins at text[at], if one does.
+std::optional<char16_t> escape_at(std::u16string_view text, std::size_t at) {
+  if (text.size() - at < escape_length || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_') {
+    return std::nullopt;
+  }
+  unsigned unit = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    const int digit = hex_digit(text[k]);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return static_cast<char16_t>(unit);
+}
+
+bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+}  // namespace
+
+bool holds_excel_escape(std::u16string_view text) {
+  for (std::size_t at = text.find(u'_'); at != std::u16string_view::npos; at = text.find(u'_', at + 1)) {
+    if (escape_at(text, at)) return true;
+  }
+  return false;
+}
+
+void decode_excel_escapes(std::u16string_view text, std::u16string& out) {
+  std::size_t at = 0;
+  for (std::size_t found = text.find(u'_'); found != std::u16string_view::npos;) {
+    const std::optional<char16_t> unit = escape_at(text, found);
+    if (!unit) {
+      found = text.find(u'_', found + 1);
+      continue;
+    }
+    out.append(text.substr(at, found - at));
+    at = found + escape_length;
+    if (is_high_surrogate(*unit)) {
+      const std::optional<char16_t> low = escape_at(text, at);
+      if (low && is_low_surrogate(*low)) {
+        out.push_back(*unit);
+        out.push_back(*low);
+        at += escape_length;
+      } else {
+        out.push_back(u'\uFFFD');
+      }
+    } else if (is_low_surrogate(*unit)) {
+      out.push_back(u'\uFFFD');
+    } else {
+      out.push_back(*unit);
+    }
+    found = text.find(u'_', at);
+  }
+  out.append(text.substr(at));
+}
+
+}  // namespace soleprop
