@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "book_fixture.h"
+#include "core/json_parsing.h"
 
 namespace soleprop {
 namespace {
@@ -180,9 +181,9 @@ TEST(RecordsStore, AStoredTextNestedTooDeepFailsAsADamagedOne) {
   book.raw().exec("UPDATE operations SET payload='" + deep + "'");
   book.raw().exec("UPDATE payroll SET payload='" + deep + "'");
   book.raw().exec("INSERT OR REPLACE INTO settings VALUES('points','" + deep + "')");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->list("operations"); }), "<no exception>");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->payroll(); }), "<no exception>");
-  EXPECT_NE(thrown_text<json::parse_error>([&] { book.book->settings(); }), "<no exception>");
+  EXPECT_NE(thrown_text<JsonTooDeep>([&] { book.book->list("operations"); }), "<no exception>");
+  EXPECT_NE(thrown_text<JsonTooDeep>([&] { book.book->payroll(); }), "<no exception>");
+  EXPECT_NE(thrown_text<JsonTooDeep>([&] { book.book->settings(); }), "<no exception>");
 }
 
 }  // namespace
