@@ -11,8 +11,13 @@
 //
 // Unlike a tree, adding a member moves the members after it: a reference to a
 // member's value lasts only until the next member is added to or removed from
-// the same object.
+// the same object. A reader that takes an object's members in the order of a
+// text therefore appends them as they come and orders them once, when the
+// object is complete (order_appended); adding each in its place would take
+// time in the square of the members for a text whose names are out of order.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -169,6 +174,53 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
     for (; first != last; ++first) emplace(first->first, first->second);
   }
 
+  // Puts members appended through the array's own emplace_back, in any order,
+  // in the order of their names. Of a repeated name the one appended last
+  // stays, as when each member is assigned in turn through operator[].
+  void order_appended() {
+    value_type* const members = this->data();
+    const std::size_t count = this->size();
+    std::size_t in_order = 1;
+    while (in_order < count && less_(members[in_order - 1].first, members[in_order].first)) ++in_order;
+    if (in_order >= count) return;  // as the program writes its records: nothing moves
+    // The places are sorted by the first eight bytes of each name, read as a
+    // number, and by the whole names only where those numbers are alike: the
+    // names lie apart in memory, and comparing them at every step of a sort
+    // would take most of the time. The order appended stays among equal names.
+    struct Place {
+      std::uint64_t head;
+      std::size_t index;
+    };
+    std::vector<Place> places(count);
+    for (std::size_t i = 0; i < count; ++i) places[i] = {head_of(members[i].first.view()), i};
+    const auto name_before = [&](const Place& a, const Place& b) {
+      return less_(members[a.index].first, members[b.index].first);
+    };
+    if (count < radix_from) {
+      std::stable_sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+        return a.head != b.head ? a.head < b.head : name_before(a, b);
+      });
+    } else {
+      sort_by_head(places);
+      for (std::size_t first = 0; first < count;) {
+        std::size_t last = first + 1;
+        while (last < count && places[last].head == places[first].head) ++last;
+        if (last - first > 1) std::stable_sort(places.begin() + first, places.begin() + last, name_before);
+        first = last;
+      }
+    }
+    const auto same_name = [&](const Place& a, const Place& b) {
+      return a.head == b.head && !name_before(a, b) && !name_before(b, a);
+    };
+    Container ordered;
+    ordered.reserve(this->capacity());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && same_name(places[i], places[i + 1])) continue;  // a later one of the name follows
+      ordered.push_back(std::move(members[places[i].index]));
+    }
+    Container::swap(ordered);
+  }
+
   using Container::erase;
   template <class K>
   requires(!std::is_convertible_v<K, const_iterator>) size_type erase(const K& key) {
@@ -188,6 +240,38 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
   const_iterator lower(const K& key) const {
     return std::lower_bound(this->begin(), this->end(), key,
                             [this](const value_type& member, const K& name) { return less_(member.first, name); });
+  }
+
+  // From this many members on, the numbers are sorted a byte at a time.
+  static constexpr std::size_t radix_from = 64;
+
+  // Sorts the places by their numbers a byte at a time, the lowest first,
+  // keeping the order of equal numbers (a radix sort); a byte that all the
+  // numbers share takes no pass.
+  template <class Place>
+  static void sort_by_head(std::vector<Place>& places) {
+    const std::size_t count = places.size();
+    std::array<std::array<std::size_t, 256>, 8> starts{};
+    for (const Place& place : places) {
+      for (std::size_t byte = 0; byte < 8; ++byte) ++starts[byte][place.head >> (8 * byte) & 0xFF];
+    }
+    std::vector<Place> spare(count);
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      std::array<std::size_t, 256>& at = starts[byte];
+      if (at[places[0].head >> (8 * byte) & 0xFF] == count) continue;
+      std::size_t start = 0;
+      for (std::size_t& place : at) start += std::exchange(place, start);
+      for (const Place& place : places) spare[at[place.head >> (8 * byte) & 0xFF]++] = place;
+      places.swap(spare);
+    }
+  }
+
+  // The first eight bytes of the name, the first one highest, zeros after a
+  // shorter name: numbers in the order of the names wherever they differ.
+  static std::uint64_t head_of(std::string_view name) noexcept {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return head;
   }
 
   [[no_unique_address]] member_order::Less less_{};

@@ -181,13 +181,22 @@ json read_json_file(const std::filesystem::path& path, std::uintmax_t limit) {
   return value;
 }
 
+// The text is built anew in one pass: replacing in place would move the rest
+// of the text at every occurrence.
 void replace_all(std::u16string& text, std::u16string_view what, std::u16string_view with) {
   if (what.empty()) return;
-  std::size_t position = 0;
-  while ((position = text.find(what, position)) != std::u16string::npos) {
-    text.replace(position, what.size(), with);
-    position += with.size();
+  std::size_t position = text.find(what);
+  if (position == std::u16string::npos) return;
+  std::u16string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
+  for (; position != std::u16string::npos; position = text.find(what, copied)) {
+    result.append(text, copied, position - copied);
+    result.append(with);
+    copied = position + what.size();
   }
+  result.append(text, copied);
+  text = std::move(result);
 }
 
 }  // namespace soleprop

@@ -55,12 +55,20 @@ const std::array<OfficialSource, 8>& official_sources() {
   return sources;
 }
 
-std::string regex_capture(const std::u16string& text, std::u16string_view pattern) {
-  const auto match = platform::Regex(pattern).search(text);
+namespace {
+
+std::string first_group(const platform::Regex& pattern, std::u16string_view text) {
+  const auto match = pattern.search(text);
   if (!match) return {};
   std::string value = wide_to_utf8(match->group(text, 1));
   std::erase(value, ' ');
   return value;
+}
+
+}  // namespace
+
+std::string regex_capture(const std::u16string& text, std::u16string_view pattern) {
+  return first_group(platform::Regex(pattern), text);
 }
 
 json recognize_fields(const std::u16string& text, std::u16string_view section, std::span<const FieldPattern> fields) {
@@ -76,16 +84,19 @@ json recognize_fields(const std::u16string& text, std::u16string_view section, s
 }
 
 json parse_mrp_mzp(const std::u16string& text) {
+  // Compiled once: a page may repeat its headings thousands of times.
   static const platform::Regex heading(u"минимальные расч[её]тные показатели на (20\\d{2}) год\\s*:");
+  static const platform::Regex mrp_value(u"\\(мрп\\).{0,350}?[-–—]\\s*(\\d[\\d ]*)\\s*тенге");
+  static const platform::Regex mzp_value(u"\\(мзп\\).{0,100}?[-–—]\\s*(\\d[\\d ]*)\\s*тенге");
   const std::vector<platform::RegexMatch> headings = heading.search_all(text);
   json result = json::object();
   for (std::size_t i = 0; i < headings.size(); ++i) {
     const auto& whole = headings[i].groups[0];
     const std::size_t start = whole.start + whole.length;
     const std::size_t end = i + 1 < headings.size() ? headings[i + 1].groups[0].start : text.size();
-    const std::u16string window = text.substr(start, std::min<std::size_t>(end - start, 2000));
-    const std::int64_t mrp = whole_number(regex_capture(window, u"\\(мрп\\).{0,350}?[-–—]\\s*(\\d[\\d ]*)\\s*тенге"));
-    const std::int64_t mzp = whole_number(regex_capture(window, u"\\(мзп\\).{0,100}?[-–—]\\s*(\\d[\\d ]*)\\s*тенге"));
+    const std::u16string_view window = std::u16string_view(text).substr(start, std::min<std::size_t>(end - start, 2000));
+    const std::int64_t mrp = whole_number(first_group(mrp_value, window));
+    const std::int64_t mzp = whole_number(first_group(mzp_value, window));
     const std::string year = wide_to_utf8(headings[i].group(text, 1));
     if (year >= "2026" && mrp >= 500 && mrp <= 100'000 && mzp >= 10'000 && mzp <= 2'000'000) {
       result[year] = {{"mrp", mrp}, {"mzp", mzp}};

@@ -3,7 +3,8 @@
 // JSON; those are read on a quick path of our own, and whatever that path does
 // not take (numbers with a fraction or exponent, \u escapes, damaged text) goes
 // to the full parser, so the value or the parse error is the same either way;
-// a text nested deeper than json_depth_limit is refused as a damaged one.
+// a text nested deeper than json_depth_limit is refused as a damaged one
+// (JsonTooDeep). Names in any order cost no more than a sort of them.
 #include <cstddef>
 #include <string_view>
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 
@@ -99,6 +102,72 @@ TEST(MemberMap, SharedAndOwnedNamesOrderAndFindAlike) {
   owned = moved;
   EXPECT_EQ(owned, moved);
   EXPECT_LT(shared, moved);
+}
+
+// A value that counts how often members are moved or copied.
+struct Counted {
+  static inline std::size_t moves = 0;
+  int value = 0;
+  Counted(int v = 0) : value(v) {}
+  Counted(const Counted& other) : value(other.value) { ++moves; }
+  Counted(Counted&& other) noexcept : value(other.value) { ++moves; }
+  Counted& operator=(const Counted& other) {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+  Counted& operator=(Counted&& other) noexcept {
+    value = other.value;
+    ++moves;
+    return *this;
+  }
+};
+
+// Members appended as a text gives them, in any order, come out in the
+// order of their names, as the tree orders them, and the last of a repeated
+// name stays, as when each is assigned in turn.
+TEST(MemberMap, AppendedMembersAreOrderedOnceWithTheLastOfARepeatedName) {
+  std::vector<std::string> names = {"amount", "amount_", "Дата", "", "account", "settlement_date", "b", "z"};
+  for (int i = 0; i < 300; ++i) names.push_back("n" + std::to_string(i * 7919 % 1000));  // repeats among them
+  std::mt19937 random(11);
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(names.begin(), names.end(), random);
+    MemberMap<std::string, Counted> members;
+    std::map<std::string, int> tree;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      members.emplace_back(names[i], Counted(static_cast<int>(i)));
+      tree[names[i]] = static_cast<int>(i);
+    }
+    members.order_appended();
+    ASSERT_EQ(members.size(), tree.size());
+    auto member = members.begin();
+    for (const auto& [name, value] : tree) {
+      EXPECT_EQ(member->first, name);
+      EXPECT_EQ(member->second.value, value) << name;
+      EXPECT_EQ(members.find(name), member);
+      ++member;
+    }
+  }
+}
+
+// Ordering the members moves each a few times per doubling of their count,
+// not once per member added before it: 4,096 names in reverse order would
+// take eight million moves added one by one in their places.
+TEST(MemberMap, OrderingAppendedMembersIsNotQuadratic) {
+  constexpr std::size_t count = 4096;
+  for (const bool reverse : {true, false}) {
+    MemberMap<std::string, Counted> members;
+    members.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t number = reverse ? count - i : i;
+      members.emplace_back("n" + std::to_string(100000 + number), Counted(static_cast<int>(number)));
+    }
+    Counted::moves = 0;
+    members.order_appended();
+    EXPECT_LE(Counted::moves, reverse ? 4 * count * 12 : 0) << reverse;
+    EXPECT_TRUE(std::is_sorted(members.begin(), members.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+  }
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -96,6 +96,27 @@ TEST(ParseMrpMzp, YearsAndBounds) {
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { mrp_page(far); }), refused);
 }
 
+// Pages of the largest size a download may have, made of one heading or one
+// entity repeated, are read whole: each heading with its own window, each
+// entity in its place.
+TEST(LargestPages, EveryHeadingAndEveryEntity) {
+  std::string page;
+  while (page.size() < 1'999'000 - 200) page += mrp_heading("2026", "4 000", "80 000");
+  page += mrp_heading("2026", "4 325", "85 000") + mrp_heading("2027", "4 500", "90 000");
+  EXPECT_EQ(mrp_page(page),
+            json({{"2026", {{"mrp", 4325}, {"mzp", 85000}}}, {"2027", {{"mrp", 4500}, {"mzp", 90000}}}}));
+
+  // The entities are replaced one after the other, so one that the removal of
+  // a zero-width space makes at the end stays as it is.
+  std::string entities = "<p>2026 год</p>";
+  std::u16string expected = u" 2026 год";
+  while (entities.size() < 1'999'000) {
+    entities += "&nbsp;&laquo;&nb\u200Bsp;";
+    expected += u" «&nbsp;";
+  }
+  EXPECT_EQ(page_text(entities), expected);
+}
+
 TEST(PageParsers, RefusalsAndNormalisedValues) {
   const auto refusal = [](json (*parser)(const std::u16string&), const std::string& body) {
     return thrown_text<std::invalid_argument>([&] { parser(page_text(body)); });

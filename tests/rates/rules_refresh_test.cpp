@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/json_parsing.h"
 #include "official_pages.h"
 #include "rates/builtin_rules.h"
 #include "rates/effective_rules.h"
@@ -119,7 +120,7 @@ TEST_F(RulesRefresh, DeeperThanWrittenIsDamaged) {
   deep.insert(1, "\"extra\":" + testing::nested_objects(65) + ",");
   ASSERT_TRUE(json::accept(deep));
   server_.put_document(prefix_ + "deep.json", deep);
-  EXPECT_THROW(refresh(server_.url("/doc/" + prefix_ + "deep.json")), json::parse_error);
+  EXPECT_THROW(refresh(server_.url("/doc/" + prefix_ + "deep.json")), JsonTooDeep);
   EXPECT_FALSE(std::filesystem::exists(cache_file()));
 
   testing::write_file(cache_file(), testing::nested_objects(2'000'000));
