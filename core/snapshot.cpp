@@ -11,6 +11,7 @@
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
+#include "core/operation_rules.h"
 #include "core/reconciliation.h"
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
@@ -159,6 +160,7 @@ json Application::snapshot(std::string from, std::string to) {
     // The pages still show the raw lists, with the failure named.
     rules = json::object();
     numbers.operations = book.list("operations");
+    KnownPlaces(settings).name_places(numbers.operations);
     numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
                                       [&](const std::string& date) { return rules_for(installed, date, settings); });
     std::tie(numbers.matches, numbers.unmatched) = reconcile(numbers.operations);

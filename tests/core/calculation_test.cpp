@@ -322,6 +322,16 @@ TEST_F(Calculation, ASalesReportThatNamesTheShopByItsAddressMeetsThePayouts) {
     EXPECT_EQ(places["table"][1][key], value) << key;
   }
   EXPECT_EQ(places["table"][1]["H"], days.income);
+
+  // A calculation that fails as a whole still shows the reconciliation with the sales counted as the shop's.
+  app.book.save("operations", {{"kind", "income"}, {"amount", 100}, {"date", "x"}, {"movement", "x"}}, 0, false);
+  march = snapshot("2026-03-01", "2026-03-31");
+  ASSERT_FALSE(march["errors"].empty());
+  ASSERT_EQ(march["matches"].size(), 20u) << march["matches"].dump();
+  for (const json& row : march["matches"]) {
+    EXPECT_EQ(row["point"], shop);
+    EXPECT_EQ(row["state"], "Сверено с удержанием");
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "rates/rules_validation.h"
 #include "rates_fixtures.h"
 #include "test_support.h"
+#include "wait_checks.h"
 
 namespace soleprop {
 namespace {
@@ -180,12 +181,13 @@ TEST(RulesCacheFile, DeepOrNoPlainFileCountsAsEmpty) {
   std::filesystem::create_directories(pipe.parent_path());
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
 
-  const auto start = std::chrono::steady_clock::now();
-  for (const auto& file : {deep, pipe}) {
-    EXPECT_EQ(read_rules_cache(file), json::object()) << file;
-    EXPECT_EQ(read_rules_status(file), default_rules_status()) << file;
-  }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(read_rules_cache(deep), json::object());
+  EXPECT_EQ(read_rules_status(deep), default_rules_status());
+  // The pipe is never opened, so nothing can keep the read waiting for a writer.
+  EXPECT_FALSE(testing::fifo_opened_during(pipe, [&] {
+    EXPECT_EQ(read_rules_cache(pipe), json::object());
+    EXPECT_EQ(read_rules_status(pipe), default_rules_status());
+  }));
   EXPECT_TRUE(testing::read_file(deep) == text);
   EXPECT_EQ(testing::mode_of(deep), 0644u);
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
@@ -227,10 +229,12 @@ TEST(RulesCacheLock, StopRequestEndsTheWait) {
   std::stop_source stop;
   stop.request_stop();
   RulesCacheLock other;
-  const auto start = std::chrono::steady_clock::now();
+  // The wait itself ends on the request (the named lock's tests show that
+  // with an endless wait); here the request reaches it and the lock stays the holder's.
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { lock_rules_cache(other, stop.get_token()); }),
             "Не удалось получить доступ к записи налоговых правил.");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_FALSE(other.held());
+  EXPECT_TRUE(held.held());
 }
 
 TEST(UtcText, Format) {
