@@ -11,6 +11,7 @@
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
 #include "core/reconciliation.h"
+#include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "tax/owner_payments.h"
 #include "tax/payroll_rows.h"
@@ -104,8 +105,9 @@ void append_all(json& list, const json& texts) {
 
 }  // namespace
 
+// A stored record whose value fails the calculation is named in its failure.
 Application::Numbers Application::calculated(const json& settings, const InstalledRules& installed,
-                                             const std::string& from, const std::string& to) const {
+                                             const std::string& from, const std::string& to) const try {
   Numbers numbers;
   RuleProviders providers(installed, settings);
   numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
@@ -191,6 +193,8 @@ Application::Numbers Application::calculated(const json& settings, const Install
   }
   append_all(numbers.profits["warnings"], numbers.tax.at("regime_warnings"));
   return numbers;
+} catch (const RecordFailure& failure) {
+  refuse_record(failure);
 }
 
 }  // namespace soleprop

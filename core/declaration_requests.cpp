@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
+#include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "declarations/form_200.h"
 #include "declarations/form_910.h"
@@ -82,7 +83,13 @@ std::string Application::declaration(std::string_view form, int year, int period
   if (initial) profile["declaration_type"] = "PRIORITY";
 
   const Numbers numbers = calculated(settings, installed_rules(*this), from, to);
-  if (form == "200") return form_200(profile, year, period, numbers.payroll, export_json, preview);
+  if (form == "200") {
+    try {
+      return form_200(profile, year, period, numbers.payroll, export_json, preview);
+    } catch (const RecordFailure& failure) {
+      refuse_record(failure);
+    }
+  }
 
   check_half_year(numbers, from, to, export_json);
   std::string text = form_910(profile, year, period, numbers.tax, numbers.owner, export_json, preview);

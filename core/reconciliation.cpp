@@ -6,6 +6,7 @@
 
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
+#include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "translation/translation.h"
 
@@ -119,8 +120,12 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
       ReconcileGroup& group = *last_group;
       const std::int64_t sign = kind == "refund" ? -1 : 1;
       group.has_sales = true;
-      group.pos = checked_add(group.pos, sign * checked_abs(json_integer(operation, "amount", 0)));
-      group.fee = checked_add(group.fee, sign * checked_abs(json_integer(operation, "fee", 0)));
+      const auto size_of = [&](const char* key) {
+        return read_record(RecordKind::operation, operation,
+                           [&] { return sign * checked_abs(json_integer(operation, key, 0)); });
+      };
+      group.pos = checked_add(group.pos, size_of("amount"));
+      group.fee = checked_add(group.fee, size_of("fee"));
     } else if (source == "bank" && kind == "settlement") {
       ReconcileGroup& group = days[settlement_day(operation)][point];
       group.bank = checked_add(group.bank, json_integer(operation, "amount", 0));

@@ -13,6 +13,7 @@
 #include "core/operation_kinds.h"
 #include "core/operation_rules.h"
 #include "core/reconciliation.h"
+#include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
 #include "storage/stored_records.h"
@@ -51,7 +52,9 @@ class AccountTotals {
     add(index, date, amount);
     // A transfer recorded on one account moves the same money the other way on the other.
     if (json_text_ref(operation, "kind") == "transfer") {
-      if (amount == INT64_MIN) throw std::runtime_error(translate("Сумма слишком велика."));
+      if (amount == INT64_MIN) {
+        throw RecordFailure(translate("Сумма слишком велика."), RecordKind::operation, operation);
+      }
       add(1 - index, date, -amount);
     }
   }
@@ -140,7 +143,8 @@ class NewestFirst {
 
 }  // namespace
 
-json Application::snapshot(std::string from, std::string to) {
+// A stored record whose value fails the snapshot is named in its failure.
+json Application::snapshot(std::string from, std::string to) try {
   std::vector<std::string> damaged;
   const json settings = book.settings(&damaged);
   check_date(from);
@@ -218,6 +222,8 @@ json Application::snapshot(std::string from, std::string to) {
               {"status", std::move(status)},
               {"refreshing", refreshing_now},
               {"errors", std::move(errors)}};
+} catch (const RecordFailure& failure) {
+  refuse_record(failure);
 }
 
 }  // namespace soleprop

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/json_readers.h"
+#include "core/record_failure.h"
 #include "declarations/month_values.h"
 #include "tax/money_arithmetic.h"
 
@@ -21,8 +22,10 @@ std::vector<PayrollEntry> payroll_entries(const json& rows, int year) {
   for (const json& row : rows) {
     PayrollEntry entry;
     entry.record = &row;
-    entry.month = month_of(row, "month", year, json_text(row, "date", ""));
-    entry.paid_month = month_of(row, "payment_date", year, json_text(row, "paid_date", ""));
+    read_record(RecordKind::accrual, row, [&] {
+      entry.month = month_of(row, "month", year, json_text(row, "date", ""));
+      entry.paid_month = month_of(row, "payment_date", year, json_text(row, "paid_date", ""));
+    });
     entry.unified = json_member(row, "unified") == true || json_text(row, "method", "") == "unified";
     entries.push_back(std::move(entry));
   }

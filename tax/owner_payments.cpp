@@ -4,6 +4,7 @@
 
 #include "core/json_readers.h"
 #include "core/messages.h"
+#include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "tax/benefit_periods.h"
 #include "tax/money_arithmetic.h"
@@ -22,7 +23,7 @@ bool month_income(const json& operation, const std::string& month, std::int64_t&
   const bool income = kind == "income";
   if (!income && kind != "refund") return false;
   const std::int64_t value = json_integer(operation, "amount", 0);
-  amount = income ? value : -checked_abs(value);
+  amount = income ? value : -read_record(RecordKind::operation, operation, [&] { return checked_abs(value); });
   return true;
 }
 

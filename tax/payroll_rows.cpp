@@ -9,6 +9,7 @@
 
 #include "core/json_readers.h"
 #include "core/messages.h"
+#include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "tax/benefit_periods.h"
 #include "tax/money_arithmetic.h"
@@ -118,12 +119,16 @@ json compute_payroll(const json& employees, const json& accruals, const RulesPro
                                               json_text(accrual, "month", std::string())));
     }
     const json& card = *found->second;
+    const std::string name = json_text(card, "name", std::string());
+    // Each member on its own: adding one moves the values of the others. The
+    // name comes first, for a failure of the accrual to name it.
+    row["employee_name"] = name;
+    row["name"] = name;
     const std::string month = json_text(accrual, "month", std::string());
-    const auto [first, last] = month_range(month);
+    const auto [first, last] = read_record(RecordKind::accrual, row, [&] { return month_range(month); });
     const std::string year = first.substr(0, 4);
     const std::string identity = identity_of(card);
     YearState& ys = years[{identity, year}];
-    const std::string name = json_text(card, "name", std::string());
     const std::string place = month + place_separator + name + ". ";
     const std::int64_t gross = json_integer(accrual, "gross", 0);
     const bool unified = json_flag(accrual, "unified", false);
@@ -131,9 +136,6 @@ json compute_payroll(const json& employees, const json& accruals, const RulesPro
     row["date"] = last;
     row["accrual_start"] = first;
     row["accrual_end"] = last;
-    // Each member on its own: adding one moves the values of the others.
-    row["employee_name"] = name;
-    row["name"] = name;
     const std::string iin = json_text(card, "iin", std::string());
     row["employee_iin"] = iin;
     row["iin"] = iin;
@@ -181,8 +183,10 @@ json compute_payroll(const json& employees, const json& accruals, const RulesPro
       }
     }
 
-    const json periods = benefit_periods(card, month, date, json_value(accrual, "exemptions", json::object()),
-                                         json_text(card, "birth", std::string()), json_flag(accrual, "oppv", false));
+    const json periods = read_record(RecordKind::accrual, row, [&] {
+      return benefit_periods(card, month, date, json_value(accrual, "exemptions", json::object()),
+                             json_text(card, "birth", std::string()), json_flag(accrual, "oppv", false));
+    });
     if (status.any_period) {
       add_code(person["exemptions"], "vosms");
       add_code(person["exemptions"], "oosms");
@@ -228,7 +232,8 @@ json compute_payroll(const json& employees, const json& accruals, const RulesPro
     ms.extra = checked_add(ms.extra, json_integer(accrual, "extra", 0));
     person["extra_deduction"] = ms.extra;
 
-    const json totals = payroll_taxes(ms.gross, person, *month_rules);
+    const json totals =
+        read_record(RecordKind::accrual, row, [&] { return payroll_taxes(ms.gross, person, *month_rules); });
     json increments = totals;
     for (auto it = increments.begin(); it != increments.end(); ++it) {
       if (it.value().is_number_integer()) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/record_failure.h"
 #include "tax/allocation.h"
 #include "tax/money_arithmetic.h"
 #include "tax/money_parsing.h"
@@ -34,13 +35,19 @@ json profit_summary(const json& operations, const json& payroll_rows, const json
   for (const auto& operation : operations) {
     const std::string& kind = string_member(operation, "kind");
     if (is_sale_kind(kind)) {
-      const std::int32_t day = day_number(string_member(operation, "date"));
-      if (first <= day && day <= last) income = add_amounts(income, signed_amount(operation, kind == "refund"));
+      const std::int64_t value = read_record(RecordKind::operation, operation, [&]() -> std::int64_t {
+        const std::int32_t day = day_number(string_member(operation, "date"));
+        return first <= day && day <= last ? signed_amount(operation, kind == "refund") : 0;
+      });
+      income = add_amounts(income, value);
     } else if (is_expense_kind(kind) && member_or_null(operation, "affects_profit") != json(false)) {
       static const std::string fee = "fee";
       const bool fee_refund = kind == "fee_refund";
+      const std::int64_t value = read_record(RecordKind::operation, operation, [&] {
+        return prorate(signed_amount(operation, fee_refund), accrual_period(operation), first, last);
+      });
       auto& part = by_kind[fee_refund ? fee : kind];
-      part = add_amounts(part, prorate(signed_amount(operation, fee_refund), accrual_period(operation), first, last));
+      part = add_amounts(part, value);
     }
   }
   std::int64_t expenses = 0;

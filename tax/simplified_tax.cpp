@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/messages.h"
+#include "core/record_failure.h"
 #include "tax/allocation.h"
 #include "tax/money_arithmetic.h"
 #include "tax/money_parsing.h"
@@ -133,9 +134,11 @@ MatchedSales match_refunds(const json& operations) {
   for (const auto& operation : operations) {
     const std::string& kind = string_member(operation, "kind");
     if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
-    const std::int32_t day = day_number(string_member(operation, "date"));
     const bool refund = kind == "refund";
-    const std::int64_t value = signed_amount(operation, refund);
+    const std::int32_t day =
+        read_record(RecordKind::operation, operation, [&] { return day_number(string_member(operation, "date")); });
+    const std::int64_t value =
+        read_record(RecordKind::operation, operation, [&] { return signed_amount(operation, refund); });
     auto& net = matched.nets[half_year_start(day)];
     net = add_amounts(net, value);
     if (refund) refunds.push_back(matched.sales.size());
@@ -149,7 +152,8 @@ MatchedSales match_refunds(const json& operations) {
     if (matched.nets[half] >= 0) continue;
     const std::string original = string_member(*refund.operation, "original_date");
     if (original.empty()) continue;
-    const std::int32_t sold = day_number(original);
+    const std::int32_t sold =
+        read_record(RecordKind::operation, *refund.operation, [&] { return day_number(original); });
     const std::int32_t sold_half = half_year_start(sold);
     if (sold_half >= half) continue;
     matched.adjustments.push_back(

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/record_failure.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -92,8 +93,9 @@ TEST(Reconciliation, SumsOutsideTheRangeFail) {
               reconcile({credit(1, "2026-01-01", "A", INT64_MAX), credit(2, "2026-01-01", "A", 1)});
             }),
             "Сумма начислений превышает допустимый диапазон.");
+  // A sale's own amount without a size is the sale's failure, for the caller to name it.
   EXPECT_EQ(
-      testing::thrown_text<std::runtime_error>([] { reconcile(json::array({sale("2026-01-01", "A", INT64_MIN)})); }),
+      testing::thrown_text<RecordFailure>([] { reconcile(json::array({sale("2026-01-01", "A", INT64_MIN)})); }),
       "Сумма слишком велика.");
   EXPECT_EQ(testing::thrown_text<std::runtime_error>(
                 [] { reconcile(json::array({credit(1, "2026-01-01", "A", INT64_MIN)})); }),

@@ -114,7 +114,8 @@ TEST_F(Snapshot, SumsThatLeaveTheRangeFailWithTheirMessage) {
     second.snapshot("2026-03-01", "2026-03-31");
     ADD_FAILURE() << "no exception";
   } catch (const std::exception& error) {
-    EXPECT_STREQ(error.what(), "Сумма слишком велика.");
+    // One operation's amount: the operation is named.
+    EXPECT_STREQ(error.what(), "Операция № 1 (таблица operations): Сумма слишком велика.");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "core/record_failure.h"
 #include "expect_members.h"
 #include "tax/calculation_defaults.h"
 #include "tax/payroll_taxes.h"
@@ -200,13 +201,33 @@ TEST(ComputePayroll, BadAccrualsFailTheWholeCalculation) {
   EXPECT_EQ(thrown_text<std::runtime_error>(
                 [&] { compute_payroll(cards, json::array({accrual(7, "2026-03", 100)}), book_rules); }),
             "Начисление за 2026-03 относится к сотруднику, которого нет в списке.");
+  // A value of an accrual or its card that fails comes with the accrual and
+  // the card's name, for the caller to name them.
   json outside = accrual(1, "2026-03", 100);
   outside["assessed_on"] = "2026-04-01";
-  EXPECT_EQ(thrown_text<std::runtime_error>([&] { compute_payroll(cards, json::array({outside}), book_rules); }),
-            "Дата начисления должна входить в выбранный месяц.");
-  EXPECT_EQ(thrown_text<std::invalid_argument>(
-                [&] { compute_payroll(cards, json::array({accrual(1, "2026-03", -5)}), book_rules); }),
-            "Суммы должны быть целыми неотрицательными значениями в тиынах.");
+  json born = accrual(1, "2026-03", 100);
+  const std::pair<json, const char*> failures[] = {
+      {outside, "Дата начисления должна входить в выбранный месяц."},
+      {accrual(1, "2026-03", -5), "Суммы должны быть целыми неотрицательными значениями в тиынах."},
+      {accrual(1, "2026-3", 100), "Укажите дату в формате ГГГГ-ММ-ДД."},
+  };
+  for (const auto& [bad, message] : failures) {
+    const json accruals = json::array({accrual(1, "2026-02", 100), bad});
+    try {
+      compute_payroll(cards, accruals, book_rules);
+      ADD_FAILURE() << message;
+    } catch (const RecordFailure& failure) {
+      EXPECT_STREQ(failure.what(), message);
+      EXPECT_EQ(failure.kind(), RecordKind::accrual);
+      EXPECT_EQ(failure.record()["month"], bad["month"]);
+      EXPECT_EQ(failure.record()["gross"], bad["gross"]);
+      EXPECT_EQ(failure.record()["employee_name"], "Айгуль");
+    }
+  }
+  // So does the card's birth date, read with the accrual.
+  const json unborn = json::array({card(1, "Айгуль", aigul, "x")});
+  EXPECT_EQ(thrown_text<RecordFailure>([&] { compute_payroll(unborn, json::array({born}), book_rules); }),
+            "Укажите дату ГГГГ-ММ-ДД.");
 }
 
 }  // namespace

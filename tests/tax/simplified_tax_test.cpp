@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/record_failure.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -175,6 +176,29 @@ TEST(SimplifiedTax, OnlyTaxableSalesCount) {
               simplified_tax(json::array(), json::array(), "2026-02-01", "2026-01-01", {}, {}, no_main_point);
             }),
             "Дата окончания раньше даты начала.");
+}
+
+// A sale whose date or amount cannot be read, or a refund whose original
+// sale's date cannot, fails with the operation itself, for the caller to name it.
+TEST(SimplifiedTax, AnUnreadableOperationComesWithItsFailure) {
+  json refund = sale("2026-01-13", 5'000, "", "refund");
+  refund["original_date"] = "2025-12-x";
+  const std::pair<json, const char*> failures[] = {
+      {sale("2026-1-12", 20'000), "Укажите дату ГГГГ-ММ-ДД."},
+      {{{"date", "2026-01-12"}, {"amount", "20 000"}, {"kind", "sale"}}, "Для расчёта требуется целое значение."},
+      {refund, "Укажите дату ГГГГ-ММ-ДД."},
+  };
+  for (const auto& [bad, message] : failures) {
+    const json operations = {sale("2026-01-10", 1'000), bad, sale("2026-01-14", 1'000)};
+    try {
+      simplified_tax(operations, json::array(), "2026-01-01", "2026-06-30", {}, {}, no_main_point);
+      ADD_FAILURE() << message;
+    } catch (const RecordFailure& failure) {
+      EXPECT_STREQ(failure.what(), message);
+      EXPECT_EQ(failure.kind(), RecordKind::operation);
+      EXPECT_EQ(failure.record(), bad);
+    }
+  }
 }
 
 TEST(SimplifiedTax, RatesComeFromThePointOrTheRulesOfTheDay) {

@@ -582,9 +582,11 @@ TEST(MainWindow, AFailingFirstSnapshotOpensTheWindowAndSaysWhy) {
 }
 
 // A book another program edited, in each interface language: a damaged
-// record opens the window on empty pages and the status line names it; a
-// damaged setting opens it on the figures made without it, named above them.
-// No page then answers with a box.
+// record, or an accrual or card whose value the payroll cannot read, opens
+// the window on empty pages and the status line names it; a damaged setting
+// opens it on the figures made without it, and an operation the calculation
+// cannot read on the lists without figures, named above them. No page then
+// answers with a box.
 TEST(MainWindow, ADamagedRecordOrSettingOpensTheWindowAndNamesIt) {
   const RussianScope russian;
   struct Case {
@@ -599,6 +601,10 @@ TEST(MainWindow, ADamagedRecordOrSettingOpensTheWindowAndNamesIt) {
       {2, "UPDATE settings SET value='{' WHERE id='profile'", "The setting “profile” (Individual entrepreneur's details)",
        false},
       {0, R"(INSERT INTO settings VALUES('owner','{"2026-01":{"income":1e999}}'))", "Настройка «owner» (Платежи ИП", false},
+      {2, R"(UPDATE operations SET payload=json_set(payload,'$.amount','сто') WHERE id=1)",
+       "Transaction No. 1 (table operations): The calculation needs a whole number.", false},
+      {0, R"(UPDATE employees SET payload=json_set(payload,'$.birth','x'))",
+       "Сотрудник № 1 (Нурланова Асель), начисление за ", true},
   };
   for (const Case& c : cases) {
     testing::WindowFixture fixture;
