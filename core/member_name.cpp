@@ -14,8 +14,8 @@ namespace {
 constexpr std::string_view program_names[] = {
   "account", "accrual_end", "accrual_start", "action", "active_from", "added", "address", "adjustments",
   "adoption_number", "affects_profit", "age_from", "akim_bin", "all", "amount", "annual_income", "annual_limits",
-  "application_01", "application_05", "application_06", "apply", "approved", "assessed_on", "astana", "balance",
-  "balances", "bank", "bank_choice_needed", "bank_copy_info", "bank_repeat", "base", "base_error", "basic",
+  "application_01", "application_05", "application_06", "apply", "approved", "as_written", "assessed_on", "astana",
+  "balance", "balances", "bank", "bank_choice_needed", "bank_copy_info", "bank_repeat", "base", "base_error", "basic",
   "basic_deduction", "benefit_split", "benefits", "birth", "birth_date", "bookkeeping_limit_mrp", "brand", "business",
   "by_point", "cancel", "caption", "card", "cash", "channel", "channels", "checked_at", "citizenship", "city",
   "closing_balance", "commission", "commit", "completed", "cost", "cost_of_goods", "country", "credit", "currency",

@@ -28,30 +28,25 @@ KeywordSearch::KeywordSearch(std::initializer_list<List> lists) {
     bit <<= 1;
   }
   std::stable_sort(keywords_.begin(), keywords_.begin() + count_,
-                   [](const Keyword& a, const Keyword& b) { return a.text.front() < b.text.front(); });
-  for (std::size_t i = 0; i < count_; ++i) {
-    const char16_t first = keywords_[i].text.front();
-    if (first_count_ == 0 || firsts_[first_count_ - 1] != first) {
-      firsts_[first_count_] = first;
-      from_[first_count_++] = static_cast<std::uint16_t>(i);
-    }
-    first_units_.add(first);
+                   [](const Keyword& a, const Keyword& b) { return (a.text.front() & 0xFF) < (b.text.front() & 0xFF); });
+  for (std::size_t i = count_; i-- > 0;) {
+    std::uint16_t& range = range_[keywords_[i].text.front() & 0xFF];
+    range = static_cast<std::uint16_t>(range == 0 ? i | (i + 1) << 8 : (range & 0xFF00) | i);
   }
-  from_[first_count_] = static_cast<std::uint16_t>(count_);
 }
 
 std::uint64_t KeywordSearch::lists_in(std::u16string_view text) const {
-  const auto firsts_end = firsts_.begin() + first_count_;
   std::uint64_t found = always_;
   for (std::size_t at = 0; at < text.size() && found != all_; ++at) {
     const char16_t unit = text[at];
-    if (!first_units_.may_start(unit)) continue;
-    const auto first = std::lower_bound(firsts_.begin(), firsts_end, unit);
-    if (first == firsts_end || *first != unit) continue;
-    const auto index = static_cast<std::size_t>(first - firsts_.begin());
-    const std::u16string_view rest = text.substr(at);
-    for (std::size_t k = from_[index]; k < from_[index + 1]; ++k) {
-      if ((keywords_[k].lists & ~found) != 0 && rest.starts_with(keywords_[k].text)) found |= keywords_[k].lists;
+    const unsigned range = range_[unit & 0xFF];
+    for (std::size_t k = range & 0xFF; k < range >> 8; ++k) {
+      const Keyword& keyword = keywords_[k];
+      const std::u16string_view word = keyword.text;
+      if (word.front() != unit || (keyword.lists & ~found) == 0 || word.size() > text.size() - at) continue;
+      // The second unit first: most keywords that begin alike part there.
+      if (word.size() > 1 && text[at + 1] != word[1]) continue;
+      if (text.substr(at, word.size()) == word) found |= keyword.lists;
     }
   }
   return found;

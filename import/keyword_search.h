@@ -38,12 +38,12 @@ class KeywordSearch {
     std::u16string_view text;
     std::uint64_t lists = 0;  // every list that holds this keyword
   };
-  std::array<Keyword, most_keywords> keywords_{};  // non-empty, ordered by their first unit
+  // Non-empty, ordered by the low byte of their first unit: the keywords a
+  // unit may start are those of its low byte, which `range_` gives (the first
+  // in its low byte, the end in its high byte), and for most units there are none.
+  std::array<Keyword, most_keywords> keywords_{};
   std::size_t count_ = 0;
-  std::array<char16_t, most_keywords> firsts_{};  // each first unit once, in that order
-  std::size_t first_count_ = 0;
-  std::array<std::uint16_t, most_keywords + 1> from_{};  // where each first unit's keywords begin, and the end
-  FirstUnits first_units_;
+  std::array<std::uint16_t, 256> range_{};
   std::uint64_t always_ = 0;  // lists with an empty keyword
   std::uint64_t all_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "import/row_conversion.h"
 
 #include <array>
+#include <initializer_list>
 #include <set>
 #include <stdexcept>
 
@@ -78,6 +79,14 @@ class RowFields {
     }
   }
   bool mapped(Field field) const { return column_[field] != std::u16string_view::npos; }
+  // The fields read from the column, a bit for each.
+  std::uint32_t fields_at(std::size_t column) const {
+    std::uint32_t fields = 0;
+    for (std::size_t f = 0; f < field_count; ++f) {
+      if (column_[f] == column) fields |= std::uint32_t{1} << f;
+    }
+    return fields;
+  }
   // The trimmed cell of the field, empty when it is not mapped or the row is short.
   std::u16string_view cell(RowCells cells, Field field) const {
     const std::size_t column = column_[field];
@@ -87,6 +96,17 @@ class RowFields {
  private:
   std::array<std::size_t, field_count> column_{};
 };
+
+constexpr std::uint32_t bits(std::initializer_list<Field> fields) {
+  std::uint32_t set = 0;
+  for (const Field field : fields) set |= std::uint32_t{1} << field;
+  return set;
+}
+
+// The fields an operation's amount, kind and channel are read from.
+constexpr std::uint32_t money_fields = bits({amount_field, incoming_field, outgoing_field, refund_field, type_field,
+                                             status_field, description_field, sales_channel_field, channel_field,
+                                             fee_field, balance_field});
 
 struct Money {
   std::int64_t amount = 0;
@@ -165,7 +185,7 @@ class Conversion {
     RowRead read;
     json record;
     try {
-      if (!read_row(row, false, read)) return;
+      if (!read_row(row, nullptr, read)) return;
       record = statement_row(row.line, escaped ? read.date.date : std::move(read.date.date),
                              escaped ? read.date.timestamp : std::move(read.date.timestamp), read.money.amount,
                              read.description, read.external_id, read.money.channel, read.point, read.money.kind,
@@ -216,13 +236,26 @@ class Conversion {
     std::u16string_view point;
     SettlementDate settlement;
     bool needs_date = false;
+    // Of a row read as written: its date and its money are those of the row
+    // read decoded, whose cells for them held no escapes.
+    bool same_date = false;
+    bool same_money = false;
+  };
+
+  // What a row as the file wrote it is read beside: the row read with its
+  // texts decoded, and the fields whose cells held escapes (a bit for each).
+  struct Decoded {
+    const RowRead& read;
+    std::uint32_t escaped;
   };
 
   // A table row read into `read`; false for a row that is no operation.
-  // `as_written`: the row as the file wrote it before Excel's escapes were
-  // decoded, read only for what older versions made of it: it counts nothing
-  // for the statement's warnings.
-  bool read_row(const TableRow& row, bool as_written, RowRead& read) {
+  // `decoded`: this is the row as the file wrote it before Excel's escapes
+  // were decoded, read only for what older versions made of it: it counts
+  // nothing for the statement's warnings, and what its escaped fields do not
+  // change, or the keys made of it do not take, is not read again.
+  bool read_row(const TableRow& row, const Decoded* decoded, RowRead& read) {
+    const bool as_written = decoded != nullptr;
     const RowCells cells = row.cells;
     const std::u16string_view date_cell = fields_.cell(cells, date_field);
     const std::u16string_view amount_cell = fields_.cell(cells, amount_field);
@@ -244,39 +277,59 @@ class Conversion {
       return false;
     }
     check_currency(fields_.cell(cells, currency_field));
-    read.date = parse_operation_date(date_cell, table_.date1904);
-    read.money = bank_ ? bank_row(cells, amount_cell, type, read.description, full)
-                       : pos_row(cells, amount_cell, refund_cell, type, status, full, as_written);
+    read.same_date = as_written && (decoded->escaped & bits({date_field})) == 0;
+    if (!read.same_date) read.date = parse_operation_date(date_cell, table_.date1904);
+    read.external_id = fields_.cell(cells, id_field);
+    read.point = fields_.cell(cells, point_field);
+    read.same_money = as_written && (decoded->escaped & money_fields) == 0;
+    if (read.same_money) {
+      read.money = decoded->read.money;
+    } else if (bank_) {
+      // The kind of a bank row goes into the keys only with the bank's reference.
+      const bool kind_wanted = !as_written || !read.external_id.empty();
+      read.money = bank_row(cells, amount_cell, type, read.description, full, kind_wanted);
+      if (!kind_wanted) read.money.kind = decoded->read.money.kind;
+    } else {
+      read.money = pos_row(cells, amount_cell, refund_cell, type, status, full, as_written);
+    }
     if (read.money.amount == 0) return false;
     if (read.money.kind == "settlement" && !as_written) read.settlement = settlement_date_of(read.description);
     read.needs_date = read.settlement.settlement_needs_date;
-    read.external_id = fields_.cell(cells, id_field);
-    read.point = fields_.cell(cells, point_field);
     return true;
   }
 
   // A row whose cells held Excel's escapes was read by older versions as the
   // file wrote it, and the book keeps its keys as they made them: the members
   // of those keys that it has otherwise as written go with it. A row that
-  // they refused, or read as no operation, has none.
+  // they refused, or read as no operation, has none, nor one whose escapes
+  // stood only in cells that no field reads.
   void add_as_written(json& record, const RowRead& read, std::size_t index) {
+    const TableRow row = table_.rows.as_written(index, written_room_);
+    std::uint32_t escaped = 0;
+    for (const std::uint8_t column : written_room_.escaped) escaped |= fields_.fields_at(column);
+    if (escaped == 0) return;
+    const Decoded decoded{read, escaped};
     RowRead written_row;
     try {
-      if (!read_row(table_.rows.as_written(index, written_room_), true, written_row)) return;
+      if (!read_row(row, &decoded, written_row)) return;
     } catch (const std::exception&) {
       return;
     }
     const RowRead* const written = &written_row;
     json differ = json::object();
     try {
-      if (written->money.amount != read.money.amount) differ["amount"] = written->money.amount;
-      if (written->money.channel != read.money.channel) differ["channel"] = written->money.channel;
-      if (written->date.date != read.date.date) differ["date"] = written->date.date;
+      if (!written->same_money) {
+        if (written->money.amount != read.money.amount) differ["amount"] = written->money.amount;
+        if (written->money.channel != read.money.channel) differ["channel"] = written->money.channel;
+        if (written->money.kind != read.money.kind) differ["kind"] = written->money.kind;
+      }
+      if (!written->same_date) {
+        if (written->date.date != read.date.date) differ["date"] = written->date.date;
+        if (written->date.timestamp != read.date.timestamp) differ["timestamp"] = written->date.timestamp;
+      }
       if (written->description != read.description) differ["description"] = file_text_to_utf8(written->description);
       if (written->external_id != read.external_id) differ["external_id"] = file_text_to_utf8(written->external_id);
-      if (written->money.kind != read.money.kind) differ["kind"] = written->money.kind;
       if (written->point != read.point) differ["point"] = file_text_to_utf8(written->point);
-      if (written->date.timestamp != read.date.timestamp) differ["timestamp"] = written->date.timestamp;
     } catch (const std::exception&) {
       return;  // texts that older versions could not have stored either
     }
@@ -287,8 +340,9 @@ class Conversion {
     record["as_written"] = std::move(differ);
   }
 
+  // `kind_wanted`: false leaves the kind out, unless the amount asks for it.
   Money bank_row(RowCells cells, std::u16string_view amount_cell, std::u16string_view type,
-                 std::u16string_view description, const std::u16string& full) const {
+                 std::u16string_view description, const std::u16string& full, bool kind_wanted) const {
     Money money;
     money.channel = "bank";
     std::optional<std::string> kind;
@@ -317,7 +371,11 @@ class Conversion {
         }
       }
     }
-    money.kind = kind_name(kind ? *kind : operation_kind(money.amount, full));
+    if (kind) {
+      money.kind = kind_name(*kind);
+    } else if (kind_wanted) {
+      money.kind = kind_name(operation_kind(money.amount, full));
+    }
     const std::u16string_view balance = fields_.cell(cells, balance_field);
     if (!is_blank_amount(balance)) money.balance = parse_amount(balance);
     return money;

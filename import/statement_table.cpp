@@ -140,12 +140,14 @@ TableRow TableRows::as_written(std::size_t index, Room& room) const {
   const bool sparse = (entry.shape & sparse_row) != 0;
   room.spans.clear();
   room.columns.clear();
+  room.escaped.clear();
   for (std::size_t k = 0; k < entry.kept; ++k) {
     const std::uint8_t column = sparse ? block.columns[entry.first + k] : static_cast<std::uint8_t>(k);
     CellSpan span = block.cells[entry.first + k];
     while (written != block.as_written.end() && written->first == row && written->second.column < column) ++written;
     if (written != block.as_written.end() && written->first == row && written->second.column == column) {
       span = written->second.span;
+      room.escaped.push_back(column);
       ++written;
     }
     room.spans.push_back(span);

@@ -151,10 +151,11 @@ class TableRows {
   // Whether a cell of the row was written with escapes.
   bool has_escapes(std::size_t index) const;
   // The row with those cells as the file wrote them; its spans are kept in
-  // `room`, which must outlive it.
+  // `room`, which must outlive it, and the columns of those cells in `escaped`.
   struct Room {
     std::vector<CellSpan> spans;
     std::vector<std::uint8_t> columns;
+    std::vector<std::uint8_t> escaped;  // ascending
   };
   TableRow as_written(std::size_t index, Room& room) const;
 

@@ -1,6 +1,7 @@
 #include "import/xlsx_escapes.h"
 
 #include <optional>
+#include <string>
 
 namespace soleprop {
 namespace {
@@ -40,7 +41,11 @@ bool holds_excel_escape(std::u16string_view text) {
   return false;
 }
 
-void decode_excel_escapes(std::u16string_view text, std::u16string& out) {
+std::size_t decode_excel_escapes(std::u16string_view text, char16_t* const out) {
+  // What is written never passes what is still to be read: in place, each
+  // unit is read before its place is written over.
+  std::size_t written = 0;
+  const auto put = [&](char16_t unit) { out[written++] = unit; };
   std::size_t at = 0;
   for (std::size_t found = text.find(u'_'); found != std::u16string_view::npos;) {
     const std::optional<char16_t> unit = escape_at(text, found);
@@ -48,25 +53,27 @@ void decode_excel_escapes(std::u16string_view text, std::u16string& out) {
       found = text.find(u'_', found + 1);
       continue;
     }
-    out.append(text.substr(at, found - at));
+    std::char_traits<char16_t>::move(out + written, text.data() + at, found - at);
+    written += found - at;
     at = found + escape_length;
     if (is_high_surrogate(*unit)) {
       const std::optional<char16_t> low = escape_at(text, at);
       if (low && is_low_surrogate(*low)) {
-        out.push_back(*unit);
-        out.push_back(*low);
+        put(*unit);
+        put(*low);
         at += escape_length;
       } else {
-        out.push_back(u'\uFFFD');
+        put(u'\uFFFD');
       }
     } else if (is_low_surrogate(*unit)) {
-      out.push_back(u'\uFFFD');
+      put(u'\uFFFD');
     } else {
-      out.push_back(*unit);
+      put(*unit);
     }
     found = text.find(u'_', at);
   }
-  out.append(text.substr(at));
+  std::char_traits<char16_t>::move(out + written, text.data() + at, text.size() - at);
+  return written + (text.size() - at);
 }
 
 }  // namespace soleprop

@@ -165,34 +165,37 @@ constexpr std::size_t escaped_text_limit = 7 * cell_text_limit;
 // Decodes Excel's escapes in the texts written into `text` from `from` on,
 // each of which begins at one of `runs` (Excel decodes each <t> or <v> on its
 // own). `keep_written`: the decoded texts go after them, which stay as they
-// were written; else they take their place. Returns where the decoded texts
-// begin, or npos (and nothing changes) when they hold no escape.
+// were written; else they are decoded in place. Returns where the decoded
+// texts begin, or npos (and nothing changes) when they hold no escape.
 std::size_t decode_escapes(std::u16string& text, std::size_t from, const std::vector<std::size_t>& runs,
-                           bool keep_written, std::u16string& scratch) {
-  const std::u16string_view written = std::u16string_view(text).substr(from);
-  // The texts' places in `written`.
+                           bool keep_written) {
+  const std::size_t end = text.size();
+  // The texts' places, [begin, end) each.
   const auto each_text = [&](auto&& visit) {
-    std::size_t begin = 0;
+    std::size_t begin = from;
     for (const std::size_t run : runs) {
-      if (run <= from + begin) continue;
-      visit(written.substr(begin, run - from - begin));
-      begin = run - from;
+      if (run <= begin) continue;
+      if (!visit(begin, run)) return;
+      begin = run;
     }
-    visit(written.substr(begin));
+    visit(begin, end);
   };
   bool escaped = false;
-  each_text([&](std::u16string_view one) { escaped = escaped || holds_excel_escape(one); });
+  each_text([&](std::size_t begin, std::size_t stop) {
+    escaped = holds_excel_escape(std::u16string_view(text).substr(begin, stop - begin));
+    return !escaped;
+  });
   if (!escaped) return std::u16string::npos;
-  scratch.clear();
-  each_text([&](std::u16string_view one) { decode_excel_escapes(one, scratch); });
-  if (keep_written) {
-    const std::size_t at = text.size();
-    text += scratch;
-    return at;
-  }
-  text.resize(from);
-  text += scratch;
-  return from;
+  // Decoded, a text is never longer than written.
+  const std::size_t at = keep_written ? end : from;
+  if (keep_written) text.resize(end + (end - from));
+  std::size_t written = at;
+  each_text([&](std::size_t begin, std::size_t stop) {
+    written += decode_excel_escapes(std::u16string_view(text).substr(begin, stop - begin), text.data() + written);
+    return true;
+  });
+  text.resize(written);
+  return at;
 }
 
 // The cell that names shared string `index` points into the shared text. A few
@@ -229,7 +232,7 @@ CellSpan written_cell(SheetReadState& state) {
     TableText& text = rows.text();
     const std::size_t length = text.size() - state.text_start;
     const bool keep = length <= state.as_written_left;
-    const std::size_t decoded = decode_escapes(text, state.text_start, state.runs, keep, state.scratch);
+    const std::size_t decoded = decode_escapes(text, state.text_start, state.runs, keep);
     if (decoded != std::u16string::npos) {
       if (text.size() - decoded > cell_text_limit) too_long_cell();
       if (decoded != state.text_start) {
@@ -471,7 +474,7 @@ class SharedStringsReader {
     if (underscore_) {
       const std::size_t length = text_.size() - start_;
       const bool keep = length <= as_written_left_;
-      const std::size_t decoded = decode_escapes(text_, start_, runs_, keep, scratch_);
+      const std::size_t decoded = decode_escapes(text_, start_, runs_, keep);
       if (decoded != std::u16string::npos && decoded != start_) {
         as_written_left_ -= length;
         strings_.as_written.push_back({static_cast<std::uint32_t>(strings_.items.size()),
@@ -491,7 +494,6 @@ class SharedStringsReader {
   bool in_text_ = false;
   std::vector<std::size_t> runs_;  // where each of the item's texts began
   bool underscore_ = false;        // one of them held "_"
-  std::u16string scratch_;
   std::uint64_t& as_written_left_;
 };
 

@@ -111,7 +111,6 @@ struct SheetReadState {
   // The cell's text as written, when it held escapes and is kept.
   bool has_written = false;
   CellSpan cell_written;
-  std::u16string scratch;  // for decoding
   bool has_value = false;  // the cell's value text is not empty
   // A shared-string cell's value, read as it comes: its leading decimal number.
   enum class IndexState { blanks, digits, after, bad } index_state = IndexState::blanks;

@@ -39,10 +39,14 @@ TEST(XlsxEscapes, DecodeAsExcelReadsThem) {
       {u"", u""},
   };
   for (const auto& [written, read] : cases) {
-    std::u16string decoded = u"kept ";
-    decode_excel_escapes(written, decoded);
     const std::string shown = *platform::utf16_to_utf8(written);
-    EXPECT_EQ(decoded, u"kept " + std::u16string(read)) << shown;
+    // Into room of its own after what it holds, and in place.
+    std::u16string room = u"kept " + std::u16string(written.size(), u'#');
+    room.resize(5 + decode_excel_escapes(written, room.data() + 5));
+    EXPECT_EQ(room, u"kept " + std::u16string(read)) << shown;
+    std::u16string text(written);
+    text.resize(decode_excel_escapes(text, text.data()));
+    EXPECT_EQ(text, read) << shown;
     EXPECT_EQ(holds_excel_escape(written), written != read) << shown;
   }
 }
@@ -166,6 +170,26 @@ TEST_F(EscapedStatements, RowsStoredFromUndecodedTextsAreKnown) {
   EXPECT_EQ(app.book.list("operations").size(), 5u);
   EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { preview(later); }),
             "Все строки этого файла уже загружены.");
+}
+
+// With the bank's reference a row's keys hold its kind, which older versions
+// read from the text as written: "Сдача_x0020_выручки" was no transfer to them.
+// Escapes in a column that no field reads leave a row as it reads decoded.
+TEST_F(EscapedStatements, RowsKeepTheKindTheirTextGaveAsWritten) {
+  const auto statement = [](const std::string& description, const std::string& party) {
+    return testing::make_xlsx({{"Выписка",
+                                {{"Дата", "Сумма", "Описание", "Номер документа", "Контрагент"},
+                                 {"15.01.2025", "-5000", description, "77", "ТОО «Касса»"},
+                                 {"16.01.2025", "-700", "Аренда офиса", "78", party}}}});
+  };
+  const json before = preview(statement("Сдача_x005F_x0020_выручки", "ТОО_x005F_x000D_"));
+  EXPECT_EQ(before["rows"][0]["kind"], "unknown");
+  EXPECT_EQ(commit(before), 2);
+  const json now = preview(statement("Сдача_x0020_выручки", "ТОО_x000D_"));
+  EXPECT_EQ(now["rows"][0]["kind"], "transfer");
+  EXPECT_EQ(now["rows"][0]["as_written"], json({{"description", "Сдача_x0020_выручки"}, {"kind", "unknown"}}));
+  EXPECT_EQ(now["rows"][1].count("as_written"), 0u);
+  EXPECT_EQ(duplicates(now), (std::vector<bool>{true, true}));
 }
 
 }  // namespace
