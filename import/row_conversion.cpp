@@ -309,27 +309,26 @@ class Conversion {
     for (const std::uint8_t column : written_room_.escaped) escaped |= fields_.fields_at(column);
     if (escaped == 0) return;
     const Decoded decoded{read, escaped};
-    RowRead written_row;
+    RowRead written;
     try {
-      if (!read_row(row, &decoded, written_row)) return;
+      if (!read_row(row, &decoded, written)) return;
     } catch (const std::exception&) {
       return;
     }
-    const RowRead* const written = &written_row;
     json differ = json::object();
     try {
-      if (!written->same_money) {
-        if (written->money.amount != read.money.amount) differ["amount"] = written->money.amount;
-        if (written->money.channel != read.money.channel) differ["channel"] = written->money.channel;
-        if (written->money.kind != read.money.kind) differ["kind"] = written->money.kind;
+      if (!written.same_money) {
+        if (written.money.amount != read.money.amount) differ["amount"] = written.money.amount;
+        if (written.money.channel != read.money.channel) differ["channel"] = written.money.channel;
+        if (written.money.kind != read.money.kind) differ["kind"] = written.money.kind;
       }
-      if (!written->same_date) {
-        if (written->date.date != read.date.date) differ["date"] = written->date.date;
-        if (written->date.timestamp != read.date.timestamp) differ["timestamp"] = written->date.timestamp;
+      if (!written.same_date) {
+        if (written.date.date != read.date.date) differ["date"] = written.date.date;
+        if (written.date.timestamp != read.date.timestamp) differ["timestamp"] = written.date.timestamp;
       }
-      if (written->description != read.description) differ["description"] = file_text_to_utf8(written->description);
-      if (written->external_id != read.external_id) differ["external_id"] = file_text_to_utf8(written->external_id);
-      if (written->point != read.point) differ["point"] = file_text_to_utf8(written->point);
+      if (written.description != read.description) differ["description"] = file_text_to_utf8(written.description);
+      if (written.external_id != read.external_id) differ["external_id"] = file_text_to_utf8(written.external_id);
+      if (written.point != read.point) differ["point"] = file_text_to_utf8(written.point);
     } catch (const std::exception&) {
       return;  // texts that older versions could not have stored either
     }

@@ -198,6 +198,20 @@ std::size_t decode_escapes(std::u16string& text, std::size_t from, const std::ve
   return at;
 }
 
+// decode_escapes over the text written into `text` from `start` on, keeping
+// it as written too while the workbook's room `written_left` lasts: then
+// `written` is its span and the room shrinks by its length.
+std::size_t decode_keeping_written(std::u16string& text, std::size_t start, const std::vector<std::size_t>& runs,
+                                   std::uint64_t& written_left, CellSpan& written) {
+  const std::size_t length = text.size() - start;
+  const std::size_t decoded = decode_escapes(text, start, runs, length <= written_left);
+  if (decoded != std::u16string::npos && decoded != start) {
+    written_left -= length;
+    written = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)};
+  }
+  return decoded;
+}
+
 // The cell that names shared string `index` points into the shared text. A few
 // bytes of a sheet can name a string of megabytes again and again: every
 // cell's text counts against what the workbook's rows may still copy of them.
@@ -230,16 +244,11 @@ CellSpan written_cell(SheetReadState& state) {
   TableRows& rows = state.table.rows;
   if (state.underscore) {
     TableText& text = rows.text();
-    const std::size_t length = text.size() - state.text_start;
-    const bool keep = length <= state.as_written_left;
-    const std::size_t decoded = decode_escapes(text, state.text_start, state.runs, keep);
+    const std::size_t decoded =
+        decode_keeping_written(text, state.text_start, state.runs, state.as_written_left, state.cell_written);
     if (decoded != std::u16string::npos) {
       if (text.size() - decoded > cell_text_limit) too_long_cell();
-      if (decoded != state.text_start) {
-        state.as_written_left -= length;
-        state.has_written = true;
-        state.cell_written = {static_cast<std::uint32_t>(state.text_start), static_cast<std::uint32_t>(length)};
-      }
+      if (decoded != state.text_start) state.has_written = true;
       return rows.cell_from(decoded);
     }
   }
@@ -472,13 +481,10 @@ class SharedStringsReader {
   void end_item() {
     std::size_t from = start_;
     if (underscore_) {
-      const std::size_t length = text_.size() - start_;
-      const bool keep = length <= as_written_left_;
-      const std::size_t decoded = decode_escapes(text_, start_, runs_, keep);
+      CellSpan written;
+      const std::size_t decoded = decode_keeping_written(text_, start_, runs_, as_written_left_, written);
       if (decoded != std::u16string::npos && decoded != start_) {
-        as_written_left_ -= length;
-        strings_.as_written.push_back({static_cast<std::uint32_t>(strings_.items.size()),
-                                       {static_cast<std::uint32_t>(start_), static_cast<std::uint32_t>(length)}});
+        strings_.as_written.push_back({static_cast<std::uint32_t>(strings_.items.size()), written});
       }
       if (decoded != std::u16string::npos) from = decoded;
     }

@@ -58,7 +58,7 @@ struct SharedStrings {
 inline constexpr std::uint64_t as_written_limit = std::uint64_t{8} << 20;
 
 // Excel's sheets have at most this many rows.
-inline constexpr std::size_t sheet_row_limit = 1'048'576;
+inline constexpr std::size_t sheet_row_limit = text_row_limit;
 
 // What one worksheet's reading goes through.
 struct SheetReadState {

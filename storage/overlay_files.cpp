@@ -87,7 +87,11 @@ int write(sqlite3_file* file, const void* from, int count, sqlite3_int64 offset)
     const std::uintmax_t within = at % block_size;
     const std::uintmax_t length = std::min(block_size - within, end - at);
     std::string bytes;
-    if (!content.block(index, bytes)) return SQLITE_IOERR_WRITE;
+    if (length == block_size) {
+      bytes.resize(block_size);  // the write covers the whole block: nothing of it to read first
+    } else if (!content.block(index, bytes)) {
+      return SQLITE_IOERR_WRITE;
+    }
     std::memcpy(bytes.data() + within, in + (at - start), static_cast<std::size_t>(length));
     content.blocks[index] = std::move(bytes);
     at += length;

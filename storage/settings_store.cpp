@@ -47,7 +47,9 @@ void Database::store_settings(const json& values) {
       stored.bind_text(1, key);
       if (stored.step()) {
         before = stored.column_text(0);
-        stored_value = stored_setting(key, before);
+        // Only an empty object (which may stand for a damaged value) and
+        // the profile's periods need what is stored.
+        if (new_value.is_object() && (new_value.empty() || key == "profile")) stored_value = stored_setting(key, before);
       }
     }
     // A damaged value reads as absent, and so as an empty object: writing

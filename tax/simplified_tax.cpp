@@ -135,10 +135,9 @@ MatchedSales match_refunds(const json& operations) {
     const std::string& kind = string_member(operation, "kind");
     if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
     const bool refund = kind == "refund";
-    const std::int32_t day =
-        read_record(RecordKind::operation, operation, [&] { return day_number(string_member(operation, "date")); });
-    const std::int64_t value =
-        read_record(RecordKind::operation, operation, [&] { return signed_amount(operation, refund); });
+    const auto [day, value] = read_record(RecordKind::operation, operation, [&] {
+      return std::pair{day_number(string_member(operation, "date")), signed_amount(operation, refund)};
+    });
     auto& net = matched.nets[half_year_start(day)];
     net = add_amounts(net, value);
     if (refund) refunds.push_back(matched.sales.size());
