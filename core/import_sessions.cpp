@@ -85,6 +85,9 @@ json Application::preview_import(std::string content, std::string_view file_name
   const std::string key = to_hex(*bytes);
 
   json preview = preview_of(statement, known);
+  // A row that names a known place by its address shows that place's name,
+  // and is stored under it.
+  KnownPlaces(book.settings()).name_places(preview.at("rows"));
   preview["key"] = key;
   import_sessions[key] = ImportSession{std::move(statement), std::move(source), std::move(content), now};
   return preview;

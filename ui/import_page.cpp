@@ -15,7 +15,6 @@
 #include "core/application.h"
 #include "core/json_readers.h"
 #include "core/messages.h"
-#include "core/operation_rules.h"
 #include "ui/field_dialog.h"
 #include "ui/files.h"
 #include "ui/import_editors.h"
@@ -264,8 +263,6 @@ void load_import_file(Window& window, const std::filesystem::path& path) {
   json preview = window.app.preview_import(read_import_file(path), name, source, headings);
   const std::string point = default_point(window);
   preview["source"] = source;
-  // A row that names a known place by its address shows that place's name, and is stored under it.
-  KnownPlaces(json_value(window.snapshot, "settings", json::object())).name_places(preview.at("rows"));
   for (json& row : preview.at("rows")) {
     row["include"] = !row_flag(row, "duplicate");
     if (json_text_ref(row, "point").empty()) row["point"] = point;
