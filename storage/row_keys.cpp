@@ -298,31 +298,45 @@ void prefetch_ahead(const std::vector<RowKey>& keys, const std::vector<std::size
 }
 
 // The keys older versions made of the rows whose texts held Excel's escapes,
-// from every row as they read it, each text counted among those.
+// from every row as they read it, each text counted among those. As in
+// row_keys, only the texts' hashes are kept.
 void add_written_keys(const std::vector<const json*>& rows, std::string_view source, std::vector<RowKey>& keys) {
-  std::vector<RowFields> written;
-  std::vector<bool> escaped;
-  written.reserve(rows.size());
-  escaped.reserve(rows.size());
-  for (const json* row : rows) {
-    const RowFields fields = read_fields(*row);
-    escaped.push_back(fields.as_written != nullptr);
-    written.push_back(fields.as_written ? written_fields(fields) : fields);
-  }
-  std::unordered_map<std::string, int> prints;
-  std::unordered_map<std::string, int> combinations;
-  std::string pair;
+  // A row's fields as older versions read it.
+  const auto written_at = [&](std::size_t i) {
+    const RowFields fields = read_fields(*rows[i]);
+    return fields.as_written ? written_fields(fields) : fields;
+  };
+  const std::hash<std::string> hash;
+  std::vector<std::size_t> print_hashes(rows.size());
+  std::vector<std::size_t> combination_hashes;
+  std::vector<std::size_t> bank_rows;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const RowFields& fields = written[i];
-    const std::string print = fingerprint_text(fields, source);
-    const int occurrence = ++prints[print];
-    const bool bank = source == "bank" && !fields.external_id->empty();
-    const std::string combination = bank ? bank_combination_text(fields) : std::string();
-    const int bank_occurrence = bank ? ++combinations[combination] : 0;
-    if (!escaped[i]) continue;
-    RowKey& key = keys[i];
-    key.as_written = occurrence_hash(print, occurrence, pair);
-    if (bank) key.as_written += occurrence_hash(combination, bank_occurrence, pair);
+    const RowFields fields = written_at(i);
+    print_hashes[i] = hash(fingerprint_text(fields, source));
+    if (source == "bank" && !fields.external_id->empty()) {
+      combination_hashes.push_back(hash(bank_combination_text(fields)));
+      bank_rows.push_back(i);
+    }
+  }
+  std::vector<int> occurrences(rows.size(), 1);
+  std::vector<int> bank_occurrences(bank_rows.size(), 1);
+  repeat_occurrences(
+      print_hashes, [&](std::size_t i) { return fingerprint_text(written_at(i), source); },
+      [&](std::size_t i, const std::string&, int occurrence) { occurrences[i] = occurrence; });
+  repeat_occurrences(
+      combination_hashes, [&](std::size_t j) { return bank_combination_text(written_at(bank_rows[j])); },
+      [&](std::size_t j, const std::string&, int occurrence) { bank_occurrences[j] = occurrence; });
+  std::string pair;
+  std::size_t j = 0;  // the next of bank_rows
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool bank = j < bank_rows.size() && bank_rows[j] == i;
+    if (read_fields(*rows[i]).as_written != nullptr) {
+      const RowFields fields = written_at(i);
+      RowKey& key = keys[i];
+      key.as_written = occurrence_hash(fingerprint_text(fields, source), occurrences[i], pair);
+      if (bank) key.as_written += occurrence_hash(bank_combination_text(fields), bank_occurrences[j], pair);
+    }
+    if (bank) ++j;
   }
 }
 

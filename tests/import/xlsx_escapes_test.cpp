@@ -172,6 +172,15 @@ TEST_F(EscapedStatements, RowsStoredFromUndecodedTextsAreKnown) {
             "Все строки этого файла уже загружены.");
 }
 
+// A text repeated in a later export counts as often as it occurs: one row
+// stored of it leaves the second new.
+TEST_F(EscapedStatements, ARepeatedTextIsKnownAsOftenAsItWasStored) {
+  EXPECT_EQ(commit(preview(workbook({{"16.01.2025", "-700", "Аренда_x005F_x0009_офиса"}}))), 1);
+  const json now = preview(workbook({{"16.01.2025", "-700", "Аренда_x0009_офиса"},
+                                     {"16.01.2025", "-700", "Аренда_x0009_офиса"}}));
+  EXPECT_EQ(duplicates(now), (std::vector<bool>{true, false}));
+}
+
 // With the bank's reference a row's keys hold its kind, which older versions
 // read from the text as written: "Сдача_x0020_выручки" was no transfer to them.
 // Escapes in a column that no field reads leave a row as it reads decoded.
