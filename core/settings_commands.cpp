@@ -48,9 +48,16 @@ json Application::write_owner(const json& payload) {
   book.update_settings([&](const json& settings) {
     json months = json_value(settings, "owner", json::object());
     const json rules = rules_for(*this, month_range(month).first, settings);
-    // Checked over the operations the calculation uses, so that a base accepted
-    // here cannot fail the month later.
-    const json operations = WorkingOperations(book.list("operations")).operations;
+    // Checked over the operations the calculation gives the month, so that a
+    // base accepted here cannot fail the month later: its incomes and refunds
+    // without the bank repeats.
+    json operations = json::array();
+    for (json& operation : book.list_operations([&](const json& operation) {
+           const std::string& kind = json_text_ref(operation, "kind");
+           return (kind == "income" || kind == "refund") && json_text_ref(operation, "date").starts_with(month);
+         })) {
+      if (!json_flag(operation, "bank_repeat", false)) operations.push_back(std::move(operation));
+    }
     owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
     months[month] = record;
     return json{{"owner", months}};

@@ -33,6 +33,9 @@ class Database {
 
   // Operations ("operations") or employees (any other table name), by id.
   json list(std::string_view table) const;
+  // The operations for which `wanted` is true, as list("operations") gives
+  // them; `wanted` sees each before the members of a bank copy are set.
+  json list_operations(const std::function<bool(const json&)>& wanted) const;
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
   // makes an operation the kept copy of its bank duplicate group.
   std::int64_t save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy);
@@ -78,8 +81,28 @@ class Database {
   // + ".tmp" of the data folder, and their journals.
   void remove_backup_leftovers() const;
 
+  // The operations as this connection last read them, each with its id and
+  // source (the members of a bank copy are set anew at every reading). They
+  // are kept while the book shows they are still its rows: SQLite's data
+  // version tells when another connection committed, and then all are read
+  // again; this connection's own writes name the rows they rewrote, and rows
+  // added since are those of a larger id.
+  struct KeptOperations {
+    bool valid = false;
+    std::int64_t data_version = 0;
+    std::int64_t last_id = 0;
+    std::vector<std::int64_t> stale;  // rows rewritten since they were read
+    std::vector<std::int64_t> ids;    // of `records`, ascending
+    json records = json::array();
+  };
+  // Brings the kept operations up to date; inside the reading of `list`.
+  void refresh_kept_operations() const;
+  // A write of this connection rewrote the operation `id`; 0 names every row.
+  void forget_operation(std::int64_t id) const;
+
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;
+  mutable KeptOperations kept_;
 };
 
 }  // namespace soleprop

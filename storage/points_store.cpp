@@ -112,6 +112,8 @@ void Database::save_point(std::string_view name, std::string_view year, std::str
     for (json* by_year : {&rates, &reasons}) {
       for (auto& [key, names] : by_year->items()) rename_member(names, *previous_name, point);
     }
+    // Every operation is read again at the next reading.
+    forget_operation(0);
     rename_in_records(connection_, "operations", *previous_name, point);
     rename_in_records(connection_, "employees", *previous_name, point);
   }

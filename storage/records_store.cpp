@@ -92,21 +92,21 @@ json Database::list(std::string_view table) const {
     }
     return records;
   }
+  return list_operations(nullptr);
+}
+
+json Database::list_operations(const std::function<bool(const json&)>& wanted) const {
+  json records = json::array();
   // One reading of the book for the groups and the operations.
   ReadTransaction reading(connection_);
   const std::vector<DuplicateGroup> duplicates = duplicate_groups(connection_);
-  Query query(connection_, "SELECT id,payload,source FROM operations ORDER BY id");
+  refresh_kept_operations();
+  if (!wanted) records.get_ref<json::array_t&>().reserve(kept_.records.size());
   auto duplicate = duplicates.begin();
-  while (query.step()) {
-    const std::int64_t id = query.column_int64(0);
-    // The members added below: id, source and the two of a duplicated bank copy.
-    std::optional<json> stored = stored_record(query.column_view(1), 4);
-    if (!stored) refuse_damaged_record(table, id);
-    json& record = *stored;
-    const std::string_view source = query.column_view(2);
-    record["id"] = id;
-    record["source"] = source;
-    sign_manual_cost(record, source);
+  for (std::size_t i = 0; i < kept_.ids.size(); ++i) {
+    const std::int64_t id = kept_.ids[i];
+    if (wanted && !wanted(kept_.records[i])) continue;
+    json record = kept_.records[i];
     while (duplicate != duplicates.end() && duplicate->operation < id) ++duplicate;
     if (duplicate != duplicates.end() && duplicate->operation == id && duplicate->first_id != 0) {
       const std::int64_t chosen = duplicate->chosen;
@@ -119,9 +119,83 @@ json Database::list(std::string_view table) const {
   return records;
 }
 
+namespace {
+
+// The operation of the row as the book keeps it: its stored record with the id
+// and source of its columns.
+json read_operation(const Query& query) {
+  const std::int64_t id = query.column_int64(0);
+  // The members added: id, source and the two of a duplicated bank copy.
+  std::optional<json> stored = stored_record(query.column_view(1), 4);
+  if (!stored) refuse_damaged_record("operations", id);
+  json& record = *stored;
+  const std::string_view source = query.column_view(2);
+  record["id"] = id;
+  record["source"] = source;
+  sign_manual_cost(record, source);
+  return std::move(record);
+}
+
+std::int64_t data_version(sqlite3* connection) {
+  Query version(connection, "PRAGMA data_version");
+  version.step();
+  return version.column_int64(0);
+}
+
+}  // namespace
+
+void Database::refresh_kept_operations() const {
+  KeptOperations& kept = kept_;
+  const std::int64_t version = data_version(connection_);
+  bool whole = !kept.valid || kept.data_version != version ||
+               std::find(kept.stale.begin(), kept.stale.end(), 0) != kept.stale.end();
+  // Whatever fails leaves nothing kept that may not be the book's.
+  kept.valid = false;
+  if (!whole) {
+    std::sort(kept.stale.begin(), kept.stale.end());
+    kept.stale.erase(std::unique(kept.stale.begin(), kept.stale.end()), kept.stale.end());
+    Query row(connection_, "SELECT id,payload,source FROM operations WHERE id=?");
+    for (const std::int64_t id : kept.stale) {
+      const auto at = std::lower_bound(kept.ids.begin(), kept.ids.end(), id);
+      if (at == kept.ids.end() || *at != id) continue;  // added since: read with the new rows
+      row.reset();
+      row.bind_int64(1, id);
+      if (!row.step()) {  // no longer there: every row is read again
+        whole = true;
+        break;
+      }
+      kept.records[static_cast<std::size_t>(at - kept.ids.begin())] = read_operation(row);
+    }
+  }
+  if (whole) {
+    kept.ids.clear();
+    kept.records = json::array();
+    kept.last_id = 0;
+  }
+  kept.stale.clear();
+  Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
+  query.bind_int64(1, kept.last_id);
+  while (query.step()) {
+    kept.records.push_back(read_operation(query));
+    kept.ids.push_back(kept.last_id = query.column_int64(0));
+  }
+  kept.data_version = version;
+  kept.valid = true;
+}
+
+void Database::forget_operation(std::int64_t id) const { kept_.stale.push_back(id); }
+
 std::int64_t Database::save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy) {
   const bool operations = is_operations(table);
   const std::string table_name = operations ? "operations" : "employees";
+  // The row is read again at the next reading, whether the write holds or not.
+  struct Forget {
+    const Database& book;
+    std::int64_t id;
+    ~Forget() {
+      if (id != 0) book.forget_operation(id);
+    }
+  } forget{*this, operations ? id : 0};
   Transaction transaction(connection_);
   std::string before;
   if (id != 0) {

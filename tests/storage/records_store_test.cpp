@@ -241,3 +241,44 @@ TEST(RecordsStore, WritesThatReadADamagedRecordNameIt) {
 
 }  // namespace
 }  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+using testing::BookFolder;
+using testing::thrown_text;
+
+// The records read are kept between readings only while they are the book's
+// rows: what another connection commits, and what this one writes, shows at
+// the next reading, a record damaged since is refused, and a failed reading
+// keeps nothing that could hide it.
+TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
+  BookFolder book;
+  const std::int64_t first = book.book->save("operations", {{"amount", 500}, {"kind", "income"}}, 0, false);
+  book.book->save("operations", {{"amount", 600}, {"kind", "cost"}}, 0, false);
+  const auto amounts = [&] {
+    std::vector<std::int64_t> listed;
+    for (const json& operation : book.book->list("operations")) listed.push_back(operation.value("amount", 0));
+    return listed;
+  };
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
+  book.raw().exec("UPDATE operations SET payload='{\"amount\":700}' WHERE id=2");
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 700}));
+  book.book->save("operations", {{"amount", 800}}, first, false);
+  book.book->save("operations", {{"amount", 900}}, 0, false);
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700, 900}));
+  book.raw().exec("UPDATE operations SET payload='{\"amount\":5' WHERE id=2");
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
+  book.raw().exec("UPDATE operations SET payload='{\"amount\":1000}' WHERE id=2");
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
+  // A filtered reading copies only the wanted records, and changes nothing kept.
+  const json wanted = book.book->list_operations([](const json& operation) { return operation.value("amount", 0) > 850; });
+  ASSERT_EQ(wanted.size(), 2u);
+  EXPECT_EQ(wanted[0]["id"], 2);
+  EXPECT_EQ(wanted[1]["id"], 3);
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
+}
+
+}  // namespace
+}  // namespace soleprop
