@@ -1,10 +1,12 @@
 // Operations and employees: one row per record, the record as compact JSON.
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -121,19 +123,75 @@ json Database::list_operations(const std::function<bool(const json&)>& wanted) c
 
 namespace {
 
-// The operation of the row as the book keeps it: its stored record with the id
-// and source of its columns.
+// The operation as the book keeps it: its stored record with the id and
+// source of its columns; nothing when the record is damaged.
+std::optional<json> read_operation(std::int64_t id, std::string_view payload, std::string_view source) {
+  // The members added: id, source and the two of a duplicated bank copy.
+  std::optional<json> record = stored_record(payload, 4);
+  if (!record) return record;
+  (*record)["id"] = id;
+  (*record)["source"] = source;
+  sign_manual_cost(*record, source);
+  return record;
+}
+
 json read_operation(const Query& query) {
   const std::int64_t id = query.column_int64(0);
-  // The members added: id, source and the two of a duplicated bank copy.
-  std::optional<json> stored = stored_record(query.column_view(1), 4);
-  if (!stored) refuse_damaged_record("operations", id);
-  json& record = *stored;
-  const std::string_view source = query.column_view(2);
-  record["id"] = id;
-  record["source"] = source;
-  sign_manual_cost(record, source);
-  return std::move(record);
+  std::optional<json> record = read_operation(id, query.column_view(1), query.column_view(2));
+  if (!record) refuse_damaged_record("operations", id);
+  return std::move(*record);
+}
+
+// Reads the rows of the query, in order, into `records` and their ids into
+// `ids`. A large book is read in batches whose records are made on several
+// threads at once: making them is nearly all the time of a first reading.
+void read_operations(Query& query, json& records, std::vector<std::int64_t>& ids) {
+  struct Row {
+    std::int64_t id;
+    std::string payload;
+    std::string source;
+    std::optional<json> record;
+  };
+  constexpr std::size_t batch = 4096;
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  std::vector<Row> rows;
+  rows.reserve(batch);
+  const auto make = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) rows[i].record = read_operation(rows[i].id, rows[i].payload, rows[i].source);
+  };
+  bool more = true;
+  while (more) {
+    rows.clear();
+    while (rows.size() < batch && (more = query.step())) {
+      rows.push_back({query.column_int64(0), std::string(query.column_view(1)), std::string(query.column_view(2)), {}});
+    }
+    const std::size_t parts = rows.size() < batch ? 1 : threads;
+    std::vector<std::thread> helpers;
+    std::vector<std::exception_ptr> failures(parts);
+    for (std::size_t part = 1; part < parts; ++part) {
+      helpers.emplace_back([&, part] {
+        try {
+          make(rows.size() * part / parts, rows.size() * (part + 1) / parts);
+        } catch (...) {
+          failures[part] = std::current_exception();
+        }
+      });
+    }
+    try {
+      make(0, rows.size() / parts);
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+    for (Row& row : rows) {
+      if (!row.record) refuse_damaged_record("operations", row.id);
+      records.push_back(std::move(*row.record));
+      ids.push_back(row.id);
+    }
+  }
 }
 
 std::int64_t data_version(sqlite3* connection) {
@@ -175,10 +233,8 @@ void Database::refresh_kept_operations() const {
   kept.stale.clear();
   Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
   query.bind_int64(1, kept.last_id);
-  while (query.step()) {
-    kept.records.push_back(read_operation(query));
-    kept.ids.push_back(kept.last_id = query.column_int64(0));
-  }
+  read_operations(query, kept.records, kept.ids);
+  if (!kept.ids.empty()) kept.last_id = kept.ids.back();
   kept.data_version = version;
   kept.valid = true;
 }
