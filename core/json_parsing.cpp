@@ -55,11 +55,11 @@ class ValueBuilder {
   bool start_object(std::size_t) { return open(json::value_t::object); }
   bool start_array(std::size_t) { return open(json::value_t::array); }
   bool key(std::string& name) {
-    members().emplace_back(std::piecewise_construct, std::forward_as_tuple(std::move(name)), std::forward_as_tuple());
+    members().append(std::piecewise_construct, std::forward_as_tuple(std::move(name)), std::forward_as_tuple());
     return true;
   }
   bool end_object() {
-    members().order_appended();
+    members().finish_appending();
     open_.pop_back();
     return true;
   }

@@ -13,10 +13,12 @@
 // member's value lasts only until the next member is added to or removed from
 // the same object. A reader that takes an object's members in the order of a
 // text therefore appends them as they come and orders them once, when the
-// object is complete (order_appended); adding each in its place would take
-// time in the square of the members for a text whose names are out of order.
+// object is complete (append, then finish_appending); adding each in its place
+// would take time in the square of the members for a text whose names are out
+// of order.
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -68,8 +70,13 @@ struct Less {
 
 }  // namespace member_order
 
+// The members moved on this thread to make room for a member added in its
+// place or to order appended members: what the tests bound, so that a reader
+// that added each member in its place again would show.
+inline thread_local std::size_t member_map_moves = 0;
+
 template <class Key, class T, class Compare = std::less<>, class IgnoredAllocator = void>
-class MemberMap : public std::vector<std::pair<MemberName, T>> {
+class MemberMap {
   static_assert(std::is_same_v<Key, std::string>, "members are named by text");
 
  public:
@@ -78,8 +85,13 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
   using mapped_type = T;
   using value_type = typename Container::value_type;
   using size_type = typename Container::size_type;
+  using difference_type = typename Container::difference_type;
+  using reference = value_type&;
+  using const_reference = const value_type&;
   using iterator = typename Container::iterator;
   using const_iterator = typename Container::const_iterator;
+  using reverse_iterator = typename Container::reverse_iterator;
+  using const_reverse_iterator = typename Container::const_reverse_iterator;
   using key_compare = Compare;
 
   MemberMap() noexcept = default;
@@ -89,10 +101,31 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
   }
   MemberMap(std::initializer_list<value_type> init) { insert(init.begin(), init.end()); }
 
+  iterator begin() noexcept { return members_.begin(); }
+  iterator end() noexcept { return members_.end(); }
+  const_iterator begin() const noexcept { return members_.begin(); }
+  const_iterator end() const noexcept { return members_.end(); }
+  const_iterator cbegin() const noexcept { return members_.cbegin(); }
+  const_iterator cend() const noexcept { return members_.cend(); }
+  reverse_iterator rbegin() noexcept { return members_.rbegin(); }
+  reverse_iterator rend() noexcept { return members_.rend(); }
+  const_reverse_iterator rbegin() const noexcept { return members_.rbegin(); }
+  const_reverse_iterator rend() const noexcept { return members_.rend(); }
+
+  size_type size() const noexcept { return members_.size(); }
+  bool empty() const noexcept { return members_.empty(); }
+  size_type max_size() const noexcept { return members_.max_size(); }
+  size_type capacity() const noexcept { return members_.capacity(); }
+  void reserve(size_type count) { members_.reserve(count); }
+  void clear() noexcept { members_.clear(); }
+  // The array of the members, in the order of their names.
+  const value_type* data() const noexcept { return members_.data(); }
+  void swap(MemberMap& other) noexcept { members_.swap(other.members_); }
+
   template <class K>
   iterator find(const K& key) {
     const const_iterator found = std::as_const(*this).find(key);
-    return this->begin() + (found - this->cbegin());
+    return members_.begin() + (found - members_.cbegin());
   }
   template <class K>
   const_iterator find(const K& key) const {
@@ -105,33 +138,33 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
       shared = shared_member_name(text);
     }
     const const_iterator at = std::lower_bound(
-        this->begin(), this->end(), text, [shared](const value_type& member, std::string_view name) {
+        members_.begin(), members_.end(), text, [shared](const value_type& member, std::string_view name) {
           return member_order::Less::before(member.first, shared, name);
         });
-    if (at == this->end()) return at;
+    if (at == members_.end()) return at;
     // A shared text is the only text of its name; other names match by their texts.
     const bool found = shared != nullptr ? at->first.shared_text() == shared : at->first.view() == text;
-    return found ? at : this->end();
+    return found ? at : members_.end();
   }
   template <class K>
   size_type count(const K& key) const {
-    return find(key) != this->end() ? 1 : 0;
+    return find(key) != end() ? 1 : 0;
   }
   template <class K>
   bool contains(const K& key) const {
-    return find(key) != this->end();
+    return find(key) != end();
   }
 
   template <class K>
   T& at(const K& key) {
     const iterator found = find(key);
-    if (found == this->end()) throw std::out_of_range("key not found");
+    if (found == end()) throw std::out_of_range("key not found");
     return found->second;
   }
   template <class K>
   const T& at(const K& key) const {
     const const_iterator found = find(key);
-    if (found == this->end()) throw std::out_of_range("key not found");
+    if (found == end()) throw std::out_of_range("key not found");
     return found->second;
   }
 
@@ -144,15 +177,16 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
   template <class K, class... Args>
   std::pair<iterator, bool> emplace(K&& key, Args&&... args) {
     // Records are mostly built in the order of their names: such a member goes at the end.
-    if (this->empty() || less_(this->back().first, key)) {
-      Container::emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                              std::forward_as_tuple(std::forward<Args>(args)...));
-      return {std::prev(this->end()), true};
+    if (members_.empty() || less_(members_.back().first, key)) {
+      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                            std::forward_as_tuple(std::forward<Args>(args)...));
+      return {std::prev(members_.end()), true};
     }
     const iterator at = lower(key);
-    if (at != this->end() && !less_(key, at->first)) return {at, false};
-    return {Container::emplace(at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                               std::forward_as_tuple(std::forward<Args>(args)...)),
+    if (at != members_.end() && !less_(key, at->first)) return {at, false};
+    member_map_moves += static_cast<std::size_t>(members_.end() - at);
+    return {members_.emplace(at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                             std::forward_as_tuple(std::forward<Args>(args)...)),
             true};
   }
   template <class K, class... Args>
@@ -174,106 +208,64 @@ class MemberMap : public std::vector<std::pair<MemberName, T>> {
     for (; first != last; ++first) emplace(first->first, first->second);
   }
 
-  // Puts members appended through the array's own emplace_back, in any order,
-  // in the order of their names. Of a repeated name the one appended last
-  // stays, as when each member is assigned in turn through operator[].
-  void order_appended() {
-    value_type* const members = this->data();
-    const std::size_t count = this->size();
+  // A reader that takes an object's members in the order of a text appends
+  // them as they come, in any order, and then calls finish_appending once:
+  // until then the members are not in order and no look-up may be made.
+  template <class... Args>
+  void append(Args&&... args) {
+    members_.emplace_back(std::forward<Args>(args)...);
+  }
+  // The member appended last, while its value is being read.
+  value_type& back() { return members_.back(); }
+  // Puts the appended members in the order of their names. Of a repeated name
+  // the one appended last stays, as when each member is assigned in turn
+  // through operator[].
+  void finish_appending() {
+    const std::size_t count = members_.size();
     std::size_t in_order = 1;
-    while (in_order < count && less_(members[in_order - 1].first, members[in_order].first)) ++in_order;
+    while (in_order < count && less_(members_[in_order - 1].first, members_[in_order].first)) ++in_order;
     if (in_order >= count) return;  // as the program writes its records: nothing moves
-    // The places are sorted by the first eight bytes of each name, read as a
-    // number, and by the whole names only where those numbers are alike: the
-    // names lie apart in memory, and comparing them at every step of a sort
-    // would take most of the time. The order appended stays among equal names.
-    struct Place {
-      std::uint64_t head;
-      std::size_t index;
-    };
-    std::vector<Place> places(count);
-    for (std::size_t i = 0; i < count; ++i) places[i] = {head_of(members[i].first.view()), i};
-    const auto name_before = [&](const Place& a, const Place& b) {
-      return less_(members[a.index].first, members[b.index].first);
-    };
-    if (count < radix_from) {
-      std::stable_sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
-        return a.head != b.head ? a.head < b.head : name_before(a, b);
-      });
-    } else {
-      sort_by_head(places);
-      for (std::size_t first = 0; first < count;) {
-        std::size_t last = first + 1;
-        while (last < count && places[last].head == places[first].head) ++last;
-        if (last - first > 1) std::stable_sort(places.begin() + first, places.begin() + last, name_before);
-        first = last;
-      }
-    }
-    const auto same_name = [&](const Place& a, const Place& b) {
-      return a.head == b.head && !name_before(a, b) && !name_before(b, a);
-    };
+    // One sort of the places by name and then place, so that the last of a
+    // name is the last of its run.
+    std::vector<std::size_t> places(count);
+    for (std::size_t i = 0; i < count; ++i) places[i] = i;
+    std::sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
+      if (less_(members_[a].first, members_[b].first)) return true;
+      if (less_(members_[b].first, members_[a].first)) return false;
+      return a < b;
+    });
     Container ordered;
-    ordered.reserve(this->capacity());
+    ordered.reserve(members_.capacity());
     for (std::size_t i = 0; i < count; ++i) {
-      if (i + 1 < count && same_name(places[i], places[i + 1])) continue;  // a later one of the name follows
-      ordered.push_back(std::move(members[places[i].index]));
+      if (i + 1 < count && !less_(members_[places[i]].first, members_[places[i + 1]].first)) continue;
+      ordered.push_back(std::move(members_[places[i]]));
     }
-    Container::swap(ordered);
+    member_map_moves += ordered.size();
+    members_.swap(ordered);
   }
 
-  using Container::erase;
+  iterator erase(const_iterator at) { return members_.erase(at); }
+  iterator erase(iterator at) { return members_.erase(at); }
+  iterator erase(const_iterator first, const_iterator last) { return members_.erase(first, last); }
   template <class K>
   requires(!std::is_convertible_v<K, const_iterator>) size_type erase(const K& key) {
     const iterator found = find(key);
-    if (found == this->end()) return 0;
-    Container::erase(found);
+    if (found == end()) return 0;
+    members_.erase(found);
     return 1;
   }
+
+  friend bool operator==(const MemberMap& a, const MemberMap& b) { return a.members_ == b.members_; }
+  friend auto operator<=>(const MemberMap& a, const MemberMap& b) { return a.members_ <=> b.members_; }
 
  private:
   template <class K>
   iterator lower(const K& key) {
-    return std::lower_bound(this->begin(), this->end(), key,
-                            [this](const value_type& member, const K& name) { return less_(member.first, name); });
-  }
-  template <class K>
-  const_iterator lower(const K& key) const {
-    return std::lower_bound(this->begin(), this->end(), key,
+    return std::lower_bound(members_.begin(), members_.end(), key,
                             [this](const value_type& member, const K& name) { return less_(member.first, name); });
   }
 
-  // From this many members on, the numbers are sorted a byte at a time.
-  static constexpr std::size_t radix_from = 64;
-
-  // Sorts the places by their numbers a byte at a time, the lowest first,
-  // keeping the order of equal numbers (a radix sort); a byte that all the
-  // numbers share takes no pass.
-  template <class Place>
-  static void sort_by_head(std::vector<Place>& places) {
-    const std::size_t count = places.size();
-    std::array<std::array<std::size_t, 256>, 8> starts{};
-    for (const Place& place : places) {
-      for (std::size_t byte = 0; byte < 8; ++byte) ++starts[byte][place.head >> (8 * byte) & 0xFF];
-    }
-    std::vector<Place> spare(count);
-    for (std::size_t byte = 0; byte < 8; ++byte) {
-      std::array<std::size_t, 256>& at = starts[byte];
-      if (at[places[0].head >> (8 * byte) & 0xFF] == count) continue;
-      std::size_t start = 0;
-      for (std::size_t& place : at) start += std::exchange(place, start);
-      for (const Place& place : places) spare[at[place.head >> (8 * byte) & 0xFF]++] = place;
-      places.swap(spare);
-    }
-  }
-
-  // The first eight bytes of the name, the first one highest, zeros after a
-  // shorter name: numbers in the order of the names wherever they differ.
-  static std::uint64_t head_of(std::string_view name) noexcept {
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-    return head;
-  }
-
+  Container members_;
   [[no_unique_address]] member_order::Less less_{};
 };
 

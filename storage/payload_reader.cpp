@@ -121,11 +121,11 @@ class QuickReader {
     value = json::object();
     json::object_t& members = value.get_ref<json::object_t&>();
     members.reserve(gathered_.size() - first + (depth == 1 ? spare_members_ : 0));
-    for (std::size_t i = first; i < gathered_.size(); ++i) members.push_back(std::move(gathered_[i]));
+    for (std::size_t i = first; i < gathered_.size(); ++i) members.append(std::move(gathered_[i]));
     gathered_.resize(first);
     // The book writes names in order, so nothing moves; a repeated name keeps
     // its last value, as with the full parser.
-    members.order_appended();
+    members.finish_appending();
     return true;
   }
 

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/json_parsing.h"
+#include "member_order_checks.h"
 
 namespace soleprop {
 namespace {
@@ -135,10 +137,10 @@ TEST(MemberMap, AppendedMembersAreOrderedOnceWithTheLastOfARepeatedName) {
     MemberMap<std::string, Counted> members;
     std::map<std::string, int> tree;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      members.emplace_back(names[i], Counted(static_cast<int>(i)));
+      members.append(names[i], Counted(static_cast<int>(i)));
       tree[names[i]] = static_cast<int>(i);
     }
-    members.order_appended();
+    members.finish_appending();
     ASSERT_EQ(members.size(), tree.size());
     auto member = members.begin();
     for (const auto& [name, value] : tree) {
@@ -160,14 +162,44 @@ TEST(MemberMap, OrderingAppendedMembersIsNotQuadratic) {
     members.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t number = reverse ? count - i : i;
-      members.emplace_back("n" + std::to_string(100000 + number), Counted(static_cast<int>(number)));
+      members.append("n" + std::to_string(100000 + number), Counted(static_cast<int>(number)));
     }
     Counted::moves = 0;
-    members.order_appended();
+    members.finish_appending();
     EXPECT_LE(Counted::moves, reverse ? 4 * count * 12 : 0) << reverse;
     EXPECT_TRUE(std::is_sorted(members.begin(), members.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
   }
+}
+
+// Names that differ only past a common beginning (a byte near the end, the
+// eighth or a later one) are ordered by every byte: each is found after the
+// ordering, whatever order they were appended in.
+TEST(MemberMap, NamesSharingTheirFirstBytesAreEachFoundAfterOrdering) {
+  std::vector<std::string> names;
+  for (char letter = 'A'; letter <= 'G'; ++letter) {
+    for (char digit = '0'; digit <= '9'; ++digit) names.push_back(std::string("month_") + letter + digit);
+  }
+  for (int i = 0; i < 70; ++i) names.push_back("operation_" + std::to_string(1000 + i * 37 % 70));
+  for (int day = 1; day <= 28; ++day) names.push_back("2026-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day));
+  std::mt19937 random(5);
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(names.begin(), names.end(), random);
+    MemberMap<std::string, Counted> members;
+    for (std::size_t i = 0; i < names.size(); ++i) members.append(names[i], Counted(static_cast<int>(i)));
+    members.finish_appending();
+    ASSERT_EQ(members.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const auto found = members.find(names[i]);
+      ASSERT_NE(found, members.end()) << names[i];
+      EXPECT_EQ(found->second.value, static_cast<int>(i)) << names[i];
+    }
+  }
+}
+
+// The parser orders an object whose names are out of order once.
+TEST(MemberMap, TheParserOrdersAnObjectOutOfOrderOnce) {
+  testing::expect_reversed_members_ordered_once([](const std::string& text) { return parse_json(text); });
 }
 
 #if defined(__SANITIZE_ADDRESS__)

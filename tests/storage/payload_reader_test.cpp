@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json_parsing.h"
+#include "member_order_checks.h"
 
 namespace soleprop {
 namespace {
@@ -90,6 +91,17 @@ TEST(PayloadReader, DeeperThanTheBookNestsIsRefused) {
                                   std::string(100, '[') + std::string(100, ']')}) {
     EXPECT_EQ(quick_parse(text), expected) << text;
   }
+}
+
+}  // namespace
+}  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+// A record whose names come out of order is ordered once.
+TEST(PayloadReader, MembersOutOfOrderAreOrderedOnce) {
+  testing::expect_reversed_members_ordered_once([](const std::string& text) { return read_payload(text); });
 }
 
 }  // namespace
