@@ -226,19 +226,29 @@ class MemberMap {
     while (in_order < count && less_(members_[in_order - 1].first, members_[in_order].first)) ++in_order;
     if (in_order >= count) return;  // as the program writes its records: nothing moves
     // One sort of the places by name and then place, so that the last of a
-    // name is the last of its run.
-    std::vector<std::size_t> places(count);
-    for (std::size_t i = 0; i < count; ++i) places[i] = i;
-    std::sort(places.begin(), places.end(), [&](std::size_t a, std::size_t b) {
-      if (less_(members_[a].first, members_[b].first)) return true;
-      if (less_(members_[b].first, members_[a].first)) return false;
-      return a < b;
+    // name is the last of its run. The first eight bytes of each name, read
+    // as a number, decide most comparisons without reading the names, which
+    // lie apart in memory.
+    struct Place {
+      std::uint64_t head;
+      std::size_t index;
+    };
+    std::vector<Place> places(count);
+    for (std::size_t i = 0; i < count; ++i) places[i] = {head_of(members_[i].first.view()), i};
+    const auto before = [&](const Place& a, const Place& b) {
+      return less_(members_[a.index].first, members_[b.index].first);
+    };
+    std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (before(a, b)) return true;
+      if (before(b, a)) return false;
+      return a.index < b.index;
     });
     Container ordered;
     ordered.reserve(members_.capacity());
     for (std::size_t i = 0; i < count; ++i) {
-      if (i + 1 < count && !less_(members_[places[i]].first, members_[places[i + 1]].first)) continue;
-      ordered.push_back(std::move(members_[places[i]]));
+      if (i + 1 < count && places[i].head == places[i + 1].head && !before(places[i], places[i + 1])) continue;
+      ordered.push_back(std::move(members_[places[i].index]));
     }
     member_map_moves += ordered.size();
     members_.swap(ordered);
@@ -263,6 +273,14 @@ class MemberMap {
   iterator lower(const K& key) {
     return std::lower_bound(members_.begin(), members_.end(), key,
                             [this](const value_type& member, const K& name) { return less_(member.first, name); });
+  }
+
+  // The first eight bytes of the name, the first one highest, zeros after a
+  // shorter name: numbers in the order of the names wherever they differ.
+  static std::uint64_t head_of(std::string_view name) noexcept {
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i) head = head << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return head;
   }
 
   Container members_;
