@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "translation/translation.h"
+#include "ui/date_edit.h"
 #include "ui/main_window.h"
 #include "ui/pages/employee_card.h"
 #include "ui/widget_kit.h"
@@ -184,6 +185,11 @@ QWidget* make_editor(QWidget* area, const Field& field, int column_width, Getter
       edit->setPlainText(qstr(field.value));
       edit->setFixedHeight(78);
       getter = [edit] { return json(edit->toPlainText().toStdString()); };
+      return edit;
+    }
+    case field_date: {
+      auto* edit = new DateEdit(qstr(field.value), DateEdit::year_first, area);
+      getter = [edit] { return json(edit->text().toStdString()); };
       return edit;
     }
     case field_employee_pension:

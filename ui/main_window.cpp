@@ -137,9 +137,34 @@ QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
 DateEdit* date_edit(const std::string& date, const char* accessible_name, QWidget* parent) {
   auto* edit = new DateEdit(QDate::fromString(qstr(date), Qt::ISODate), parent);
   edit->setMinimumWidth(112);
+  edit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   edit->setAccessibleName(qtui::tr(accessible_name));
   return edit;
 }
+
+// The partner's banner stands at the foot of the sidebar while the sidebar
+// holds it whole; on a short screen it steps aside, so that the page buttons
+// keep their place and nothing is cut off at the window's edge.
+class BannerRoom : public QObject {
+ public:
+  BannerRoom(QWidget* sidebar, QWidget* banner) : QObject(sidebar), sidebar_(sidebar), banner_(banner) {
+    sidebar->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == sidebar_ && event->type() == QEvent::Resize) {
+      const QLayout* layout = sidebar_->layout();
+      int needed = layout->minimumSize().height();
+      if (banner_->isHidden()) needed += banner_->height() + layout->spacing();
+      banner_->setVisible(sidebar_->height() >= needed);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* sidebar_;
+  QWidget* banner_;
+};
 
 // The first dragged URL when it names a local file.
 std::optional<QString> dropped_file(const QMimeData* data) {
@@ -185,8 +210,10 @@ Window::Window(Application& application, std::filesystem::path folder)
 
 Window::~Window() = default;
 
+QSize smallest_window_size(QSize available) { return dialog_size(minimum_size, available); }
+
 QSize first_window_size(QSize available) {
-  return dialog_size(default_size, available).expandedTo(minimum_size);
+  return dialog_size(default_size, available).expandedTo(smallest_window_size(available));
 }
 
 void Window::place_on_screen() {
@@ -196,8 +223,9 @@ void Window::place_on_screen() {
     return;
   }
   const QRect area = shown_on->availableGeometry();
+  setMinimumSize(smallest_window_size(area.size()));
   resize(first_window_size(area.size()));
-  // Centred in the free area; a screen smaller than the smallest window gets its top left corner.
+  // Centred in the free area.
   const QSize outer = size() + window_frame;
   move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
        area.y() + std::max(0, (area.height() - outer.height()) / 2));
@@ -272,6 +300,7 @@ void Window::build() {
   banner->setFixedSize(177, 240);
   connect(banner, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { open_partner_site(); }); });
   side->addWidget(banner);
+  new BannerRoom(sidebar, banner);
   root_layout->addWidget(sidebar);
 
   auto* content = new QWidget(root);
