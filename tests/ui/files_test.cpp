@@ -25,6 +25,7 @@
 #include "test_support.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
+#include "ui/report_preview.h"
 #include "ui/widget_kit.h"
 #include "ui/window_fixture.h"
 
@@ -188,6 +189,21 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
     EXPECT_EQ(testing::read_file(folder.path() / "report.html"), "old report") << one.label;
     EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
   }
+
+  // The report's own save says nothing of a save that did not happen.
+  testing::TemporaryFolder folder;
+  const fs::path target = folder.path() / "Отчёт.html";
+  testing::write_file(target, "old report");
+  fixture.window().show_message("");
+  qtui::set_next_file_dialog_answer(qtui::from_path(target));
+  std::string message;
+  {
+    const FileSizeLimit limit(4 << 10);
+    message = refusal([&] { qtui::save_report_html(fixture.window(), std::string(10 << 10, 'r')); });
+  }
+  EXPECT_EQ(message, no_room_for(target));
+  EXPECT_TRUE(testing::find<QLabel>(fixture.window(), "message")->isHidden());
+  EXPECT_EQ(testing::read_file(target), "old report");
 }
 
 // A file system of 64 KiB of its own, mounted for one test where the machine
