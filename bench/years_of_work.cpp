@@ -360,6 +360,7 @@ Shape build_book(const std::filesystem::path& folder, int years) {
   Shape shape;
   int bank_done = first - 1;   // the last day whose bank rows are in the book
   int sales_done = first - 1;  // the last day whose sales are in the book
+  std::string shown_quarter;
   for (int day = first; day <= last; ++day) {
     const std::string date = date_text(day);
     const std::string previous = month_before(date);
@@ -392,7 +393,10 @@ Shape build_book(const std::filesystem::path& folder, int years) {
     shape.operations += bank_added + sales_added;
     shape.imports += 2;
     bank_done = sales_done = day;
-    if (day_of_month(day) == 1 && std::stoi(date.substr(5, 2)) % 3 == 1) {
+    // A line at the first working day of every quarter.
+    if (const std::string quarter = date.substr(0, 4) + std::to_string((std::stoi(date.substr(5, 2)) - 1) / 3);
+        quarter != shown_quarter) {
+      shown_quarter = quarter;
       std::printf("    built through %s: %lld operations, %s s\n", date.c_str(),
                   static_cast<long long>(shape.operations), fixed(seconds_since(began), 0).c_str());
       std::fflush(stdout);
@@ -441,19 +445,19 @@ std::filesystem::path kept_book(int years, Shape& shape, bool& reused) {
 // of the clock), the first month view timed; then the book's last month chosen
 // as its user has it at the end of the book, and one action timed. Prints the
 // first month view, the action, the peak memory, the memory held after the
-// start and at the end, in KiB, and a digest of the 910 of 2026 H1 (0 when
-// the action was another).
+// start and at the end, in KiB, a digest of the 910 of 2026 H1 (0 when the
+// action was another), and the processor seconds of the first month view and
+// of the action, which a busy machine does not inflate.
 int figure_child(const std::string& figure, const std::filesystem::path& folder, int years) {
   Application app(folder);
   auto start = clock_type::now();
+  double processor_start = bench::processor_seconds();
   qtui::Window window(app, folder);
   window.show();
   bench::settle(window);
   const double first = seconds_since(start);
+  const double first_processor = bench::processor_seconds() - processor_start;
   const long held_at_start = bench::resident_kib();
-  if (figure == "first" && !window.snapshot.value("errors", json::array()).empty()) {
-    std::fprintf(stderr, "  the month's snapshot names errors: %s\n", window.snapshot["errors"].dump().c_str());
-  }
   const int last = day_number(last_date_of(years));
   const std::string month = last_date_of(years).substr(0, 7);
   const auto choose = [&](const std::string& from, const std::string& to) {
@@ -465,13 +469,19 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
     choose(month_range(month).first, month_range(month).second);
     bench::settle(window);
   }
+  if (figure == "first" && !window.snapshot.value("errors", json::array()).empty()) {
+    std::fprintf(stderr, "  the snapshot of %s names errors: %s\n", month.c_str(), window.snapshot["errors"].dump().c_str());
+  }
   double action = 0;
+  double action_processor = 0;
   double digest = 0;  // of the 910 of 2026 H1, which every book holds alike
   const auto timed = [&](const auto& act) {
     start = clock_type::now();
+    processor_start = bench::processor_seconds();
     act();
     bench::settle(window);
     action = seconds_since(start);
+    action_processor = bench::processor_seconds() - processor_start;
   };
   if (figure == "import") {
     // The next day of the shop: its account statement, then its sales report,
@@ -512,6 +522,7 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
     bench::settle(window);
     const bool simplified = figure == "f910";
     start = clock_type::now();
+    processor_start = bench::processor_seconds();
     FormPreview preview;
     const std::string html = app.declaration(simplified ? "910" : "200", 2026, simplified ? 1 : 2, false, false,
                                              &preview, [](const std::string&) { return true; });
@@ -520,6 +531,7 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
     bench::on_next_modal(&window, [&](QWidget* modal) {
       modal->repaint();
       action = seconds_since(start);
+      action_processor = bench::processor_seconds() - processor_start;
       modal->close();
     });
     window.preview_report(simplified ? "Форма 910.00 · 2026" : "Форма 200.00 · 2026", html, &preview);
@@ -532,8 +544,9 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
       window.refresh();
     });
   }
-  std::printf("%s %s %ld %ld %ld %s\n", fixed(first, 6).c_str(), fixed(action, 6).c_str(), bench::peak_kib(),
-              held_at_start, bench::resident_kib(), fixed(digest, 0).c_str());
+  std::printf("%s %s %ld %ld %ld %s %s %s\n", fixed(first, 6).c_str(), fixed(action, 6).c_str(), bench::peak_kib(),
+              held_at_start, bench::resident_kib(), fixed(digest, 0).c_str(), fixed(first_processor, 6).c_str(),
+              fixed(action_processor, 6).c_str());
   std::fflush(stdout);
   return 0;
 }
@@ -597,7 +610,7 @@ std::optional<double> goal_of(Goal goal, int years) {
   return std::nullopt;
 }
 
-void print_figures(int years, const Figures& now) {
+void print_figures(int years, const Figures& now, const Figures& processor) {
   const Figures* was = nullptr;
   for (const auto& [book, figures] : before) {
     if (book == years && figures[1] > 0) was = &figures;
@@ -615,7 +628,9 @@ void print_figures(int years, const Figures& now) {
     const double bound = goal ? *goal : was != nullptr ? (*was)[i] * 1.05 : now[i];
     if (goal) std::printf("   goal %s %s", fixed(*goal, decimals).c_str(), unit);
     else if (was != nullptr) std::printf("   goal no more than before");
-    std::printf("%s\n", now[i] <= bound ? "" : "   (over)");
+    std::printf("%s", now[i] <= bound ? "" : "   (over)");
+    if (processor[i] > 0) std::printf("   processor %s s", fixed(processor[i]).c_str());
+    std::printf("\n");
   }
   std::printf("  as constants: {%d, {", years);
   for (std::size_t i = 0; i < figure_count; ++i) {
@@ -648,6 +663,7 @@ void measure_book(int years, const char* self) {
   const auto reading = bench::fresh_folder("book-" + std::to_string(years));
   copy_folder(kept, reading);
   Figures now{};
+  Figures processor_now{};  // the processor seconds of the timed lines, where the child measured them
   std::vector<double> starts;
   for (int run = 0; run < 3; ++run) starts.push_back(bench::startup_seconds(reading, self));
   now[0] = median(starts);
@@ -658,6 +674,7 @@ void measure_book(int years, const char* self) {
     if (name.empty()) continue;
     const bool writes = name == "import" || name == "owner" || name == "operation";
     std::vector<double> values;
+    std::vector<double> processor;
     for (int run = 0; run < 3; ++run) {
       std::filesystem::path folder = reading;
       if (writes) {
@@ -667,17 +684,19 @@ void measure_book(int years, const char* self) {
       const auto numbers = bench::child_numbers(
           self, {"--figure", QString::fromStdString(name), QString::fromStdString(folder.string()), QString::number(years)});
       if (writes) std::filesystem::remove_all(folder);
-      if (!numbers || numbers->size() != 6) {
+      if (!numbers || numbers->size() != 8) {
         std::printf("  the %s run failed\n", name.c_str());
         continue;
       }
       values.push_back((*numbers)[name == "first" ? 0 : 1]);
+      processor.push_back((*numbers)[name == "first" ? 6 : 7]);
       now[peak_line] = std::max(now[peak_line], (*numbers)[2] / 1024);
       held_at_start.push_back((*numbers)[3] / 1024);
       if (name == "import") held.push_back((*numbers)[4] / 1024);
       if (name == "f910") digests.insert((*numbers)[5]);
     }
     now[i] = median(values);
+    processor_now[i] = median(processor);
   }
   now[held_at_start_line] = median(held_at_start);
   now[held_line] = median(held);
@@ -685,7 +704,7 @@ void measure_book(int years, const char* self) {
   std::printf("  each in a fresh process, median of three; the first month view is the clock's month, the actions "
               "after it on the book's last month (%s):\n",
               last_date_of(years).substr(0, 7).c_str());
-  print_figures(years, now);
+  print_figures(years, now, processor_now);
   if (digests.size() > 1) std::printf("  THE 910 OF 2026 H1 DIFFERS between the books or the runs\n");
   std::fflush(stdout);
 }
