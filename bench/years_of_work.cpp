@@ -581,10 +581,14 @@ constexpr std::size_t held_line = figure_count - 1;
 using Figures = std::array<double, figure_count>;  // seconds, memory in MiB
 
 // The figures of the code before the books were made fast, measured with this
-// program at 316a1a2 (Release, offscreen, medians of three on a shared machine).
+// program at 316a1a2 (Release, offscreen, on a machine shared by eight builds):
+// of each figure the lower middle of the medians of three of several runs
+// (four of one year, three of three years, two of nine), which varied by up to
+// half of it with the machine's load.
 const std::pair<int, Figures> before[] = {
-    {1, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {3, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {1, {0.780, 0.431, 0.372, 0.328, 0.326, 0.692, 0.355, 0.286, 0.421, 185, 116, 183}},
+    {3, {1.409, 1.389, 1.545, 1.126, 1.144, 2.350, 0.897, 0.852, 1.627, 456, 248, 456}},
+    {9, {4.118, 3.397, 4.553, 4.001, 3.042, 7.460, 3.544, 3.660, 4.717, 1276, 645, 1256}},
 };
 
 double median(std::vector<double> values) {
