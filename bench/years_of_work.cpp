@@ -709,6 +709,10 @@ void measure_book(int years, const char* self) {
               "after it on the book's last month (%s):\n",
               last_date_of(years).substr(0, 7).c_str());
   print_figures(years, now, processor_now);
+  if (years == 1) {
+    std::printf("  (the figures before vary by up to half with the machine's load: compare them with a run of 316a1a2 "
+                "made just before)\n");
+  }
   if (digests.size() > 1) std::printf("  THE 910 OF 2026 H1 DIFFERS between the books or the runs\n");
   std::fflush(stdout);
 }

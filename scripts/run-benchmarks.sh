@@ -12,4 +12,4 @@ for program in "$build"/bench/bench_*; do
   echo "== $(basename "$program")"
   "$program"
 done
-((found)) || echo "No benchmarks are built yet."
+((found)) || echo "No benchmarks${only:+ named *$only*} are built yet."
