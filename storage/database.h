@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "storage/failure_texts.h"
 
 struct sqlite3;
 
@@ -69,6 +70,10 @@ class Database {
   // The bytes of a consistent copy of the book that also carries rules-cache.json.
   std::string backup() const;
 
+  // Empty when the book can be written; otherwise, in the interface language,
+  // that it can only be read and why (told as the book was opened).
+  std::string read_only_notice() const;
+
   const std::filesystem::path& folder() const { return data_folder_; }
 
  private:
@@ -80,6 +85,7 @@ class Database {
 
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;
+  FailureCause write_refusal_ = FailureCause::none;
 };
 
 }  // namespace soleprop
