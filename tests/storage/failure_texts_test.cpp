@@ -35,6 +35,26 @@ std::string saved(Database& book) {
   return thrown_text<std::runtime_error>([&] { book.save("operations", {{"amount", 7}}, 0, false); });
 }
 
+// A writer of the book in `data` killed in the middle of its write: its journal
+// is left beside the book, which a reader must first play back.
+void leave_journal(const std::filesystem::path& data) {
+  {
+    RawBook raw(data / "books.sqlite3");
+    raw.exec("PRAGMA cache_size=1; CREATE TABLE IF NOT EXISTS filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+             "SELECT i+1 FROM n WHERE i<2000) INSERT INTO filler SELECT randomblob(500) FROM n");
+  }
+  const pid_t writer = fork();
+  if (writer == 0) {
+    sqlite3* connection = nullptr;
+    sqlite3_open((data / "books.sqlite3").c_str(), &connection);
+    sqlite3_exec(connection, "PRAGMA cache_size=1; BEGIN; UPDATE filler SET x=randomblob(500);", nullptr, nullptr,
+                 nullptr);
+    _exit(0);
+  }
+  waitpid(writer, nullptr, 0);
+  ASSERT_TRUE(std::filesystem::exists(data / "books.sqlite3-journal"));
+}
+
 std::string folder_text(const std::filesystem::path& folder) { return folder.lexically_normal().string(); }
 
 // Every cause, made in Russian elsewhere, is shown in each language as it
@@ -134,22 +154,7 @@ TEST(FailureTexts, AReadOnlyDiskIsSaidAtTheOpenAndNamedByAWrite) {
                         shown + "» доступен только для чтения: изменения не сохранить. (attempt to write a readonly "
                                 "database)");
 
-  // A writer killed in the middle of its write leaves its journal.
-  {
-    RawBook raw(data / "books.sqlite3");
-    raw.exec("PRAGMA cache_size=1; CREATE TABLE filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 "
-             "FROM n WHERE i<2000) INSERT INTO filler SELECT randomblob(500) FROM n");
-  }
-  const pid_t writer = fork();
-  if (writer == 0) {
-    sqlite3* connection = nullptr;
-    sqlite3_open((data / "books.sqlite3").c_str(), &connection);
-    sqlite3_exec(connection, "PRAGMA cache_size=1; BEGIN; UPDATE filler SET x=randomblob(500);", nullptr, nullptr,
-                 nullptr);
-    _exit(0);
-  }
-  waitpid(writer, nullptr, 0);
-  ASSERT_TRUE(std::filesystem::exists(data / "books.sqlite3-journal"));
+  leave_journal(data);
   const std::string left = with_own_mounts([&] {
     if (!mount_read_only(data)) return std::string(skipped);
     return thrown_text<std::runtime_error>([&] { Database book(data); });
@@ -161,7 +166,8 @@ TEST(FailureTexts, AReadOnlyDiskIsSaidAtTheOpenAndNamedByAWrite) {
 }
 
 // As a user whom the modes bind: a data folder that may not be written, a book
-// file that may not be written, and a folder that cannot be entered.
+// file that may not be written, such a folder holding the journal of a write
+// cut short, and a folder that cannot be entered.
 TEST(FailureTexts, RightsThatRefuseAreNamedByFileOrFolder) {
   TemporaryFolder folder;
   const auto data = folder.path() / "data";
@@ -181,6 +187,10 @@ TEST(FailureTexts, RightsThatRefuseAreNamedByFileOrFolder) {
     with_modes(std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     with_modes(std::filesystem::perms::owner_all, std::filesystem::perms::owner_read);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    leave_journal(data);
+    std::filesystem::permissions(data, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    report += thrown_text<std::runtime_error>([&] { Database book(data); }) + "\n";
     std::filesystem::permissions(data, std::filesystem::perms::none);
     report += thrown_text<std::runtime_error>([&] { Database book(data); }) + "\n";
     LanguageScope english(2);
@@ -198,6 +208,8 @@ TEST(FailureTexts, RightsThatRefuseAreNamedByFileOrFolder) {
             "сохранятся.\n"
             "Ошибка базы: Файл «" + file.string() + "» закрыт для записи: изменения не сохранить. Проверьте права "
             "доступа к файлу. (attempt to write a readonly database)\n"
+            "Ошибка базы: Папка «" + shown + "» закрыта для записи: изменения не сохранить. Проверьте права доступа "
+            "к папке. (disk I/O error)\n"
             "Ошибка базы: Нет доступа к папке «" + shown + "». Проверьте права доступа к папке. (unable to open "
             "database file)\n"
             "Database error: The folder “" + shown + "” cannot be entered. Check your access rights to the folder. "
