@@ -486,7 +486,8 @@ void Window::backup_database() {
   const auto target = save_file_dialog(this, suggested, filters);
   if (!target) return;
   // The copy holds the whole book: it is for its owner's eyes alone, whoever may read the folder.
-  save_bytes(data_folder, *target, app.book.backup(), true);
+  // Where the data folder has no room for the copy it is made beside the target.
+  save_bytes(data_folder, *target, app.book.backup(target->parent_path()), true);
   show_message("Резервная копия сохранена.");
 }
 

@@ -177,6 +177,11 @@ Window::Window(Application& application, std::filesystem::path folder)
     message_label->setText(qstr(translate_message(failure)));
     message_label->show();
   }
+  // Said before the user fills a form that could not be saved.
+  if (const std::string notice = app.read_only_notice(); !notice.empty() && message_label->isHidden()) {
+    message_label->setText(qstr(notice));
+    message_label->show();
+  }
   poll_timer = new QTimer(this);
   poll_timer->setInterval(poll_interval_ms);
   connect(poll_timer, &QTimer::timeout, this, [this] { poll_refresh(); });
