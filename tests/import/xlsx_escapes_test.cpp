@@ -29,7 +29,10 @@ TEST(XlsxEscapes, DecodeAsExcelReadsThem) {
       {u"_x0041__x0042_", u"AB"},
       {u"_x0041_x0042_", u"Ax0042_"},  // an escape's last underscore begins no other
       {u"__x0041_", u"_A"},
-      {u"_x0000_", std::u16string_view(u"\0", 1)},
+      // Control characters Excel shows nothing for are left out; the tab and the line ends stay.
+      {u"_x0000_", u""},
+      {u"a_x0001_b_x000B__x000c__x001F_c_x007F_", u"abc\x7F"},
+      {u"_x0009__x000A__x000D_", u"\t\n\r"},
       {u"_xD83D__xDE00_", u"😀"},                 // a surrogate pair of two escapes
       {u"_xD83D_ and _xDE00_", u"\uFFFD and \uFFFD"},  // either half alone
       {u"_xD83D__x0041_", u"\uFFFDA"},
