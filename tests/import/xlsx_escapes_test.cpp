@@ -184,6 +184,19 @@ TEST_F(EscapedStatements, ARepeatedTextIsKnownAsOftenAsItWasStored) {
   EXPECT_EQ(duplicates(now), (std::vector<bool>{true, false}));
 }
 
+// Escapes of control characters that Excel shows nothing for give nothing:
+// no text of the statement, nor the operation stored of it, holds one; the
+// text as written still knows the row older versions stored.
+TEST_F(EscapedStatements, EscapedControlCharactersAreLeftOut) {
+  const json now = preview(workbook({{"15.01.2025", "-5000", "Оплата_x0000_ по_x001B_ счёту_x0009_12_x000D_\nот 15.01"}}));
+  EXPECT_EQ(now["rows"][0]["description"], "Оплата по счёту\t12\r\nот 15.01");
+  EXPECT_EQ(now["rows"][0].at("as_written").at("description"), "Оплата_x0000_ по_x001B_ счёту_x0009_12_x000D_\nот 15.01");
+  EXPECT_EQ(commit(now), 1);
+  const json stored = app.book.list("operations");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].at("description"), "Оплата по счёту\t12\r\nот 15.01");
+}
+
 // With the bank's reference a row's keys hold its kind, which older versions
 // read from the text as written: "Сдача_x0020_выручки" was no transfer to them.
 // Escapes in a column that no field reads leave a row as it reads decoded.
