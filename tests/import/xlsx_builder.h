@@ -159,6 +159,7 @@ enum class Hostile {
   escaped_descriptions,  // statement rows whose descriptions each hold one of Excel's escapes
   long_texts,            // rows of long texts of words, inline and shared, as public registers have them (no statement)
   missing_sheets,        // sheet entries, each with a relationship of its own to a part that is not there
+                         // (1,348,599 of them in 115 MB unpacked, 10 MB packed, at 110 MiB)
 };
 inline constexpr Hostile hostile_kinds[] = {
     Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
