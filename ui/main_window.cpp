@@ -509,6 +509,7 @@ void Window::set_language(int language) {
   const QString end = end_edit->shown_text();
   // The page comes back in the new language at the place the user had.
   const int position = scroll_place();
+  const std::optional<PageFocus> focus = page_focus(page, focusWidget());
   i18n::apply_language(language);
   QApplication::setApplicationDisplayName(qtui::tr("Тамерикс"));
   if (QWidget* old = takeCentralWidget()) {
@@ -526,6 +527,8 @@ void Window::set_language(int language) {
     rebuild_page();
     throw;
   }
+  // The keys stay on the page, on the control that switched the language.
+  if (focus) restore_focus(page, *focus);
 }
 
 void Window::show_message(std::string text) {

@@ -39,8 +39,12 @@ TEST(SettingsPage, TheLanguageSwitchKeepsThePageAndThePeriod) {
   for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"Русский", "Қазақша", "English", "Oʻzbekcha"}));
 
+  fixture.window().show();
+  combo->setFocus(Qt::TabFocusReason);
   pick_language(fixture, "en");
   EXPECT_EQ(i18n::current_language(), 2);
+  // The rebuilt window keeps the keys on the language combo.
+  EXPECT_EQ(fixture.window().focusWidget(), language_combo(fixture));
   EXPECT_NE(ui_ini(fixture).find("language=en"), std::string::npos);
   EXPECT_EQ(fixture.window().current_page(), 5);
   EXPECT_EQ(testing::child<QLabel>(&fixture.window(), "title")->text(), qtui::tr("Настройки"));
