@@ -148,6 +148,14 @@ DateEdit* date_edit(const std::string& date, const char* accessible_name, QWidge
   return edit;
 }
 
+// The first dragged URL when it names a local file.
+std::optional<QString> dropped_file(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
+  return urls.first().toLocalFile();
+}
+
 // Where the keyboard focus was on a page, to give it to the same control of
 // the rebuilt page: the control's class, name and text, which of the page's
 // controls so alike it was, and a table's current cell.
@@ -212,14 +220,6 @@ void restore_focus(QWidget* page, const PageFocus& focus) {
     table->setCurrentCell(std::min(focus.row, table->rowCount() - 1),
                           std::clamp(focus.column, 0, std::max(0, table->columnCount() - 1)));
   give_focus(target);
-}
-
-// The first dragged URL when it names a local file.
-std::optional<QString> dropped_file(const QMimeData* data) {
-  if (data == nullptr || !data->hasUrls()) return std::nullopt;
-  const QList<QUrl> urls = data->urls();
-  if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
-  return urls.first().toLocalFile();
 }
 
 }  // namespace
