@@ -892,5 +892,59 @@ TEST(MainWindow, AFailingPollIsShownOnceAndPollsAgainAfterTheNextRefresh) {
   EXPECT_EQ(boxes, 1);
 }
 
+
+// A control as it shows on its parent, a few pixels around it included.
+QImage shown_on_parent(QWidget* widget) {
+  return widget->parentWidget()->grab(widget->geometry().adjusted(-3, -3, 3, 3)).toImage();
+}
+
+// The pixels of two pictures that differ by more than a faint shade.
+int changed_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      const int step = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                 std::abs(p.blue() - q.blue())});
+      changed += step > 40;
+    }
+  return changed;
+}
+
+TEST(MainWindow, TheFocusIsPlainToSeeOnTheSidebarAndOnEveryPage) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  window.resize(1260, 850);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  for (int page = 0; page < 6; ++page) {
+    window.show_page(page);
+    testing::settle();
+    std::vector<QWidget*> controls;
+    // Every control the keys reach: Tab, or the arrows among the sidebar's page buttons.
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain())
+      if (widget->focusPolicy() != Qt::NoFocus && widget->focusProxy() == nullptr && widget->isEnabled() &&
+          widget->isVisible())
+        controls.push_back(widget);
+    ASSERT_GT(controls.size(), 8u) << page;
+    for (QWidget* control : controls) {
+      QWidget* other = control == controls.front() ? controls.back() : controls.front();
+      other->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      const QImage before = shown_on_parent(control);
+      control->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      ASSERT_TRUE(control->hasFocus());
+      // Not a faint thin box: a ring of at least one and a half pixels all round changes.
+      EXPECT_GE(changed_pixels(before, shown_on_parent(control)), 3 * (control->width() + control->height()))
+          << "page " << page << ": " << control->metaObject()->className() << " "
+          << control->objectName().toStdString() << " \"" << testing::text_of(control).toStdString() << "\"";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace soleprop
