@@ -70,6 +70,10 @@ class Application {
   std::string declaration(std::string_view form, int year, int period, bool export_json, bool initial,
                           FormPreview* preview, std::function<bool(const std::string&)> confirm);
 
+  // Empty when the book can be written; otherwise what the window says at
+  // start: that the book can only be read, and why.
+  std::string read_only_notice() const { return book.read_only_notice(); }
+
   // The book: reached from the window only for the backup copy.
   Database book;
 

@@ -70,6 +70,10 @@ int main(int argc, char** argv) {
                       "<si><t>Дата</t></si><si><t>Сумма</t></si><si><t>Описание</t></si>"
                       "<si><r><t>a_x00</t></r><r><t>0D_b_x000D_</t></r></si></sst>");
     write("escapes-runs.xlsx", make_zip(runs));
+    // A workbook of the 1904 date system as Excel 2013 and later save it: its own
+    // workbookPr, then an extension list holding an x15:workbookPr of another namespace.
+    write("excel-1904.xlsx", make_xlsx({{"Выписка", {{"Дата", "Сумма", "Описание"}, {"44210", "-100", "Аренда"}}}},
+                                       CellStrings::shared, true, true, true));
     for (const auto kind : {Hostile::escaped_shared_strings, Hostile::escaped_descriptions}) {
       write(hostile_name(kind) + ".xlsx", hostile_workbook(kind, 16 << 10));
     }

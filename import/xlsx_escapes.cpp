@@ -29,6 +29,10 @@ std::optional<char16_t> escape_at(std::u16string_view text, std::size_t at) {
   return static_cast<char16_t>(unit);
 }
 
+// Excel shows nothing for the control characters but the tab and the line
+// ends, which no XML text can carry as they stand: decoded, they are left out.
+bool shown(char16_t c) { return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r'; }
+
 bool is_high_surrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 bool is_low_surrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
@@ -67,7 +71,7 @@ std::size_t decode_excel_escapes(std::u16string_view text, char16_t* const out) 
       }
     } else if (is_low_surrogate(*unit)) {
       put(u'\uFFFD');
-    } else {
+    } else if (shown(*unit)) {
       put(*unit);
     }
     found = text.find(u'_', at);

@@ -19,7 +19,10 @@ bool holds_excel_escape(std::u16string_view text);
 // the text has. Two escapes of a surrogate pair make their character; a
 // surrogate without its other half (which no text can hold) becomes U+FFFD,
 // the replacement character, as Excel shows it. Anything that is not an
-// escape, "_x00G1_" or "_x12345_", stays as it stands.
+// escape, "_x00G1_" or "_x12345_", stays as it stands. A control character
+// other than the tab, the line feed and the carriage return ("_x0000_",
+// "_x001B_") is left out, as Excel shows nothing for it: XML carries none in
+// a text, so no text of a workbook then holds one.
 std::size_t decode_excel_escapes(std::u16string_view text, char16_t* out);
 
 }  // namespace soleprop

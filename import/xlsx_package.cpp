@@ -105,15 +105,19 @@ ZipDirectory read_zip_directory(std::string_view archive) {
 UnpackedBytes::UnpackedBytes(std::size_t size)
     : bytes_(size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
 
-namespace {
-
-// The member's packed bytes, after the checks of its entry and local header.
-std::string_view packed_member(const ZipDirectory& directory, std::string_view name, ZipEntry& entry) {
+const ZipEntry& require_zip_entry(const ZipDirectory& directory, std::string_view name) {
   const auto found = directory.entries.find(name);
   if (found == directory.entries.end()) {
     throw std::runtime_error(format_message("В книге Excel не хватает файла «{0}».", name));
   }
-  entry = found->second;
+  return found->second;
+}
+
+namespace {
+
+// The member's packed bytes, after the checks of its entry and local header.
+std::string_view packed_member(const ZipDirectory& directory, std::string_view name, ZipEntry& entry) {
+  entry = require_zip_entry(directory, name);
   if (entry.flags & 1) refuse(translate("Снимите пароль с книги Excel и загрузите её заново."));
   const std::string_view archive = directory.archive;
   const std::uint64_t header = entry.header_offset;

@@ -47,6 +47,8 @@ class UnpackedBytes {
 ZipDirectory read_zip_directory(std::string_view archive);
 // The member's unpacked bytes, CRC-32 checked.
 UnpackedBytes read_zip_entry(const ZipDirectory& directory, std::string_view name);
+// The directory's entry of a member; fails with "В книге Excel не хватает файла «{0}»." naming it when there is none.
+const ZipEntry& require_zip_entry(const ZipDirectory& directory, std::string_view name);
 
 // A member unpacked a piece at a time, for a part too large to hold at once,
 // with the checks and refusals of read_zip_entry: those of the member's header

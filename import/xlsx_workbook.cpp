@@ -119,15 +119,23 @@ unsigned column_of(std::u16string_view reference, std::size_t cells) {
   return number - 1;
 }
 
+// The namespaces of SpreadsheetML, as Excel writes it and as its Strict form.
+bool spreadsheet_namespace(std::u16string_view uri) {
+  return uri == u"http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+         uri == u"http://purl.oclc.org/ooxml/spreadsheetml/main";
+}
+
 // The sheet elements of xl/workbook.xml, each given to sheet(id, name) as it
-// comes; returns the date1904 flag.
-template <typename Sheet>
-bool read_workbook_sheets(std::string_view part, Sheet&& sheet) {
+// comes; returns the date1904 flag. The workbook's own properties tell it, not
+// an element of the same name that a later version of Excel keeps in its
+// extension list (x15:workbookPr, which Excel 2013 and later write after them).
+template <typename Part, typename Sheet>
+bool read_workbook_sheets(Part&& part, Sheet&& sheet) {
   bool date1904 = false;
   read_xml_part(part, [&](Node node, const XmlReader& reader) {
     if (node != Node::element_start) return;
     const auto name = reader.local_name();
-    if (name == u"workbookPr") {
+    if (name == u"workbookPr" && spreadsheet_namespace(reader.namespace_uri())) {
       const auto flag = reader.attribute_value(u"date1904");
       date1904 = flag == u"1" || flag == u"true";
     } else if (name == u"sheet") {
@@ -141,9 +149,19 @@ void read_relationship_element(const XmlReader& reader, RelationshipMap& map) {
   if (reader.local_name() != u"Relationship") return;
   if (!reader.attribute_value(u"Type").ends_with(u"/worksheet")) return;
   if (reader.attribute_value(u"TargetMode") == u"External") return;
-  const auto id = reader.attribute_value(u"Id");
-  if (map.contains(id)) return;
-  map.emplace(std::u16string(id), resolve_part_path(reader.attribute_value(u"Target")));
+  if (std::string* part = map.add(reader.attribute_value(u"Id"))) {
+    *part = resolve_part_path(reader.attribute_value(u"Target"));
+  }
+}
+
+// The relationships of a part held whole or unpacked a piece at a time.
+template <typename Part>
+RelationshipMap read_relationships(Part&& part) {
+  RelationshipMap map;
+  read_xml_part(part, [&](Node node, const XmlReader& reader) {
+    if (node == Node::element_start) read_relationship_element(reader, map);
+  });
+  return map;
 }
 
 [[noreturn]] void too_large() {
@@ -330,10 +348,21 @@ void start_row(SheetReadState& state) {
   state.width = 0;
 }
 
+// Whether the current text, `piece`, may hold one of Excel's escapes: every
+// escape begins with "_", looked for in a long text's bytes before their
+// conversion at the speed of a memory search, so that a text without one
+// costs little more than copying it; a short one (a number, a word) is looked
+// through as it stands.
+bool may_hold_escape(const XmlReader& reader, std::u16string_view piece) {
+  constexpr std::size_t short_text = 16;
+  if (piece.size() < short_text) return std::find(piece.begin(), piece.end(), u'_') != piece.end();
+  return reader.node_value_holds('_');
+}
+
 // A piece of the text of a value or inline-string cell, into the table.
-void append_cell_text(SheetReadState& state, std::u16string_view piece) {
+void append_cell_text(SheetReadState& state, const XmlReader& reader, std::u16string_view piece) {
   state.cell_length += piece.size();
-  state.underscore = state.underscore || piece.find(u'_') != std::u16string_view::npos;
+  state.underscore = state.underscore || may_hold_escape(reader, piece);
   if (state.cell_length > (state.underscore ? escaped_text_limit : cell_text_limit)) too_long_cell();
   state.table.rows.text().append(piece);
 }
@@ -345,12 +374,12 @@ void read_sheet_text(const XmlReader& reader, SheetReadState& state) {
   if (state.in_value && state.cell_type != CellType::inline_string) {
     state.has_value = state.has_value || !piece.empty();
     if (state.cell_type == CellType::value) {
-      append_cell_text(state, piece);
+      append_cell_text(state, reader, piece);
     } else {
       read_index(state, piece);
     }
   }
-  if (state.in_text && state.cell_type == CellType::inline_string) append_cell_text(state, piece);
+  if (state.in_text && state.cell_type == CellType::inline_string) append_cell_text(state, reader, piece);
 }
 
 void start_cell(const XmlReader& reader, SheetReadState& state) {
@@ -414,6 +443,18 @@ void read_sheet_node(Node node, const XmlReader& reader, SheetReadState& state) 
 
 }  // namespace
 
+std::string* RelationshipMap::add(std::u16string_view id) {
+  if (index_.add(id, [this](std::size_t number) { return this->id(number); })) return nullptr;
+  ids_ += id;
+  id_starts_.push_back(ids_.size());
+  return &parts_.emplace_back();
+}
+
+const std::string* RelationshipMap::find(std::u16string_view id) const {
+  const auto number = index_.find(id, [this](std::size_t n) { return this->id(n); });
+  return number ? &parts_[*number] : nullptr;
+}
+
 Workbook read_workbook_xml(std::string_view part) {
   Workbook workbook;
   workbook.date1904 = read_workbook_sheets(part, [&](std::u16string_view id, std::u16string_view name) {
@@ -422,13 +463,7 @@ Workbook read_workbook_xml(std::string_view part) {
   return workbook;
 }
 
-RelationshipMap read_relationships_xml(std::string_view part) {
-  RelationshipMap map;
-  read_xml_part(part, [&](Node node, const XmlReader& reader) {
-    if (node == Node::element_start) read_relationship_element(reader, map);
-  });
-  return map;
-}
+RelationshipMap read_relationships_xml(std::string_view part) { return read_relationships(part); }
 
 namespace {
 
@@ -447,7 +482,7 @@ class SharedStringsReader {
     if (node == Node::text) {
       if (in_item_ && in_text_) {
         const std::u16string_view piece = reader.node_value();
-        underscore_ = underscore_ || piece.find(u'_') != std::u16string_view::npos;
+        underscore_ = underscore_ || may_hold_escape(reader, piece);
         text += piece;
       }
       return;
@@ -528,25 +563,24 @@ void read_sheet_xml(ZipEntryPieces& part, SheetReadState& state) {
 
 std::string resolve_part_path(std::u16string_view target) {
   const std::string text = file_text_to_utf8(target);
-  const std::string path = text.starts_with('/') ? text.substr(1) : "xl/" + text;
-  std::vector<std::string_view> kept;
-  const std::string_view rest = path;
+  const bool from_root = text.starts_with('/');
+  const std::string_view rest = std::string_view(text).substr(from_root ? 1 : 0);
+  // The segments kept so far, joined with "/"; a relative Target begins in "xl".
+  std::string result = from_root ? "" : "xl";
+  result.reserve(rest.size() + 3);
   for (std::size_t begin = 0; begin <= rest.size();) {
     std::size_t end = rest.find('/', begin);
     if (end == std::string_view::npos) end = rest.size();
     const auto segment = rest.substr(begin, end - begin);
     if (segment == "..") {
-      if (kept.empty()) return {};
-      kept.pop_back();
+      if (result.empty()) return {};
+      const std::size_t last = result.rfind('/');
+      result.resize(last == std::string::npos ? 0 : last);
     } else if (!segment.empty() && segment != ".") {
-      kept.push_back(segment);
+      if (!result.empty()) result += '/';
+      result += segment;
     }
     begin = end + 1;
-  }
-  std::string result;
-  for (const auto segment : kept) {
-    if (!result.empty()) result += '/';
-    result += segment;
   }
   return result;
 }
@@ -571,29 +605,41 @@ struct NamedSheets {
 // part count on the first, so that however many entries, relationships or
 // spellings of its path lead to a worksheet, it is one sheet to read. The
 // relationships are read first for that, but what refuses them still comes
-// after what refuses the workbook part.
+// after what refuses the workbook part. A sheet whose part the package does
+// not hold refuses the workbook once both parts are read, before the shared
+// strings or any sheet; after it the entries are only read through. Both parts
+// are unpacked a piece at a time: a workbook may list a million sheets.
 NamedSheets named_sheets(const ZipDirectory& directory) {
-  const UnpackedBytes workbook = read_zip_entry(directory, "xl/workbook.xml");
+  ZipEntryPieces workbook(directory, "xl/workbook.xml");
   RelationshipMap relationships;
   std::exception_ptr refused;
   try {
-    relationships = read_relationships_xml(read_zip_entry(directory, "xl/_rels/workbook.xml.rels"));
+    ZipEntryPieces part(directory, "xl/_rels/workbook.xml.rels");
+    relationships = read_relationships(part);
   } catch (...) {
     refused = std::current_exception();
   }
   NamedSheets named;
-  std::map<std::string_view, std::size_t> sheet_of_part;
+  const std::string* missing = nullptr;
+  std::map<const ZipEntry*, std::size_t> sheet_of_part;
   named.date1904 = read_workbook_sheets(workbook, [&](std::u16string_view id, std::u16string_view name) {
-    const auto found = relationships.find(id);
-    if (found == relationships.end() || found->second.empty()) return;
-    const auto [place, first] = sheet_of_part.try_emplace(found->second, named.sheets.size());
+    if (missing) return;
+    const std::string* part = relationships.find(id);
+    if (!part || part->empty()) return;
+    const auto entry = directory.entries.find(*part);
+    if (entry == directory.entries.end()) {
+      missing = part;
+      return;
+    }
+    const auto [place, first] = sheet_of_part.try_emplace(&entry->second, named.sheets.size());
     if (first) {
-      named.sheets.push_back({found->second, std::u16string(name)});
+      named.sheets.push_back({*part, std::u16string(name)});
     } else {
       ++named.sheets[place->second].entries;
     }
   });
   if (refused) std::rethrow_exception(refused);
+  if (missing) require_zip_entry(directory, *missing);
   return named;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import/statement_table.h"
+#include "import/text_index.h"
 
 namespace soleprop {
 
@@ -29,8 +30,26 @@ struct Workbook {
   bool date1904 = false;
 };
 
-// Relationship id to the part name inside the package; worksheets only.
-using RelationshipMap = std::map<std::u16string, std::string, std::less<>>;
+// Relationship id to the part name inside the package; worksheets only. A
+// workbook may list a million of them: each costs a look-up by a seeded hash,
+// its id kept beside the others'.
+class RelationshipMap {
+ public:
+  // The part name of a new id, empty for the caller to fill; null, and
+  // nothing changes, when the id is there already.
+  std::string* add(std::u16string_view id);
+  // The part name of an id, or null.
+  const std::string* find(std::u16string_view id) const;
+
+ private:
+  std::u16string_view id(std::size_t number) const {
+    return std::u16string_view(ids_).substr(id_starts_[number], id_starts_[number + 1] - id_starts_[number]);
+  }
+  std::u16string ids_;                        // one after another
+  std::vector<std::size_t> id_starts_ = {0};  // where each begins, and where the last ends
+  std::vector<std::string> parts_;            // by id number
+  TextIndex<char16_t> index_;
+};
 
 // The shared strings of a workbook, one after another in one text, which the
 // tables of its sheets share: a cell that names a string points into it. The

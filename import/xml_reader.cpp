@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -339,6 +340,21 @@ struct XmlReader::State : xml::Input {
   std::size_t name_length = 0;
   Units text_units;
   std::size_t text_length = 0;
+  // Where the bytes of the document the current text node was decoded from
+  // begin (they end at p, or at the "]]>" that ends a CDATA section), and
+  // where decode last met a character reference.
+  const char* text_begin = nullptr;
+  mutable const char* last_reference = nullptr;
+  // Every such byte of UTF-8 is that character in the text, and only a
+  // character reference can make one more (the named ones make "<", ">", "&",
+  // "'" and '"'); with one among the bytes (or one that only seems to be, in
+  // a window moved since), the text itself is looked through.
+  bool text_holds(char c) const {
+    if (std::memchr(text_begin, c, static_cast<std::size_t>(p - text_begin)) != nullptr) return true;
+    const std::less<const char*> before;
+    return !before(last_reference, text_begin) && before(last_reference, p) &&
+           text_units.view(0, text_length).find(static_cast<char16_t>(c)) != std::u16string_view::npos;
+  }
 
   // The attributes of the current element start, names and values in one array.
   struct Attribute {
@@ -532,6 +548,7 @@ const char* XmlReader::State::decode(const char* from, const char* to, Run run, 
       const char* semicolon = static_cast<const char*>(found);
       const std::string_view reference(q + 1, static_cast<std::size_t>(semicolon - q - 1));
       if (reference.starts_with('#')) {
+        last_reference = q;
         const bool hexadecimal = reference.size() > 1 && reference[1] == 'x';
         const std::string_view digits = reference.substr(hexadecimal ? 2 : 1);
         if (digits.empty()) return "a malformed character reference";
@@ -743,6 +760,7 @@ XmlReader::Node XmlReader::State::text() {
   if (const char* problem_found = decode(p, p + length, Run::text, text_units, 0, text_length)) {
     return refuse(problem_found);
   }
+  text_begin = p;
   p += length;
   return node = Node::text;
 }
@@ -755,6 +773,7 @@ XmlReader::Node XmlReader::State::cdata_piece() {
   if (const char* problem_found = decode(p, p + length, Run::cdata, text_units, 0, text_length)) {
     return refuse(problem_found);
   }
+  text_begin = p;
   p += length + (last ? 3 : 0);
   in_cdata = !last;
   return node = Node::text;
@@ -951,10 +970,24 @@ std::u16string_view XmlReader::local_name() const {
   return s.name.view(0, s.name_length);
 }
 
+std::u16string_view XmlReader::namespace_uri() const {
+  const auto& s = *state_;
+  if (s.node != Node::element_start) return {};
+  const std::string_view name = std::string_view(s.open_names).substr(s.open.back().name_at);
+  const std::size_t colon = name.find(':');
+  const auto binding = s.scopes.find(colon == std::string_view::npos ? std::string_view() : name.substr(0, colon));
+  return binding ? binding->uri : std::u16string_view();
+}
+
 std::u16string_view XmlReader::node_value() const {
   const auto& s = *state_;
   if (s.node != Node::text) return {};
   return s.text_units.view(0, s.text_length);
+}
+
+bool XmlReader::node_value_holds(char c) const {
+  const auto& s = *state_;
+  return s.node == Node::text && s.text_holds(c);
 }
 
 std::u16string_view XmlReader::attribute_value(std::u16string_view name) const {

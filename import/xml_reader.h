@@ -65,8 +65,15 @@ class XmlReader {
   // The views below stay valid until the next call of next().
   // Local name of the current element start or end, else empty.
   std::u16string_view local_name() const;
+  // The namespace the current element start's name is in (the URI its prefix,
+  // or without one the default namespace, is bound to), else empty.
+  std::u16string_view namespace_uri() const;
   // Value of the current text node, else empty.
   std::u16string_view node_value() const;
+  // Whether that value holds the ASCII character `c` (none of "&", "]", ">"
+  // and the line ends), found in the document's bytes at the speed of a
+  // memory search.
+  bool node_value_holds(char c) const;
   // Value of the current element start's first attribute with this local name
   // (exact and case-sensitive, prefix ignored), else empty.
   std::u16string_view attribute_value(std::u16string_view name) const;

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,22 @@ void write_all(int fd, std::string_view bytes, const std::string& name) {
       if (errno == EINTR) continue;
       raise(errno, "cannot write " + name, false);
     }
+    // Nothing written and no error: the device takes no more.
+    if (written == 0) raise(EIO, "cannot write " + name, false);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
-void write_temporary(const std::filesystem::path& temporary, std::string_view bytes, FileAccess access) {
-  const bool owner_only = access == FileAccess::owner_only;
+// The permission bits of the regular file at `target`, when there is one.
+std::optional<mode_t> mode_of_regular(const std::filesystem::path& target) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return info.st_mode & 0777;
+}
+
+void write_temporary(const std::filesystem::path& temporary, const std::filesystem::path& target,
+                     std::string_view bytes, FileAccess access) {
+  const bool owner_only = access != FileAccess::usual;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                         owner_only ? 0600 : 0666);
   if (fd < 0) raise(errno, "cannot create " + temporary.string(), false);
@@ -39,6 +50,15 @@ void write_temporary(const std::filesystem::path& temporary, std::string_view by
     if (owner_only && ::fchmod(fd, 0600) != 0) raise(errno, "cannot protect " + temporary.string(), false);
     write_all(fd, bytes, temporary.string());
     if (::fsync(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
+    // What the disk holds of it, as the next reader will find it.
+    struct stat written {};
+    if (::fstat(fd, &written) != 0) raise(errno, "cannot write " + temporary.string(), false);
+    if (written.st_size != static_cast<off_t>(bytes.size())) raise(EIO, "cannot write " + temporary.string(), false);
+    // Given the replaced file's mode only once its content is whole.
+    if (access == FileAccess::kept_or_owner_only) {
+      if (const auto kept = mode_of_regular(target); kept && ::fchmod(fd, *kept) != 0)
+        raise(errno, "cannot set the mode of " + temporary.string(), false);
+    }
   } catch (...) {
     ::close(fd);
     throw;
@@ -87,6 +107,21 @@ bool process_has_ended(pid_t id) { return ::kill(id, 0) != 0 && errno == ESRCH; 
 
 }  // namespace
 
+WriteFailure write_failure(const std::error_code& code) {
+  if (code.category() != std::generic_category() && code.category() != std::system_category())
+    return WriteFailure::other;
+  switch (code.value()) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return WriteFailure::no_room;
+    case EIO:
+      return WriteFailure::device;
+    default:
+      return WriteFailure::other;
+  }
+}
+
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
   std::filesystem::path result = target;
   result += "." + std::to_string(::getpid()) + "." + std::to_string(::syscall(SYS_gettid)) + ".tmp";
@@ -96,7 +131,7 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
 void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes,
                   FileAccess access) {
   try {
-    write_temporary(temporary, bytes, access);
+    write_temporary(temporary, target, bytes, access);
     if (::rename(temporary.c_str(), target.c_str()) != 0) raise(errno, "cannot replace " + target.string(), true);
   } catch (...) {
     std::error_code ignored;

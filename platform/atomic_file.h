@@ -20,6 +20,13 @@ class FileReplaceError : public std::system_error {
   bool renaming_;
 };
 
+// What stopped a write, as far as the one who asked can act on it: no room
+// on the disk for the bytes (a full disk, a quota or a size limit reached), a
+// disk that failed to take them, or anything else (no right to the folder, a
+// name that leads nowhere).
+enum class WriteFailure { no_room, device, other };
+WriteFailure write_failure(const std::error_code& code);
+
 // "<target>.<process id>.<thread id>.tmp", beside the target.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
@@ -31,10 +38,13 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
 void remove_temporaries_of_ended_processes(const std::filesystem::path& target);
 
 // Writes `bytes` to `temporary` (created or truncated; a link there is not
-// followed), flushes it to the disk, renames it over `target` and flushes the
-// folder. On failure the temporary file is removed and FileReplaceError thrown;
-// the target is then unchanged. With FileAccess::owner_only the new file is its
-// owner's alone from the moment it exists.
+// followed), every write checked, flushes it to the disk, checks that the disk
+// holds all of it, renames it over `target` and flushes the folder. On failure
+// the temporary file is removed and FileReplaceError thrown, its code the
+// system's (ENOSPC for a full disk); the target is then unchanged unless
+// renaming() says the rename was made. With FileAccess::owner_only the new file
+// is its owner's alone from the moment it exists; with kept_or_owner_only too,
+// and it then takes the mode of the regular file it replaces.
 void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes,
                   FileAccess access = FileAccess::usual);
 

@@ -6,8 +6,10 @@
 
 namespace soleprop::platform {
 
-// Who may read a file that is written: whoever the umask lets, or its owner alone.
-enum class FileAccess { usual, owner_only };
+// Who may read a file that is written: whoever the umask lets; its owner alone;
+// or, where it replaces a file, whoever could read that one (a new file is its
+// owner's alone).
+enum class FileAccess { usual, owner_only, kept_or_owner_only };
 
 // Creates `folder` and every missing folder above it, each for its owner alone
 // (rwx------, narrowed further by a stricter umask); a folder that exists keeps

@@ -16,7 +16,8 @@ FileStatus status_of(const struct stat& info) {
   status.size = info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
   status.device = static_cast<std::uint64_t>(info.st_dev);
   status.inode = static_cast<std::uint64_t>(info.st_ino);
-  status.modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+  status.modified_seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  status.modified_nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return status;
 }
 

@@ -30,7 +30,11 @@ struct FileStatus {
   // owner again whenever it opens one, even to read it.)
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::int64_t modified_ns = 0;
+  // The time of the last change as the system keeps it, whole seconds since
+  // 1970 (negative before) and the nanoseconds within that second: any date a
+  // file can carry, years before 1970 or past 2262 included.
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
   bool operator==(const FileStatus&) const = default;
 };
 FileStatus file_status(const std::filesystem::path& file);

@@ -2,21 +2,52 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "core/messages.h"
 #include "core/text_functions.h"
 #include "core/utf_conversion.h"
 #include "platform/crypto.h"
 #include "platform/file_claim.h"
+#include "platform/write_access.h"
 #include "rates/rules_cache.h"
+#include "storage/book_look.h"
 #include "storage/database.h"
+#include "storage/failure_texts.h"
 #include "storage/sqlite_access.h"
 #include "translation/translation.h"
 
 namespace soleprop {
 namespace {
+
+// Why a folder cannot hold the temporary copy.
+enum class Shortage { room, access };
+
+std::optional<Shortage> shortage(FailureCause cause) {
+  switch (cause) {
+    case FailureCause::no_room: return Shortage::room;
+    case FailureCause::file_read_only:
+    case FailureCause::folder_read_only:
+    case FailureCause::read_only_system:
+    case FailureCause::folder_closed: return Shortage::access;
+    case FailureCause::none:
+    case FailureCause::cannot_open: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<Shortage> shortage(platform::SystemCause cause) {
+  switch (cause) {
+    case platform::SystemCause::no_room: return Shortage::room;
+    case platform::SystemCause::denied:
+    case platform::SystemCause::read_only_system: return Shortage::access;
+    case platform::SystemCause::other: return std::nullopt;
+  }
+  return std::nullopt;
+}
 
 // The temporary copy: claimed while it is made, so that another process of the
 // same book does not take it for a leftover; closed and removed on every way out.
@@ -25,10 +56,11 @@ class TemporaryCopy {
   TemporaryCopy() = default;
   ~TemporaryCopy() {
     close();
-    if (claimed_ && !removed_) {
-      std::error_code ignored;
-      std::filesystem::remove(path_, ignored);
-    }
+    if (!claimed_) return;
+    std::error_code ignored;
+    if (!removed_) std::filesystem::remove(path_, ignored);
+    // What SQLite could not take away after a failed write.
+    std::filesystem::remove(journal(), ignored);
   }
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
@@ -37,8 +69,9 @@ class TemporaryCopy {
   // so the journal SQLite gives it), and claims it. Another copy of the program
   // starting meanwhile may take the new file for a leftover and remove it in the
   // moment before the claim holds; the next name is then tried. Throws the
-  // messages of a backup that cannot begin.
-  void create(const std::filesystem::path& folder) {
+  // messages of a backup that cannot begin; gives the shortage of a folder
+  // that has no room or may not be written.
+  std::optional<Shortage> create(const std::filesystem::path& folder) {
     constexpr int tries = 8;
     for (int tried = 1;; ++tried) {
       const auto random = platform::random_bytes(24);
@@ -46,13 +79,16 @@ class TemporaryCopy {
       path_ = folder / ("backup-" + to_hex(*random) + ".tmp");
       const std::error_code error = claim_.create(path_);
       if (!error) break;
+      if (const auto refused = shortage(platform::system_cause(error.value()))) return refused;
       if (error != std::errc::device_or_resource_busy || tried == tries) {
         throw std::runtime_error(translate("Не удалось создать копию базы."));
       }
     }
     claimed_ = true;
+    return std::nullopt;
   }
   const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path journal() const { return std::filesystem::path(path_) += "-journal"; }
   sqlite3*& connection() { return connection_; }
   void close() {
     sqlite3_close(connection_);
@@ -85,6 +121,63 @@ bool is_backup_temporary(std::string_view name) {
   return rest == ".tmp" || rest == ".tmp-journal";
 }
 
+// Makes the copy of `book` in `folder` and reads it into `bytes`; what keeps the
+// folder from holding it, when that is room or write access. Any other failure
+// throws. Nothing is left in the folder either way.
+std::optional<Shortage> copy_in(sqlite3* book, const std::filesystem::path& data_folder,
+                                const std::filesystem::path& folder, std::string& bytes) {
+  TemporaryCopy copy;
+  if (const std::optional<Shortage> refused = copy.create(folder)) return refused;
+  const std::filesystem::path& path = copy.path();
+  sqlite3*& connection = copy.connection();
+
+  // The file is there already: SQLite is not to make another in its place.
+  const int opened = sqlite3_open_v2(from_wide(path.u16string()).c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr);
+  if (opened != SQLITE_OK) {
+    if (const auto refused = shortage(failure_cause(connection, opened, path))) return refused;
+    check_sqlite(connection, opened, path);
+  }
+  // Another copy of the program may be writing the book: the copy waits for it
+  // as long as a write of the book would.
+  switch (copy_pages(book, connection, busy_timeout)) {
+    case PageCopy::refused:
+      throw std::runtime_error(translate("Не удалось создать копию базы."));
+    case PageCopy::incomplete:
+      // The copy's connection holds what kept its pages from being written.
+      if (const auto refused = shortage(failure_cause(connection, sqlite3_errcode(connection), path))) return refused;
+      throw std::runtime_error(translate("Копирование базы не завершено."));
+    case PageCopy::done:
+      break;
+  }
+  {
+    std::optional<Transaction> transaction;
+    try {
+      transaction.emplace(connection);
+      exec_script(connection,
+                  "CREATE TABLE IF NOT EXISTS tamerix_backup_rules (id INTEGER PRIMARY KEY, cache TEXT NOT NULL)");
+      Query insert(connection, "INSERT OR REPLACE INTO tamerix_backup_rules(id,cache) VALUES(1,?)");
+      insert.bind_text(1, read_rules_cache(data_folder / "rules-cache.json").dump());
+      insert.step();
+      transaction->commit();
+    } catch (const std::runtime_error&) {
+      // Told before the rollback, which clears the connection's error.
+      if (const auto refused = shortage(failure_cause(connection, sqlite3_errcode(connection), path))) return refused;
+      throw;
+    }
+  }
+  copy.close();
+
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
+  std::ostringstream read;
+  read << file.rdbuf();
+  if (file.bad()) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
+  file.close();
+  copy.remove();
+  bytes = std::move(read).str();
+  return std::nullopt;
+}
+
 }  // namespace
 
 void Database::remove_backup_leftovers() const {
@@ -109,45 +202,40 @@ void Database::remove_backup_leftovers() const {
   }
 }
 
-std::string Database::backup() const {
+std::string Database::backup(const std::filesystem::path& spare_folder) const {
   remove_backup_leftovers();
-  TemporaryCopy copy;
-  copy.create(data_folder_);
-  const std::filesystem::path& path = copy.path();
-
-  // The file is there already: SQLite is not to make another in its place.
-  const int opened =
-      sqlite3_open_v2(from_wide(path.u16string()).c_str(), &copy.connection(), SQLITE_OPEN_READWRITE, nullptr);
-  check_sqlite(copy.connection(), opened);
-  // Another copy of the program may be writing the book: the copy waits for it
-  // as long as a write of the book would.
-  switch (copy_pages(connection_, copy.connection(), busy_timeout)) {
-    case PageCopy::refused:
-      throw std::runtime_error(translate("Не удалось создать копию базы."));
-    case PageCopy::incomplete:
-      throw std::runtime_error(translate("Копирование базы не завершено."));
-    case PageCopy::done:
-      break;
+  std::string bytes;
+  const std::optional<Shortage> here = copy_in(connection_, data_folder_, data_folder_, bytes);
+  if (!here) return bytes;
+  const std::string data_folder = from_wide(shown_path(data_folder_ / "books.sqlite3").parent_path().u16string());
+  std::error_code ignored;
+  if (spare_folder.empty() || std::filesystem::equivalent(spare_folder, data_folder_, ignored)) {
+    throw std::runtime_error(*here == Shortage::room
+                                 ? format_message("Для резервной копии нет места в папке данных «{0}». Освободите "
+                                                  "место и повторите.",
+                                                  data_folder)
+                                 : format_message("Для резервной копии нельзя записывать в папку данных «{0}». "
+                                                  "Выберите папку, открытую для записи.",
+                                                  data_folder));
   }
-  {
-    Transaction transaction(copy.connection());
-    exec_script(copy.connection(),
-                "CREATE TABLE IF NOT EXISTS tamerix_backup_rules (id INTEGER PRIMARY KEY, cache TEXT NOT NULL)");
-    Query insert(copy.connection(), "INSERT OR REPLACE INTO tamerix_backup_rules(id,cache) VALUES(1,?)");
-    insert.bind_text(1, read_rules_cache(data_folder_ / "rules-cache.json").dump());
-    insert.step();
-    transaction.commit();
+  const std::optional<Shortage> there = copy_in(connection_, data_folder_, spare_folder, bytes);
+  if (!there) return bytes;
+  const std::string spare = from_wide(shown_path(spare_folder / "x").parent_path().u16string());
+  const char* text = nullptr;
+  if (*here == Shortage::room) {
+    text = *there == Shortage::room
+               ? "Для резервной копии нет места ни в папке данных «{0}», ни в папке «{1}». Освободите место и "
+                 "повторите."
+               : "Для резервной копии нет места в папке данных «{0}», а в папку «{1}» нельзя записывать. "
+                 "Освободите место или выберите другую папку.";
+  } else {
+    text = *there == Shortage::room
+               ? "Для резервной копии нельзя записывать в папку данных «{0}», а в папке «{1}» нет места. "
+                 "Освободите место или выберите другую папку."
+               : "Для резервной копии нельзя записывать ни в папку данных «{0}», ни в папку «{1}». Выберите "
+                 "папку, открытую для записи.";
   }
-  copy.close();
-
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
-  file.close();
-  copy.remove();
-  return std::move(bytes).str();
+  throw std::runtime_error(format_message(text, data_folder, spare));
 }
 
 }  // namespace soleprop

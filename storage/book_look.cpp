@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/utf_conversion.h"
 #include "platform/regular_file.h"
+#include "storage/failure_texts.h"
 #include "storage/overlay_files.h"
 #include "storage/sqlite_access.h"
 
@@ -45,7 +46,8 @@ BookFiles book_files(const std::filesystem::path& book) {
           from_wide(shown_path(file).u16string())));
     }
     if (status->kind == FileStatus::unknown) {
-      throw std::runtime_error(format_message("Ошибка базы: {0}", sqlite3_errstr(SQLITE_CANTOPEN)));
+      throw std::runtime_error(database_failure(failure_cause(nullptr, SQLITE_CANTOPEN, file), file,
+                                                sqlite3_errstr(SQLITE_CANTOPEN)));
     }
   }
   return files;
@@ -103,7 +105,7 @@ std::optional<DatabaseKind> look_in_place(const std::filesystem::path& book, Loo
   Connection connection;
   const int opened = sqlite3_open_v2(look_uri(book, mode).c_str(), &connection.handle,
                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
-  check_sqlite(connection.handle, opened);
+  check_sqlite(connection.handle, opened, book);
   sqlite3_busy_timeout(connection.handle, static_cast<int>(busy_timeout.count()));
   sqlite3_db_config(connection.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   try {
@@ -135,7 +137,7 @@ std::optional<DatabaseKind> look_after_recovery(const std::filesystem::path& boo
     Connection connection;
     const int opened = sqlite3_open_v2(from_wide(book.u16string()).c_str(), &connection.handle,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, files.name());
-    check_sqlite(connection.handle, opened);
+    check_sqlite(connection.handle, opened, book);
     sqlite3_db_config(connection.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // A log without shared memory is read by a connection that has the file to itself.
     exec_script(connection.handle, "PRAGMA locking_mode=EXCLUSIVE");

@@ -55,7 +55,7 @@ Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(d
   try {
     const int opened = sqlite3_open_v2(path.c_str(), &connection_,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    check_sqlite(connection_, opened);
+    check_sqlite(connection_, opened, book);
     sqlite3_busy_timeout(connection_, static_cast<int>(busy_timeout.count()));
     exec_script(connection_, "PRAGMA foreign_keys=ON");
     // The schema steps are one transaction: a file whose schema fails half-way
@@ -63,6 +63,9 @@ Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(d
     Transaction transaction(connection_);
     create_schema(connection_, data_folder_);
     transaction.commit();
+    // A book that can be read but not written opens as it is; the window says
+    // so before the user fills a form that could not be saved.
+    write_refusal_ = write_refusal(connection_, book);
   } catch (...) {
     sqlite3_close(connection_);
     connection_ = nullptr;
@@ -71,5 +74,9 @@ Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(d
 }
 
 Database::~Database() { sqlite3_close(connection_); }
+
+std::string Database::read_only_notice() const {
+  return soleprop::read_only_notice(write_refusal_, data_folder_ / "books.sqlite3");
+}
 
 }  // namespace soleprop

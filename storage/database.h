@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "storage/failure_texts.h"
 
 struct sqlite3;
 
@@ -70,7 +71,14 @@ class Database {
                   const json& record, const std::optional<std::string>& previous_name);
 
   // The bytes of a consistent copy of the book that also carries rules-cache.json.
-  std::string backup() const;
+  // The copy is made in the data folder, or, when that has no room for it or
+  // may not be written, in `spare_folder` (the folder of the copy's target).
+  // Throws naming the folders when neither can hold it.
+  std::string backup(const std::filesystem::path& spare_folder = {}) const;
+
+  // Empty when the book can be written; otherwise, in the interface language,
+  // that it can only be read and why (told as the book was opened).
+  std::string read_only_notice() const;
 
   const std::filesystem::path& folder() const { return data_folder_; }
 
@@ -103,6 +111,7 @@ class Database {
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;
   mutable KeptOperations kept_;
+  FailureCause write_refusal_ = FailureCause::none;
 };
 
 }  // namespace soleprop

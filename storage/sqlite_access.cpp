@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/messages.h"
+#include "core/utf_conversion.h"
+#include "storage/failure_texts.h"
 
 namespace soleprop {
 namespace {
@@ -17,10 +18,15 @@ const char* bytes_of(std::string_view text) { return text.empty() ? empty_bytes 
 
 }  // namespace
 
-void check_sqlite(sqlite3* connection, int result) {
+void check_sqlite(sqlite3* connection, int result, const std::filesystem::path& file) {
   if (result == SQLITE_OK) return;
   const char* message = connection != nullptr ? sqlite3_errmsg(connection) : sqlite3_errstr(result);
-  throw std::runtime_error(format_message("Ошибка базы: {0}", message));
+  std::filesystem::path failed = file;
+  if (failed.empty() && connection != nullptr) {
+    const char* name = sqlite3_db_filename(connection, "main");
+    if (name != nullptr) failed = std::filesystem::path(utf8_to_wide(name));
+  }
+  throw std::runtime_error(database_failure(failure_cause(connection, result, failed), failed, message));
 }
 
 int exec_script(sqlite3* connection, const char* sql) {

@@ -4,6 +4,7 @@
 // message "Ошибка базы: {0}".
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,10 @@ struct sqlite3_stmt;
 namespace soleprop {
 
 // Returns when `result` is SQLite's success; otherwise throws std::runtime_error
-// "Ошибка базы: {0}" with the connection's current error message.
-void check_sqlite(sqlite3* connection, int result);
+// "Ошибка базы: {0}" with the connection's current error message, the cause
+// named where the file system tells it (see failure_texts.h). The file is the
+// connection's own unless given (as it must be for an open that failed).
+void check_sqlite(sqlite3* connection, int result, const std::filesystem::path& file = {});
 
 // Runs statements separated by semicolons, without parameters or rows.
 int exec_script(sqlite3* connection, const char* sql);

@@ -2,7 +2,9 @@
 
 namespace soleprop {
 
-std::string fill_message(std::string_view pattern, std::initializer_list<std::string> values) {
+namespace {
+
+std::string fill_fields(std::string_view pattern, const std::string* values, std::size_t count) {
   std::string result;
   result.reserve(pattern.size() + 32);
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -26,8 +28,8 @@ std::string fill_message(std::string_view pattern, std::initializer_list<std::st
         digits = true;
         ++j;
       }
-      if (digits && j < pattern.size() && pattern[j] == '}' && index < values.size()) {
-        result += values.begin()[index];
+      if (digits && j < pattern.size() && pattern[j] == '}' && index < count) {
+        result += values[index];
         i = j;
         continue;
       }
@@ -35,6 +37,16 @@ std::string fill_message(std::string_view pattern, std::initializer_list<std::st
     result.push_back(c);
   }
   return result;
+}
+
+}  // namespace
+
+std::string fill_message(std::string_view pattern, std::initializer_list<std::string> values) {
+  return fill_fields(pattern, values.begin(), values.size());
+}
+
+std::string fill_message(std::string_view pattern, const std::vector<std::string>& values) {
+  return fill_fields(pattern, values.data(), values.size());
 }
 
 }  // namespace soleprop

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace soleprop {
 
@@ -10,5 +11,6 @@ namespace soleprop {
 // literally: braces inside a value stay as they are. "{{" and "}}" stand for
 // single braces. A field without a value is left as written.
 std::string fill_message(std::string_view pattern, std::initializer_list<std::string> values);
+std::string fill_message(std::string_view pattern, const std::vector<std::string>& values);
 
 }  // namespace soleprop

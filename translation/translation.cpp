@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "translation/message_fields.h"
+#include "translation/system_messages.h"
 
 namespace soleprop::i18n {
 namespace {
@@ -26,11 +27,34 @@ const QJsonObject& dictionary() {
   return loaded;
 }
 
+// How the first capture of a pattern enters its translation.
+enum class Capture { kept, translated, as_message };
+
 struct MessagePattern {
   QRegularExpression expression;
   const char* template_text;
-  bool translate_capture;
+  Capture first;
+  // The field that each capture fills, in the order of the captures.
+  std::vector<std::size_t> fields;
 };
+
+// The expression that matches the whole of a message made from `text`, each
+// field capturing its value (any text, but never empty), and the fields in the
+// order of their captures.
+std::pair<QString, std::vector<std::size_t>> shape_of(std::string_view text) {
+  static const QRegularExpression field(QStringLiteral("\\{(\\d)\\}"));
+  const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QString expression = QStringLiteral("^");
+  std::vector<std::size_t> fields;
+  qsizetype from = 0;
+  for (auto match = field.globalMatch(whole); match.hasNext();) {
+    const QRegularExpressionMatch next = match.next();
+    expression += QRegularExpression::escape(whole.mid(from, next.capturedStart() - from)) + QStringLiteral("(.+)");
+    fields.push_back(static_cast<std::size_t>(next.captured(1).toInt()));
+    from = next.capturedEnd();
+  }
+  return {expression + QRegularExpression::escape(whole.mid(from)) + QStringLiteral("$"), fields};
+}
 
 const std::vector<MessagePattern>& message_patterns() {
   static const std::vector<MessagePattern> patterns = [] {
@@ -55,8 +79,17 @@ const std::vector<MessagePattern>& message_patterns() {
     }};
     std::vector<MessagePattern> list;
     for (const auto& [expression, template_text, translate_capture] : table) {
-      list.push_back({QRegularExpression(QString::fromUtf8(expression)), template_text, translate_capture});
+      list.push_back({QRegularExpression(QString::fromUtf8(expression)), template_text,
+                      translate_capture ? Capture::translated : Capture::kept, {0, 1}});
     }
+    // The book's failures: the cause inside is a message of its own, with a
+    // path and SQLite's text in it, which stay as they are.
+    for (const char* text : path_messages) {
+      auto [expression, fields] = shape_of(text);
+      list.push_back({QRegularExpression(expression), text, Capture::kept, std::move(fields)});
+    }
+    auto [expression, fields] = shape_of("Ошибка базы: {0}");
+    list.push_back({QRegularExpression(expression), "Ошибка базы: {0}", Capture::as_message, std::move(fields)});
     return list;
   }();
   return patterns;
@@ -107,12 +140,15 @@ std::string translate_message(std::string_view message) {
   for (const auto& pattern : message_patterns()) {
     const QRegularExpressionMatch match = pattern.expression.match(subject);
     if (!match.hasMatch()) continue;
-    std::string first = match.captured(1).toStdString();
-    if (pattern.translate_capture) first = translate(first);
-    if (match.lastCapturedIndex() >= 2) {
-      return fill_message(translate(pattern.template_text), {first, match.captured(2).toStdString()});
+    std::vector<std::string> values(pattern.fields.size());
+    for (int capture = 1; capture <= match.lastCapturedIndex(); ++capture) {
+      const std::size_t field = pattern.fields.at(static_cast<std::size_t>(capture - 1));
+      if (field >= values.size()) values.resize(field + 1);
+      values[field] = match.captured(capture).toStdString();
     }
-    return fill_message(translate(pattern.template_text), {first});
+    if (pattern.first == Capture::translated) values[pattern.fields[0]] = translate(values[pattern.fields[0]]);
+    if (pattern.first == Capture::as_message) values[pattern.fields[0]] = translate_message(values[pattern.fields[0]]);
+    return fill_message(translate(pattern.template_text), values);
   }
 
   if (message.size() >= 2) {

@@ -1,183 +1,241 @@
 #include "ui/date_edit.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QFocusEvent>
+#include <QAction>
+#include <QCalendarWidget>
+#include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QSignalBlocker>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QStringList>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "core/text_functions.h"
+#include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
 
 namespace {
 
-// The text of a date as the field shows it; the mask keeps its two dots in place.
-const QString display_format = QStringLiteral("dd.MM.yyyy");
-const QString input_mask = QStringLiteral("99.99.9999");
+// The longest date text: two digits of the day and of the month, four of the year, two separators.
 constexpr int field_length = 10;
 
-// The number written in one part of a typed date, blanks of the mask left out;
-// -1 when the part holds no digit, more than `most` digits or anything else.
+bool is_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// What a user may type between the parts of a date; the field writes its own separator.
+bool is_separator(QChar c) { return QStringView(u"./,-").contains(c); }
+
+// The number written in one part of a typed date; -1 when the part holds no
+// digit, more than `most` digits or anything else.
 int part_number(QStringView part, int most) {
+  if (part.isEmpty() || part.size() > most) return -1;
   int value = 0;
-  int digits = 0;
   for (const QChar c : part) {
-    if (c == QLatin1Char(' ')) continue;
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return -1;
-    if (++digits > most) return -1;
+    if (!is_digit(c)) return -1;
     value = value * 10 + (c.unicode() - u'0');
   }
-  return digits == 0 ? -1 : value;
+  return value;
 }
 
-// The part of the date under the cursor: 0 the day, 1 the month, 2 the year.
-int part_at(int cursor) { return cursor <= 2 ? 0 : cursor <= 5 ? 1 : 2; }
+// Digits and the field's separator, no more than a date holds; a paste of anything else is refused.
+class DateCharacters : public QValidator {
+ public:
+  DateCharacters(QChar separator, QObject* parent) : QValidator(parent), separator_(separator) {}
+  State validate(QString& input, int& /*pos*/) const override {
+    if (input.size() > field_length) return Invalid;
+    for (const QChar c : input)
+      if (!is_digit(c) && c != separator_) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  QChar separator_;
+};
+
+// A small calendar leaf, in the ink of the captions.
+QIcon calendar_icon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(0x52, 0x69, 0x5c);
+  painter.setPen(QPen(ink, 2.5));
+  painter.setBrush(Qt::white);
+  painter.drawRoundedRect(QRectF(4, 6, 24, 22), 3, 3);
+  painter.fillRect(QRectF(4, 6, 24, 6), ink);
+  painter.drawLine(QPointF(10, 3), QPointF(10, 9));
+  painter.drawLine(QPointF(22, 3), QPointF(22, 9));
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 3; ++column) painter.fillRect(QRectF(8 + column * 6, 15 + row * 6, 4, 4), ink);
+  painter.end();
+  return QIcon(pixmap);
+}
 
 }  // namespace
 
-DateEdit::DateEdit(QDate date, QWidget* parent) : QDateEdit(date, parent) {
-  setDisplayFormat(display_format);
-  setCalendarPopup(true);
-  // Typing overwrites the digits in place and steps over the dots, so an
-  // entry over a date shown keeps the shape of a date.
-  lineEdit()->setInputMask(input_mask);
-  // The toolkit moves the cursor between the parts of the date and puts the
-  // last date back whenever the cursor leaves a part that is not yet a date:
-  // the field takes its text whole instead.
-  disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
-  connect(lineEdit(), &QLineEdit::cursorPositionChanged, this, [this] { updateMicroFocus(); });
+DateEdit::DateEdit(QDate date, QWidget* parent) : DateEdit(QString(), day_first, parent) { setDate(date); }
+
+DateEdit::DateEdit(const QString& text, Order order, QWidget* parent)
+    : QLineEdit(text, parent), order_(order), separator_(order == day_first ? QLatin1Char('.') : QLatin1Char('-')) {
+  setValidator(new DateCharacters(separator_, this));
+  calendar_ = addAction(calendar_icon(), QLineEdit::TrailingPosition);
+  calendar_->setObjectName(QStringLiteral("calendar"));
+  calendar_->setText(qtui::tr("Выбрать дату в календаре"));
+  calendar_->setToolTip(calendar_->text());
+  connect(calendar_, &QAction::triggered, this, [this] { open_calendar(); });
 }
 
-std::optional<QDate> DateEdit::date_of(const QString& text) const {
-  const QStringList parts = text.split(QLatin1Char('.'));
+QString DateEdit::displayFormat() const {
+  return order_ == day_first ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("yyyy-MM-dd");
+}
+
+std::optional<QDate> DateEdit::typed_date() const {
+  const QStringList parts = text().split(separator_);
   if (parts.size() != 3) return std::nullopt;
-  const int day = part_number(parts[0], 2);
+  const int first = order_ == day_first ? 0 : 2;
+  const int day = part_number(parts[first], 2);
   const int month = part_number(parts[1], 2);
-  const int year = part_number(parts[2], 4);
+  const int year = part_number(parts[2 - first], 4);
   // The year is written whole: two digits could mean either century.
   if (day < 0 || month < 0 || year < 1000) return std::nullopt;
   const QDate date(year, month, day);
-  if (!date.isValid() || date < minimumDate() || date > maximumDate()) return std::nullopt;
+  if (!date.isValid()) return std::nullopt;
   return date;
 }
 
-std::optional<QDate> DateEdit::typed_date() const { return date_of(lineEdit()->text()); }
+bool DateEdit::holds_whole_date() const {
+  // "2026-06-3" is a date already, but its day may still be going on.
+  const qsizetype last = text().size() - text().lastIndexOf(separator_) - 1;
+  return typed_date() && last == (order_ == day_first ? 4 : 2);
+}
 
-QString DateEdit::shown_text() const { return lineEdit()->displayText(); }
+QDate DateEdit::date() const { return typed_date().value_or(QDate()); }
 
-void DateEdit::show_text(const QString& text) { lineEdit()->setText(text); }
+void DateEdit::setDate(QDate date) { setText(date.isValid() ? date.toString(displayFormat()) : QString()); }
 
-QValidator::State DateEdit::validate(QString& input, int& /*pos*/) const {
-  if (date_of(input)) return QValidator::Acceptable;
-  if (input.size() > field_length) return QValidator::Invalid;
-  for (const QChar c : input) {
-    if (c != QLatin1Char('.') && c != QLatin1Char(' ') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
-      return QValidator::Invalid;
+QSize DateEdit::sizeHint() const {
+  // The line edit's own hint is room for seventeen letters; the field needs a date and a blank.
+  QSize hint = QLineEdit::sizeHint();
+  const QFontMetrics metrics = fontMetrics();
+  const int date_room = metrics.horizontalAdvance(QStringLiteral("00.00.0000 "));
+  hint.setWidth(hint.width() - 17 * metrics.horizontalAdvance(QLatin1Char('x')) + date_room);
+  return hint;
+}
+
+QSize DateEdit::minimumSizeHint() const { return {sizeHint().width(), QLineEdit::minimumSizeHint().height()}; }
+
+bool DateEdit::event(QEvent* event) {
+  const bool handled = QLineEdit::event(event);
+  // A least width set on the field grows to what a whole date needs in the font and style it gets.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Polish || type == QEvent::FontChange || type == QEvent::StyleChange) {
+    const int needed = minimumSizeHint().width();
+    if (minimumWidth() > 0 && minimumWidth() < needed) setMinimumWidth(needed);
   }
-  return QValidator::Intermediate;
-}
-
-// An entry is never completed into a date the user did not type.
-void DateEdit::fixup(QString& /*input*/) const {}
-
-QDateTime DateEdit::dateTimeFromText(const QString& text) const {
-  const std::optional<QDate> typed = date_of(text);
-  return (typed ? *typed : date()).startOfDay();
-}
-
-void DateEdit::stepBy(int steps) {
-  const std::optional<QDate> typed = typed_date();
-  if (!typed) return;
-  const int part = part_at(lineEdit()->cursorPosition());
-  const QDate next = part == 0 ? typed->addDays(steps) : part == 1 ? typed->addMonths(steps) : typed->addYears(steps);
-  if (!next.isValid() || next < minimumDate() || next > maximumDate()) return;
-  setDate(next);
-  lineEdit()->setSelection(part * 3, part == 2 ? 4 : 2);
-}
-
-QAbstractSpinBox::StepEnabled DateEdit::stepEnabled() const {
-  if (isReadOnly() || !typed_date()) return StepNone;
-  return StepUpEnabled | StepDownEnabled;
+  return handled;
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* event) {
-  const bool typing = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-                      !event->text().isEmpty() && event->text().front().isPrint();
-  if (typing) {
-    const QChar typed = event->text().front();
-    if (typed.isDigit() && typed.unicode() < 128) {
-      // Into the text as a text field takes it, past the toolkit's editing of the date's parts.
-      QCoreApplication::sendEvent(lineEdit(), event);
-    } else if (QStringView(u"./,-").contains(typed)) {
-      end_part();
-    }
-    // Anything else would only clear a selection: a date holds nothing else.
+  if (isReadOnly()) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const int key = event->key();
+  if (key == Qt::Key_F4 || (key == Qt::Key_Down && modifiers == Qt::AltModifier)) {
+    open_calendar();
     event->accept();
     return;
   }
-  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
-    QCoreApplication::sendEvent(lineEdit(), event);
+  if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier) {
+    step(key == Qt::Key_Up ? 1 : -1);
+    event->accept();
     return;
   }
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    keeping_entry([&] { QDateEdit::keyPressEvent(event); });
+  const bool typing = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                      !event->text().isEmpty() && event->text().front().isPrint();
+  if (!typing) {
+    QLineEdit::keyPressEvent(event);
     return;
   }
-  QDateEdit::keyPressEvent(event);
+  event->accept();
+  QChar typed = event->text().front();
+  if (is_separator(typed)) typed = separator_;
+  // Anything else would only clear a selection: a date holds nothing else.
+  else if (!is_digit(typed)) return;
+  // A whole date written out, or as much as a date can hold, takes no more characters:
+  // what is typed into it without a selection is a new entry in its place.
+  if (!hasSelectedText() && (holds_whole_date() || text().size() >= field_length)) clear();
+  insert(QString(typed));
 }
 
-void DateEdit::end_part() {
-  QLineEdit* text = lineEdit();
-  if (text->hasSelectedText()) text->del();
-  const int cursor = text->cursorPosition();
-  const int part = part_at(cursor);
-  if (part == 2) return;
-  const int start = part * 3;
-  const int end = start + 2;
-  // Typed "3." over "17": the day is 3, not 37.
-  if (cursor > start && cursor < end) {
-    text->setSelection(cursor, end - cursor);
-    text->del();
+void DateEdit::wheelEvent(QWheelEvent* event) {
+  // Over a field without the focus the wheel scrolls the dialog or the page as usual.
+  if (!hasFocus() || isReadOnly()) {
+    event->ignore();
+    return;
   }
-  if (cursor > start) text->setCursorPosition(end + 1);
+  event->accept();
+  wheel_delta_ += event->angleDelta().y();
+  const int steps = wheel_delta_ / QWheelEvent::DefaultDeltasPerStep;
+  wheel_delta_ -= steps * QWheelEvent::DefaultDeltasPerStep;
+  if (steps != 0) step(steps);
 }
 
-// Tab leaves the field, as it leaves a text field.
-bool DateEdit::focusNextPrevChild(bool next) { return QWidget::focusNextPrevChild(next); }
-
-bool DateEdit::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::LocaleChange:
-    case QEvent::StyleChange:
-    case QEvent::FontChange:
-    case QEvent::EnabledChange: {
-      bool handled = false;
-      keeping_entry([&] { handled = QDateEdit::event(event); });
-      if (event->type() == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) lineEdit()->selectAll();
-      }
-      return handled;
-    }
-    default:
-      return QDateEdit::event(event);
-  }
+void DateEdit::step(int steps) {
+  const std::optional<QDate> typed = typed_date();
+  if (!typed) return;
+  const int cursor = cursorPosition();
+  const int part = static_cast<int>(text().left(cursor).count(separator_));
+  const bool day = part == (order_ == day_first ? 0 : 2);
+  const bool year = part == (order_ == day_first ? 2 : 0);
+  const QDate next = day ? typed->addDays(steps) : year ? typed->addYears(steps) : typed->addMonths(steps);
+  if (!next.isValid() || next.year() < 1000 || next.year() > 9999) return;
+  setDate(next);
+  // The part stepped stays selected, for the next step or for typing over it.
+  const QStringList parts = text().split(separator_);
+  int start = 0;
+  for (int i = 0; i < part; ++i) start += static_cast<int>(parts[i].size()) + 1;
+  setSelection(start, static_cast<int>(parts[part].size()));
 }
 
-template <typename Handler>
-void DateEdit::keeping_entry(Handler&& handler) {
-  const QString entry = lineEdit()->displayText();
-  const bool unfinished = !date_of(entry);
-  handler();
-  if (unfinished && lineEdit()->displayText() != entry) {
-    const QSignalBlocker quiet(lineEdit());
-    lineEdit()->setText(entry);
+void DateEdit::open_calendar() {
+  if (isReadOnly() || !isEnabled()) return;
+  auto* popup = new QFrame(this, Qt::Popup);
+  popup->setAttribute(Qt::WA_DeleteOnClose);
+  popup->setObjectName(QStringLiteral("calendarPopup"));
+  popup->setFrameShape(QFrame::StyledPanel);
+  popup->setLocale(locale());
+  auto* layout = new QVBoxLayout(popup);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* calendar = new QCalendarWidget(popup);
+  calendar->setLocale(locale());
+  const QDate shown = typed_date().value_or(QDate::fromString(qstr(today()), Qt::ISODate));
+  calendar->setSelectedDate(shown);
+  layout->addWidget(calendar);
+  const auto pick = [this, popup](QDate picked) {
+    setDate(picked);
+    popup->close();
+    setFocus(Qt::PopupFocusReason);
+  };
+  connect(calendar, &QCalendarWidget::clicked, popup, pick);
+  connect(calendar, &QCalendarWidget::activated, popup, pick);
+  popup->adjustSize();
+  // Under the field, or above it where the screen ends below; inside the screen's free area.
+  QPoint at = mapToGlobal(QPoint(0, height()));
+  if (const QScreen* shown_on = screen()) {
+    const QRect area = shown_on->availableGeometry();
+    if (at.y() + popup->height() > area.bottom() + 1) at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - popup->width())));
+    at.setY(std::max(at.y(), area.top()));
   }
+  popup->move(at);
+  popup->show();
+  calendar->setFocus(Qt::PopupFocusReason);
 }
 
 }  // namespace soleprop::qtui

@@ -1,46 +1,65 @@
 #pragma once
-// The date fields of the period bar. A date is typed whole, as "dd.MM.yyyy":
-// what is typed stays as typed, over any date shown before it, and is the
-// field's date once it is one. An entry that is no date (unfinished, a day the
-// month lacks) stays on screen as typed for the page to refuse, never turned
-// into a nearby date. The arrow keys and the wheel step the part of the date
-// under the cursor; the calendar popup picks a date.
+// A date field: a line edit for a date typed whole, day first ("dd.MM.yyyy",
+// the period bar) or year first ("yyyy-MM-dd", the dialogs). What is typed
+// stays as typed. A field that holds a whole date is typed over from the first
+// key, wherever the click or the cursor left it, unless part of it is
+// selected; an entry that is no date (unfinished, a day the month lacks)
+// stays on screen for the page or the dialog to refuse, never turned into a
+// nearby date. Up and Down, and the wheel while the field has the focus, step
+// the part of the date under the cursor; the calendar button beside the text
+// (or Alt+Down, F4) picks a date.
 #include <QDate>
-#include <QDateEdit>
+#include <QLineEdit>
 #include <optional>
+
+class QAction;
 
 namespace soleprop::qtui {
 
-class DateEdit : public QDateEdit {
+class DateEdit : public QLineEdit {
  public:
+  enum Order { day_first, year_first };
+
+  // A day-first field showing the date.
   DateEdit(QDate date, QWidget* parent);
+  // A field of either order starting from a text as stored (empty, or anything).
+  DateEdit(const QString& text, Order order, QWidget* parent);
 
   // The date the field shows; empty while its text is no date.
   std::optional<QDate> typed_date() const;
+  // The date the field shows; an invalid date while its text is none.
+  QDate date() const;
+  // Shows the date in the field's order.
+  void setDate(QDate date);
+  // "dd.MM.yyyy" or "yyyy-MM-dd".
+  QString displayFormat() const;
   // The text as it stands, an unfinished entry included.
-  QString shown_text() const;
+  QString shown_text() const { return text(); }
   // Puts a text in the field as if typed there (a date, or an entry to keep).
-  void show_text(const QString& text);
+  void show_text(const QString& shown) { setText(shown); }
+  // The action beside the text that opens the calendar.
+  QAction* calendar_action() const { return calendar_; }
+
+  // Wide enough for a whole date beside the calendar button.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  protected:
-  QValidator::State validate(QString& input, int& pos) const override;
-  void fixup(QString& input) const override;
-  QDateTime dateTimeFromText(const QString& text) const override;
-  void stepBy(int steps) override;
-  StepEnabled stepEnabled() const override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool focusNextPrevChild(bool next) override;
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
-  std::optional<QDate> date_of(const QString& text) const;
-  // A separator typed in the day or the month: what is left of that part is
-  // cleared and the cursor moves on to the next part.
-  void end_part();
-  // Runs a handler of the toolkit's date field that puts the last date back
-  // in place of an entry that is no date, and keeps the entry on screen.
-  template <typename Handler>
-  void keeping_entry(Handler&& handler);
+  // Whether the text is a date with its last part written out in full.
+  bool holds_whole_date() const;
+  // Steps the part of the date under the cursor; nothing while the text is no date.
+  void step(int steps);
+  void open_calendar();
+
+  Order order_;
+  QChar separator_;
+  QAction* calendar_ = nullptr;
+  int wheel_delta_ = 0;
 };
 
 }  // namespace soleprop::qtui

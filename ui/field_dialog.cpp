@@ -25,6 +25,7 @@
 #include <functional>
 
 #include "translation/translation.h"
+#include "ui/date_edit.h"
 #include "ui/main_window.h"
 #include "ui/pages/employee_card.h"
 #include "ui/widget_kit.h"
@@ -186,6 +187,11 @@ QWidget* make_editor(QWidget* area, const Field& field, int column_width, Getter
       getter = [edit] { return json(edit->toPlainText().toStdString()); };
       return edit;
     }
+    case field_date: {
+      auto* edit = new DateEdit(qstr(field.value), DateEdit::year_first, area);
+      getter = [edit] { return json(edit->text().toStdString()); };
+      return edit;
+    }
     case field_employee_pension:
     case field_owner_pension:
     case field_employee_disability:
@@ -213,6 +219,9 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
   auto* layout = new QVBoxLayout(&dialog);
   auto* scroll_area = new QScrollArea;
   scroll_area->setWidgetResizable(true);
+  // The fields take the keyboard, not the area around them: the dialog opens
+  // in its first field and Tab never stops on the area itself.
+  scroll_area->setFocusPolicy(Qt::NoFocus);
   layout->addWidget(scroll_area, 1);
   // Every widget and layout has its owner before an editor is made, so an
   // editor that fails leaves nothing behind.
@@ -230,6 +239,7 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
   const int columns = field_columns(count);
   const int column_width = (size.width() - 64 - (columns - 1) * grid->spacing()) / columns;
   std::vector<Getter> getters(fields.size());
+  QWidget* first_editable = nullptr;
   for (int i = 0; i < count; ++i) {
     const Field& field = fields[static_cast<std::size_t>(i)];
     auto* cell = new QVBoxLayout;
@@ -244,6 +254,9 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
       cell->addWidget(label);
     }
     cell->addWidget(editor);
+    if (first_editable == nullptr && field.kind != field_read_only) {
+      first_editable = field.kind == field_check ? editor->findChild<QCheckBox*>() : editor;
+    }
     // Every cell starts at the top of its row: captions and check boxes of the columns stand on one line.
     cell->addStretch(1);
   }
@@ -275,6 +288,7 @@ std::optional<json> Window::edit(std::string title, std::vector<Field> fields,
   });
 
   dialog.resize(size);
+  if (first_editable != nullptr) first_editable->setFocus(Qt::OtherFocusReason);
   dialog.exec();
   return outcome;
 }

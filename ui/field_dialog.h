@@ -26,6 +26,8 @@ enum FieldKind : int {
   field_owner_pension = 6,
   field_employee_disability = 7,
   field_owner_disability = 8,
+  // A single-line date "YYYY-MM-DD", typed whole or picked in a calendar; its value is the text as typed.
+  field_date = 9,
 };
 
 // One editable field: the key of its value in the result (and the editor's object name),

@@ -12,7 +12,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
-#include <QSaveFile>
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -27,6 +26,8 @@
 #include <utility>
 
 #include "core/application.h"
+#include "core/messages.h"
+#include "platform/atomic_file.h"
 #include "platform/text_case.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
@@ -121,11 +122,30 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
   return result.lexically_normal();
 }
 
+// Why a save failed, in words that name the cause and the file: a disk without
+// room for the bytes, a disk that failed to write them, or (as for anything
+// else) a folder the user may not write to.
+std::string save_failure(const std::error_code& code, const std::filesystem::path& file) {
+  const std::string shown = from_path(file).toStdString();
+  switch (platform::write_failure(code)) {
+    case platform::WriteFailure::no_room:
+      return format_message("Недостаточно места на диске: файл «{0}» не сохранён. Освободите место или выберите "
+                            "другую папку.",
+                            shown);
+    case platform::WriteFailure::device:
+      return format_message("Ошибка записи на диск: файл «{0}» не сохранён. Выберите другую папку или диск.", shown);
+    case platform::WriteFailure::other:
+      break;
+  }
+  return translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
+}
+
 // Saves the bytes at the target through a temporary file beside it that
-// replaces the target only once every byte is written: a failure leaves the
-// target as it was and nothing beside it. The target keeps its permissions,
-// and a symbolic link is written through, so the file it names gets the bytes.
-// With `owner_only` the saved file is readable and writable by its owner alone.
+// replaces the target only once every byte is written and on the disk: a
+// failure leaves the target as it was and nothing beside it, and names its
+// cause. A symbolic link is written through, so the file it names gets the
+// bytes. A new file is its owner's alone; one that is replaced keeps its mode,
+// unless `owner_only` makes the saved file its owner's alone in any case.
 void save_bytes(const std::filesystem::path& data_folder, const std::filesystem::path& target,
                 const std::string& bytes, bool owner_only) {
   // The file the links lead to is the one checked and the one written, so that
@@ -137,14 +157,13 @@ void save_bytes(const std::filesystem::path& data_folder, const std::filesystem:
     if (same_file(*destination, data_folder / std::filesystem::path(std::string(name))))
       throw std::runtime_error(translate("Выберите другое имя файла. Этот файл используется программой."));
   }
-  QSaveFile file(from_path(*destination));
-  const auto size = static_cast<qint64>(bytes.size());
-  const bool saved = file.open(QIODevice::WriteOnly) &&
-                     (!owner_only || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) &&
-                     file.write(bytes.data(), size) == size && file.commit();
-  if (!saved) {
-    file.cancelWriting();
-    throw std::runtime_error(translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке."));
+  // What saves cut short by a kill left beside this target goes first.
+  platform::remove_temporaries_of_ended_processes(*destination);
+  try {
+    platform::replace_file(*destination, platform::temporary_path_beside(*destination), bytes,
+                           owner_only ? platform::FileAccess::owner_only : platform::FileAccess::kept_or_owner_only);
+  } catch (const platform::FileReplaceError& error) {
+    throw std::runtime_error(save_failure(error.code(), *destination));
   }
 }
 
@@ -467,7 +486,8 @@ void Window::backup_database() {
   const auto target = save_file_dialog(this, suggested, filters);
   if (!target) return;
   // The copy holds the whole book: it is for its owner's eyes alone, whoever may read the folder.
-  save_bytes(data_folder, *target, app.book.backup(), true);
+  // Where the data folder has no room for the copy it is made beside the target.
+  save_bytes(data_folder, *target, app.book.backup(target->parent_path()), true);
   show_message("Резервная копия сохранена.");
 }
 

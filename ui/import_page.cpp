@@ -53,6 +53,16 @@ void toggle_import_row(const SummaryState& state, QTableWidgetItem* item) {
   refresh_import_summary(state);
 }
 
+// Space on a row: its tick turns over, as a click on the box turns it; a stored row has none.
+void tick_import_row(Window& window, QTableWidget* table, int row) {
+  QTableWidgetItem* item = table->item(row, 0);
+  if (item == nullptr || !(item->flags() & Qt::ItemIsUserCheckable)) {
+    window.show_message("Эта строка уже загружена.");
+    return;
+  }
+  item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
 void import_source_changed(Window& window, const QComboBox* combo) {
   window.view_state["import_source"] = combo->currentData().toString().toStdString();
 }
@@ -177,6 +187,13 @@ void add_preview_section(Window& window) {
   QObject::connect(table, &QTableWidget::itemChanged, table, [&window, state](QTableWidgetItem* item) {
     run_guarded(&window, [&state, item] { toggle_import_row(state, item); });
   });
+  // By keys: Enter opens the row editor as a double click does, Space ticks the row wherever its current cell is.
+  on_row_keys(
+      table,
+      [&window, start](int row) {
+        run_guarded(&window, [&window, start, row] { edit_import_row(window, start + static_cast<std::size_t>(row)); });
+      },
+      [&window, table](int row) { run_guarded(&window, [&window, table, row] { tick_import_row(window, table, row); }); });
   refresh_import_summary(state);
 }
 
@@ -270,6 +287,11 @@ void load_import_file(Window& window, const std::filesystem::path& path) {
   window.view_state["import_preview"] = std::move(preview);
   window.view_state["import_page"] = 0;
   window.rebuild_page();
+  // The rows are what the user works on next: the keys start on the first one.
+  if (auto* table = window.page->findChild<PageTable*>(QStringLiteral("importTable")); table && table->rowCount() > 0) {
+    table->setCurrentCell(0, 0);
+    give_focus(table);
+  }
   window.show_message("Предпросмотр готов. Проверьте назначения и отметьте операции для загрузки.");
 }
 

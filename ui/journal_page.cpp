@@ -153,6 +153,10 @@ void add_journal_section(Window& window) {
   QObject::connect(table, &QTableWidget::cellDoubleClicked, table, [&window, ids](int row, int) {
     run_guarded(&window, [&window, &ids, row] { edit_journal_row(window, ids, row); });
   });
+  // Enter on a row opens it as a double click does.
+  on_row_keys(table, [&window, ids](int row) {
+    run_guarded(&window, [&window, &ids, row] { edit_journal_row(window, ids, row); });
+  });
 }
 
 void add_reconciliation_section(Window& window) {

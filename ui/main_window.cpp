@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -82,6 +83,8 @@ const char* const style_sheet =
     "#country { color:#bdcec3; font-size:13px; }\n"
     "#nav { background:transparent; border:1px solid transparent; color:#e7f1e9; text-align:left; padding:10px 13px; }\n"
     "#nav:hover,#nav:checked { background:#315348; border-color:#365b4f; color:white; }\n"
+    // The keyboard's place in the sidebar: a bright ring, checked or not.
+    "#nav:focus { border:2px solid #edb847; padding:9px 12px; }\n"
     "#title { font-size:31px; font-weight:700; color:#172a20; }\n"
     "#subtitle,#muted { color:#52695c; }\n"
     "#business { color:#244d3e; background:#e7f0e7; border-radius:9px; padding:7px 11px; }\n"
@@ -100,16 +103,20 @@ const char* const style_sheet =
     "QPushButton:disabled { color:#81958a; background:#eff3ef; }\n"
     "QPushButton[primary=\"true\"] { color:white; background:#205747; border-color:#205747; }\n"
     "QPushButton[primary=\"true\"]:hover { background:#184b3c; }\n"
+    // A dark button's focus ring must not be as dark as the button.
+    "QPushButton[primary=\"true\"]:focus { border-color:#edb847; }\n"
     "QPushButton#velmoraBanner { background:transparent; border:1px solid transparent; border-radius:10px; "
     "padding:1px; }\n"
     "QPushButton#velmoraBanner:hover { border-color:#43866b; }\n"
     "QPushButton#velmoraBanner:focus { border:2px solid #edb847; padding:0; }\n"
     "QLineEdit,QDateEdit,QComboBox,QPlainTextEdit,QTextBrowser { background:white; color:#1b2d25; "
     "border:1px solid #cfdfd2; border-radius:6px; padding:5px; min-height:17px; }\n"
-    "QLineEdit:focus,QDateEdit:focus,QComboBox:focus,QPlainTextEdit:focus { border-color:#5b9d83; }\n"
+    "QLineEdit:focus,QDateEdit:focus,QComboBox:focus,QPlainTextEdit:focus,QTextBrowser:focus { border:2px solid "
+    "#5b9d83; padding:4px; }\n"
     "QTableWidget { background:white; alternate-background-color:#f4f8f4; gridline-color:#e2eae2; "
-    "border:1px solid #dce7de; border-radius:6px; color:#20332a; selection-background-color:#cce4d2; "
+    "border:2px solid #dce7de; border-radius:6px; color:#20332a; selection-background-color:#cce4d2; "
     "selection-color:#143d2c; }\n"
+    "QTableWidget:focus { border-color:#5b9d83; }\n"
     "QHeaderView::section { background:#eaf1ea; border:0; border-right:1px solid #dce7de; padding:7px; "
     "color:#355445; font-weight:600; }\n"
     "QScrollArea { border:none; background:transparent; }\n"
@@ -137,9 +144,34 @@ QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
 DateEdit* date_edit(const std::string& date, const char* accessible_name, QWidget* parent) {
   auto* edit = new DateEdit(QDate::fromString(qstr(date), Qt::ISODate), parent);
   edit->setMinimumWidth(112);
+  edit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   edit->setAccessibleName(qtui::tr(accessible_name));
   return edit;
 }
+
+// The partner's banner stands at the foot of the sidebar while the sidebar
+// holds it whole; on a short screen it steps aside, so that the page buttons
+// keep their place and nothing is cut off at the window's edge.
+class BannerRoom : public QObject {
+ public:
+  BannerRoom(QWidget* sidebar, QWidget* banner) : QObject(sidebar), sidebar_(sidebar), banner_(banner) {
+    sidebar->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == sidebar_ && event->type() == QEvent::Resize) {
+      const QLayout* layout = sidebar_->layout();
+      int needed = layout->minimumSize().height();
+      if (banner_->isHidden()) needed += banner_->height() + layout->spacing();
+      banner_->setVisible(sidebar_->height() >= needed);
+    }
+    return false;
+  }
+
+ private:
+  QWidget* sidebar_;
+  QWidget* banner_;
+};
 
 // The first dragged URL when it names a local file.
 std::optional<QString> dropped_file(const QMimeData* data) {
@@ -147,6 +179,72 @@ std::optional<QString> dropped_file(const QMimeData* data) {
   const QList<QUrl> urls = data->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return std::nullopt;
   return urls.first().toLocalFile();
+}
+
+// Where the keyboard focus was on a page, to give it to the same control of
+// the rebuilt page: the control's class, name and text, which of the page's
+// controls so alike it was, and a table's current cell.
+struct PageFocus {
+  QByteArray kind;
+  QString name;
+  QString text;
+  int ordinal = 0;
+  int row = -1;
+  int column = -1;
+};
+
+QString focus_text(const QWidget* widget) {
+  const QVariant text = widget->property("text");
+  return text.isValid() ? text.toString() : widget->accessibleName();
+}
+
+bool alike(const QWidget* widget, const PageFocus& focus) {
+  return focus.kind == widget->metaObject()->className() && widget->objectName() == focus.name &&
+         focus_text(widget) == focus.text;
+}
+
+std::optional<PageFocus> page_focus(const QWidget* page, const QWidget* focused) {
+  if (page == nullptr || focused == nullptr || !page->isAncestorOf(focused)) return std::nullopt;
+  PageFocus focus{focused->metaObject()->className(), focused->objectName(), focus_text(focused)};
+  for (const QWidget* widget : page->findChildren<QWidget*>()) {
+    if (widget == focused) break;
+    if (alike(widget, focus)) ++focus.ordinal;
+  }
+  if (const auto* table = qobject_cast<const QTableWidget*>(focused)) {
+    focus.row = table->currentRow();
+    focus.column = table->currentColumn();
+  }
+  return focus;
+}
+
+// The page's own first control that Tab reaches.
+QWidget* first_control(QWidget* page) {
+  QWidget* window = page->window();
+  for (QWidget* widget = window->nextInFocusChain(); widget != window; widget = widget->nextInFocusChain()) {
+    if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() &&
+        widget->focusProxy() == nullptr && shows_with(widget, page))
+      return widget;
+  }
+  return nullptr;
+}
+
+// The focus goes back to the control it was on, or, where the rebuilt page
+// has no such control any more, to the page's first one: never out of the page.
+void restore_focus(QWidget* page, const PageFocus& focus) {
+  QWidget* target = nullptr;
+  int ordinal = 0;
+  for (QWidget* widget : page->findChildren<QWidget*>()) {
+    if (alike(widget, focus) && ordinal++ == focus.ordinal) {
+      target = widget;
+      break;
+    }
+  }
+  if (target == nullptr || !target->isEnabled() || !shows_with(target, page)) target = first_control(page);
+  if (target == nullptr) return;
+  if (auto* table = qobject_cast<QTableWidget*>(target); table != nullptr && focus.row >= 0 && table->rowCount() > 0)
+    table->setCurrentCell(std::min(focus.row, table->rowCount() - 1),
+                          std::clamp(focus.column, 0, std::max(0, table->columnCount() - 1)));
+  give_focus(target);
 }
 
 }  // namespace
@@ -177,6 +275,11 @@ Window::Window(Application& application, std::filesystem::path folder)
     message_label->setText(qstr(translate_message(failure)));
     message_label->show();
   }
+  // Said before the user fills a form that could not be saved.
+  if (const std::string notice = app.read_only_notice(); !notice.empty() && message_label->isHidden()) {
+    message_label->setText(qstr(notice));
+    message_label->show();
+  }
   poll_timer = new QTimer(this);
   poll_timer->setInterval(poll_interval_ms);
   connect(poll_timer, &QTimer::timeout, this, [this] { poll_refresh(); });
@@ -185,8 +288,10 @@ Window::Window(Application& application, std::filesystem::path folder)
 
 Window::~Window() = default;
 
+QSize smallest_window_size(QSize available) { return dialog_size(minimum_size, available); }
+
 QSize first_window_size(QSize available) {
-  return dialog_size(default_size, available).expandedTo(minimum_size);
+  return dialog_size(default_size, available).expandedTo(smallest_window_size(available));
 }
 
 void Window::place_on_screen() {
@@ -196,8 +301,9 @@ void Window::place_on_screen() {
     return;
   }
   const QRect area = shown_on->availableGeometry();
+  setMinimumSize(smallest_window_size(area.size()));
   resize(first_window_size(area.size()));
-  // Centred in the free area; a screen smaller than the smallest window gets its top left corner.
+  // Centred in the free area.
   const QSize outer = size() + window_frame;
   move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
        area.y() + std::max(0, (area.height() - outer.height()) / 2));
@@ -272,6 +378,7 @@ void Window::build() {
   banner->setFixedSize(177, 240);
   connect(banner, &QPushButton::clicked, this, [this] { run_guarded(this, [this] { open_partner_site(); }); });
   side->addWidget(banner);
+  new BannerRoom(sidebar, banner);
   root_layout->addWidget(sidebar);
 
   auto* content = new QWidget(root);
@@ -320,6 +427,9 @@ void Window::build() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setObjectName(QStringLiteral("viewport"));
+  // Tab goes from the sidebar and the period bar straight to the page's controls; the page
+  // scrolls to the control that takes the focus.
+  scroll->setFocusPolicy(Qt::NoFocus);
   QScrollBar* scroll_bar = scroll->verticalScrollBar();
   connect(scroll_bar, &QScrollBar::rangeChanged, this, [this] { restore_scroll(); });
   // The user's own scrolling wins over a position still waiting to be restored.
@@ -381,6 +491,7 @@ void Window::refresh() {
 
 void Window::rebuild_page() {
   const int position = scroll_place();
+  const std::optional<PageFocus> focus = page_focus(page, focusWidget());
   pending_scroll = -1;
   if (QWidget* old = scroll->takeWidget()) {
     old->hide();
@@ -395,6 +506,7 @@ void Window::rebuild_page() {
   pages[page_index].build(*this);
   page_layout->addStretch(1);
   page_layout->activate();
+  if (focus) restore_focus(page, *focus);
   // The page takes its final height only once its tables have fitted
   // themselves: the position is set now as far as the page reaches, and again
   // as the page grows, until it is reached.
@@ -431,6 +543,7 @@ void Window::set_language(int language) {
   const QString end = end_edit->shown_text();
   // The page comes back in the new language at the place the user had.
   const int position = scroll_place();
+  const std::optional<PageFocus> focus = page_focus(page, focusWidget());
   i18n::apply_language(language);
   QApplication::setApplicationDisplayName(qtui::tr("Тамерикс"));
   if (QWidget* old = takeCentralWidget()) {
@@ -448,6 +561,8 @@ void Window::set_language(int language) {
     rebuild_page();
     throw;
   }
+  // The keys stay on the page, on the control that switched the language.
+  if (focus) restore_focus(page, *focus);
 }
 
 void Window::show_message(std::string text) {

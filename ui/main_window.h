@@ -37,8 +37,11 @@ struct FieldOption;
 
 // The first size of the window on a screen whose free area (without the
 // task bar) is `available`: 1260 x 850 where that fits with the window's frame,
-// never larger than the free area and never below the smallest size, 940 x 620.
+// never larger than the free area with the frame.
 QSize first_window_size(QSize available);
+// The smallest size of the window there: 940 x 620, or less where the free
+// area with the frame is smaller (a laptop screen at 125 % or more).
+QSize smallest_window_size(QSize available);
 
 class Window : public QMainWindow {
  public:

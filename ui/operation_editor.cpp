@@ -35,28 +35,29 @@ std::vector<Field> operation_fields(Window& window, const json& op, bool existin
   std::string account = json_text(op, "account", "");
   if (existing && account.empty()) account = "none";
   const int fixed = imported ? field_read_only : field_text;
+  const int fixed_date = imported ? field_read_only : field_date;
 
   std::vector<Field> fields = {
       {"kind", "Назначение", json_text(op, "kind", "expense"), field_choice, kind_options(window), nullptr},
       {"channel", "Канал", json_text(op, "channel", "bank"), field_choice, channel_options(window), nullptr},
       {"amount", "Сумма, ₸", existing ? amount_text(json_value(op, "amount", 0)) : std::string(), fixed, {}, nullptr},
-      {"movement", "Дата движения или записи (ГГГГ-ММ-ДД)", json_text(op, "movement", window.period_end), fixed, {},
+      {"movement", "Дата движения или записи (ГГГГ-ММ-ДД)", json_text(op, "movement", window.period_end), fixed_date, {},
        nullptr},
-      {"date", "Дата признания (ГГГГ-ММ-ДД)", json_text(op, "date", ""), field_text, {}, nullptr},
+      {"date", "Дата признания (ГГГГ-ММ-ДД)", json_text(op, "date", ""), field_date, {}, nullptr},
       {"point", "Точка", std::move(point), field_text, {}, nullptr},
       {"description", "Описание", json_text(op, "description", ""), field_text, {}, nullptr},
       {"document", "Номер или название документа", json_text(op, "document", ""), field_text, {}, nullptr},
       {"account", "Счёт или касса", std::move(account), field_choice, account_options(), nullptr},
-      {"accrual_start", "Расход относится к периоду с", json_text(op, "accrual_start", ""), field_text, {}, nullptr},
-      {"accrual_end", "Расход относится к периоду по", json_text(op, "accrual_end", ""), field_text, {}, nullptr},
-      {"original_date", "Дата первоначальной продажи", json_text(op, "original_date", ""), field_text, {}, nullptr},
+      {"accrual_start", "Расход относится к периоду с", json_text(op, "accrual_start", ""), field_date, {}, nullptr},
+      {"accrual_end", "Расход относится к периоду по", json_text(op, "accrual_end", ""), field_date, {}, nullptr},
+      {"original_date", "Дата первоначальной продажи", json_text(op, "original_date", ""), field_date, {}, nullptr},
       {"exclude_tax", "Исключить из базы СНР", check_text(!json_flag(op, "taxable", true)), field_check, {}, nullptr},
       {"exclude_profit", "Закупка запасов, себестоимость будет внесена отдельно",
        check_text(!json_flag(op, "affects_profit", true)), field_check, {}, nullptr},
   };
   if (json_text(op, "source", "") == "bank")
     fields.push_back({"settlement_date", "Дата продаж для сверки POS (ГГГГ-ММ-ДД)", json_text(op, "settlement_date", ""),
-                      field_text, {}, nullptr});
+                      field_date, {}, nullptr});
   if (op.is_object() && op.contains("bank_repeat")) {
     fields.push_back({"bank_copy_info", "Повтор в старой базе", bank_copy_state(op), field_read_only, {}, nullptr});
     fields.push_back(

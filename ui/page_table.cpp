@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "ui/widget_kit.h"
 
@@ -235,7 +237,39 @@ std::vector<int> fit_widths(const std::vector<QList<int>>& levels, int wide_colu
   return share_widths(levels.front(), levels.front(), wide_column, viewport_width);
 }
 
+// The keys of a table's rows, watched before the table's own handling.
+class RowKeys : public QObject {
+ public:
+  RowKeys(QTableWidget* table, std::function<void(int)> enter, std::function<void(int)> space)
+      : QObject(table), table_(table), enter_(std::move(enter)), space_(std::move(space)) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != table_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers != Qt::NoModifier) return false;
+    const std::function<void(int)>* action = nullptr;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) action = &enter_;
+    else if (key->key() == Qt::Key_Space) action = &space_;
+    const int row = table_->currentRow();
+    if (action == nullptr || !*action || row < 0) return false;
+    // A copy: the action may rebuild the page and delete this table with its filter.
+    const std::function<void(int)> run = *action;
+    run(row);
+    return true;
+  }
+
+ private:
+  QTableWidget* table_;
+  std::function<void(int)> enter_;
+  std::function<void(int)> space_;
+};
+
 }  // namespace
+
+void on_row_keys(QTableWidget* table, std::function<void(int row)> enter, std::function<void(int row)> space) {
+  table->installEventFilter(new RowKeys(table, std::move(enter), std::move(space)));
+}
 
 double text_height(QTextLayout& layout, double width, Qt::Alignment alignment) {
   QTextOption option;
@@ -393,6 +427,8 @@ PageTable* make_table(Window& /*window*/, const QList<QString>& headers,
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setAlternatingRowColors(true);
+  // Tab leaves the table for the next control of the page; the arrows move between its cells.
+  table->setTabKeyNavigation(false);
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(default_row_height);
   for (std::size_t i = 0; i < rows.size(); ++i) {

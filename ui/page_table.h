@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QTableWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ class Window;
 // A table of the translated headers and rows of UTF-8 texts; no parent.
 PageTable* make_table(Window& window, const QList<QString>& headers,
                       const std::vector<std::vector<std::string>>& rows, int wide_column);
+
+// Enter (either key) and Space on the table's current row run `enter` and `space`
+// with that row, wherever the current cell is; a key without its action, or
+// pressed with no current row, is left to the table.
+void on_row_keys(QTableWidget* table, std::function<void(int row)> enter, std::function<void(int row)> space = {});
 
 // Height of a text laid out in lines of the given width (at least 1).
 double text_height(QTextLayout& layout, double width, Qt::Alignment alignment);

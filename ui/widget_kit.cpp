@@ -12,6 +12,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/process_allocator.h"
 #include "translation/translation.h"
@@ -168,6 +169,20 @@ std::string money_text(const json& value) {
   const std::size_t sign = text.front() == '-' ? 1 : 0;
   for (std::size_t at = end; at >= 3 && at - 3 > sign; at -= 3) text.insert(at - 3, 1, ' ');
   return text + " ₸";
+}
+
+bool shows_with(const QWidget* widget, const QWidget* ancestor) {
+  for (const QWidget* shown = widget; shown != nullptr && shown != ancestor; shown = shown->parentWidget())
+    if (shown->isHidden() && shown->testAttribute(Qt::WA_WState_ExplicitShowHide)) return false;
+  return true;
+}
+
+void give_focus(QWidget* widget) {
+  if (!widget->window()->isVisible() || !shows_with(widget, widget->window())) return;
+  std::vector<QWidget*> waiting;
+  for (QWidget* shown = widget; !shown->isVisible(); shown = shown->parentWidget()) waiting.push_back(shown);
+  for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) (*it)->show();
+  widget->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace soleprop::qtui

@@ -37,6 +37,15 @@ QPushButton* make_button(QWidget* window, std::string_view text, std::function<v
 // the object name is set when not empty.
 QLabel* make_label(QWidget* window, std::string_view text, std::string_view object_name = {}, bool translate = true);
 
+// Gives the keyboard focus to a widget of a page just built: the widget and the
+// parents that wait to be shown with the page are shown now, so that the focus
+// takes (a widget still hidden would not keep it). Nothing for a widget hidden
+// on purpose.
+void give_focus(QWidget* widget);
+// Whether a widget of a page just built shows with the page (or with `ancestor`):
+// neither it nor a parent below the ancestor was hidden on purpose.
+bool shows_with(const QWidget* widget, const QWidget* ancestor);
+
 // Room for the title bar and borders that the system puts around a window.
 inline constexpr QSize window_frame(16, 40);
 

@@ -176,6 +176,16 @@ std::string kaspi_sales_report(const std::vector<KaspiSale>& sales, const std::s
   return make_xlsx({{"Операции", rows}});
 }
 
+std::vector<std::vector<std::string>> kaspi_account_statement_head(const std::string& period,
+                                                                   const std::string& opening,
+                                                                   const std::string& closing) {
+  return account_statement_head(period, opening, closing);
+}
+
+std::vector<std::vector<std::string>> kaspi_sales_report_head(const std::string& period) {
+  return sales_report_head(period);
+}
+
 std::string single_byte(const std::string& utf8, bool cp866) {
   std::string bytes;
   for (const char16_t c : utf8_to_wide(utf8)) {

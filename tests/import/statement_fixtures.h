@@ -44,4 +44,12 @@ struct KaspiSale {
 std::string kaspi_account_statement(const std::vector<KaspiPayout>& payouts, const std::string& period);
 std::string kaspi_sales_report(const std::vector<KaspiSale>& sales, const std::string& period);
 
+// The heading rows of those two exports, for files of any rows: the account
+// statement's down to its row of column numbers, the sales report's down to its
+// headings ("DD.MM.YYYY - DD.MM.YYYY" periods, balances as the cells show them).
+std::vector<std::vector<std::string>> kaspi_account_statement_head(const std::string& period,
+                                                                   const std::string& opening,
+                                                                   const std::string& closing);
+std::vector<std::vector<std::string>> kaspi_sales_report_head(const std::string& period);
+
 }  // namespace soleprop::testing

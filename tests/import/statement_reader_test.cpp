@@ -50,6 +50,20 @@ TEST(StatementReader, EveryFormatOfTheFixturesReads) {
   }
 }
 
+// A workbook of the 1904 date system saved as Excel 2013 and later save it
+// (an extension list with an x15:workbookPr of its own at the end of the
+// workbook part) reads its dates as Excel shows them, not four years early.
+TEST(StatementReader, DatesOfA1904WorkbookAsExcelSavesIt) {
+  const std::vector<std::vector<std::string>> rows = {{"Дата", "Сумма", "Описание"}, {"44210", "-100", "Аренда"}};
+  for (const bool date1904 : {true, false}) {
+    const json statement =
+        read_statement(testing::make_xlsx({{"Выписка", rows}}, testing::CellStrings::shared, date1904, true, true),
+                       "s.xlsx", "bank", nullptr);
+    ASSERT_EQ(statement["rows"].size(), 1u);
+    EXPECT_EQ(statement["rows"][0]["date"], date1904 ? "2025-01-15" : "2021-01-14");
+  }
+}
+
 TEST(StatementReader, RefusalsBeforeReading) {
   EXPECT_EQ(read_error(csv, "Bank"), "Укажите вид файла: выписка по счёту или отчёт продаж POS.");
   EXPECT_EQ(read_error(""), "Файл пуст.");
@@ -204,6 +218,18 @@ TEST(StatementReader, WorkbooksThatNameTheirPartsAgainTakeNoMoreMemory) {
   }
 }
 
+// A workbook part that lists sheets by the hundred thousand, each with a
+// relationship of its own to a part the package does not hold, is refused
+// with the first of them, in memory in proportion to its parts unpacked: 8 MiB
+// of them (some 100,000 sheets) once took 72 MiB, each relationship a block of
+// the tree it was kept in and both parts unpacked whole.
+TEST(StatementReader, AWorkbookOfSheetsWithoutTheirPartsIsRefused) {
+  const std::string bytes = testing::hostile_workbook(testing::Hostile::missing_sheets, 8 << 20);
+  const auto [message, growth] = refusal_and_peak_growth(bytes);
+  EXPECT_EQ(message, "В книге Excel не хватает файла «xl/b0».");
+  EXPECT_LT(growth, 48 << 10) << "KiB";
+}
+
 // Cells that name one shared string take no copy of it: eight megabytes of
 // such cells once took more than 30 MiB for the copies alone.
 TEST(StatementReader, CellsOfOneSharedStringTakeNoCopies) {
@@ -243,7 +269,8 @@ TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
                                       "bank", nullptr);
   ASSERT_GT(escaped["rows"].size(), 1000u);
   EXPECT_EQ(escaped["rows"][0]["description"], "Оплата по счёту 1\r\nот 15.01.2025");
-  EXPECT_EQ(escaped["rows"][0]["as_written"]["description"], "Оплата по счёту 1_x000D_\nот 15.01.2025");
+  ASSERT_TRUE(escaped["rows"][0].contains("as_written"));
+  EXPECT_EQ(escaped["rows"][0]["as_written"].value("description", ""), "Оплата по счёту 1_x000D_\nот 15.01.2025");
   EXPECT_EQ(read_error(testing::hostile_workbook(Hostile::escaped_shared_strings, 256 << 10)), "<no exception>");
 }
 
@@ -291,7 +318,9 @@ TEST(StatementReader, SmallHostileTextsReadAsStatements) {
   for (const auto& [kind, rows] : cases) {
     const json statement = read_statement(testing::hostile_text(kind, 256 << 10), "h.txt", "bank", nullptr);
     EXPECT_EQ(statement["rows"].size(), rows) << testing::hostile_text_name(kind);
-    if (rows != 0) EXPECT_EQ(statement["rows"][0]["amount"], -100) << testing::hostile_text_name(kind);
+    if (rows != 0) {
+      EXPECT_EQ(statement["rows"][0]["amount"], -100) << testing::hostile_text_name(kind);
+    }
   }
   for (const auto kind :
        {HostileText::endless_quote, HostileText::wide_tables, HostileText::unclosed_tags, HostileText::huge_tag}) {

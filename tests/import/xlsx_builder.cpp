@@ -137,17 +137,57 @@ std::string column_name(unsigned column) {
   return name;
 }
 
-std::string workbook_xml(const std::vector<std::string>& sheet_names, bool date1904) {
+std::string workbook_xml(const std::vector<std::string>& sheet_names, bool date1904, bool as_excel_saves) {
+  if (!as_excel_saves) {
+    std::string out(xml_declaration);
+    out += "<workbook xmlns=\"" + std::string(main_namespace) + "\" xmlns:r=\"" + std::string(relationship_namespace) +
+           "\">";
+    if (date1904) out += "<workbookPr date1904=\"1\"/>";
+    out += "<sheets>";
+    for (std::size_t i = 0; i < sheet_names.size(); ++i) {
+      const std::string number = std::to_string(i + 1);
+      out += "<sheet name=\"" + xml_escape(sheet_names[i]) + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
+    }
+    out += "</sheets></workbook>";
+    return out;
+  }
+  // As Excel 2016 and later write it: the workbook's own properties, then
+  // markup of later versions that older readers may ignore, and at the end an
+  // extension list whose x15:workbookPr says nothing of dates.
   std::string out(xml_declaration);
   out += "<workbook xmlns=\"" + std::string(main_namespace) + "\" xmlns:r=\"" + std::string(relationship_namespace) +
-         "\">";
-  if (date1904) out += "<workbookPr date1904=\"1\"/>";
+         "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" mc:Ignorable=\"x15 xr xr6 xr10 "
+         "xr2\" xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\" "
+         "xmlns:xr=\"http://schemas.microsoft.com/office/spreadsheetml/2014/revision\" "
+         "xmlns:xr6=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision6\" "
+         "xmlns:xr10=\"http://schemas.microsoft.com/office/spreadsheetml/2016/revision10\" "
+         "xmlns:xr2=\"http://schemas.microsoft.com/office/spreadsheetml/2015/revision2\">"
+         "<fileVersion appName=\"xl\" lastEdited=\"7\" lowestEdited=\"7\" rupBuild=\"27425\"/>";
+  out += date1904 ? "<workbookPr date1904=\"1\" defaultThemeVersion=\"166925\"/>"
+                  : "<workbookPr defaultThemeVersion=\"166925\"/>";
+  out += "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\">"
+         "<mc:Choice Requires=\"x15\"><x15ac:absPath url=\"C:\\Users\\buh\\Documents\\\" "
+         "xmlns:x15ac=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/ac\"/></mc:Choice>"
+         "</mc:AlternateContent>"
+         "<xr:revisionPtr revIDLastSave=\"0\" documentId=\"8_{5C6E0F2A-31B4-4C1D-9E55-0A1B2C3D4E5F}\" "
+         "xr6:coauthVersionLast=\"47\" xr6:coauthVersionMax=\"47\" "
+         "xr10:uidLastSave=\"{00000000-0000-0000-0000-000000000000}\"/>"
+         "<bookViews><workbookView xWindow=\"-120\" yWindow=\"-120\" windowWidth=\"29040\" windowHeight=\"15840\" "
+         "xr2:uid=\"{D1E2F3A4-B5C6-47D8-9E0F-112233445566}\"/></bookViews>";
   out += "<sheets>";
   for (std::size_t i = 0; i < sheet_names.size(); ++i) {
     const std::string number = std::to_string(i + 1);
     out += "<sheet name=\"" + xml_escape(sheet_names[i]) + "\" sheetId=\"" + number + "\" r:id=\"rId" + number + "\"/>";
   }
-  out += "</sheets></workbook>";
+  out += "</sheets><calcPr calcId=\"191029\"/><extLst>"
+         "<ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" "
+         "xmlns:x15=\"http://schemas.microsoft.com/office/spreadsheetml/2010/11/main\">"
+         "<x15:workbookPr chartTrackingRefBase=\"1\"/></ext>"
+         "<ext uri=\"{B58B0392-4F1F-4190-BB64-5DF3571DCE5F}\" "
+         "xmlns:xcalcf=\"http://schemas.microsoft.com/office/spreadsheetml/2018/calcfeatures\">"
+         "<xcalcf:calcFeatures><xcalcf:feature name=\"microsoft.com:RD\"/><xcalcf:feature name=\"microsoft.com:Single\"/>"
+         "<xcalcf:feature name=\"microsoft.com:FV\"/><xcalcf:feature name=\"microsoft.com:CNMTM\"/>"
+         "<xcalcf:feature name=\"microsoft.com:LET_WF\"/></xcalcf:calcFeatures></ext></extLst></workbook>";
   return out;
 }
 
@@ -209,7 +249,8 @@ std::string sheet_rows_xml(const std::vector<std::vector<std::string>>& rows, Ce
   return out;
 }
 
-std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings, bool date1904, bool deflate) {
+std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings, bool date1904, bool deflate,
+                      bool as_excel_saves) {
   SharedStrings shared;
   std::vector<std::string> names;
   std::vector<std::pair<std::string, std::string>> relationships;
@@ -240,7 +281,7 @@ std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings,
   std::vector<ZipMember> members;
   members.emplace_back("[Content_Types].xml", content_types, deflate);
   members.emplace_back("_rels/.rels", package_relationships, deflate);
-  members.emplace_back("xl/workbook.xml", workbook_xml(names, date1904), deflate);
+  members.emplace_back("xl/workbook.xml", workbook_xml(names, date1904, as_excel_saves), deflate);
   members.emplace_back("xl/_rels/workbook.xml.rels", relationships_xml(relationships), deflate);
   if (strings == CellStrings::shared) {
     members.emplace_back("xl/sharedStrings.xml", shared_strings_xml(shared.strings()), deflate);
@@ -408,6 +449,66 @@ std::string shared_string_copies(std::size_t size, bool inline_text) {
   return one_sheet_workbook(repeated(row, size), {std::string(60, 'A')});
 }
 
+// A register of long texts as public workbooks have them, and no statement:
+// rows of a number, an inline text of some 1,000 letters and a shared one of
+// some 500, of words, digits and signs without an underscore, under headings
+// that name no field of a statement, until the sheet and the shared strings
+// have about `size` bytes.
+std::string long_texts(std::size_t size) {
+  static const char* const words[] = {"Оплата",   "по",     "договору", "поставки", "№",       "17/2024",   "от",
+                                      "12.03.2024", "за",   "товары",   "(работы,", "услуги)", "согласно", "счёту",
+                                      "на",     "оплату", "ТОО",      "«Альфа-Трейд»", "БИН",  "123456789012",
+                                      "в",      "том",    "числе",    "НДС",      "12%",     "—",         "Invoice",
+                                      "payment", "for",   "goods",    "&",        "services", "delivered"};
+  std::uint64_t seed = 11;
+  const auto text = [&](std::size_t letters) {
+    std::string out;
+    while (out.size() < letters) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      out += words[(seed >> 33) % std::size(words)];
+      out += ' ';
+    }
+    return out;
+  };
+  std::vector<std::string> shared = {"Номер", "Наименование", "Примечание"};
+  std::string rows =
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>";
+  rows.reserve(size + 4096);
+  for (std::size_t row = 2, shared_bytes = 0; rows.size() + shared_bytes < size; ++row) {
+    const std::string number = std::to_string(row);
+    rows += "<row r=\"" + number + "\"><c r=\"A" + number + "\"><v>" + number + "</v></c><c r=\"B" + number +
+            "\" t=\"inlineStr\"><is><t>" + xml_escape(text(1000)) + "</t></is></c><c r=\"C" + number +
+            "\" t=\"s\"><v>" + std::to_string(shared.size()) + "</v></c></row>";
+    shared.push_back(text(500));
+    shared_bytes += shared.back().size() + 40;
+  }
+  return make_zip(one_sheet_parts(worksheet_xml(rows), shared));
+}
+
+// Sheet entries, each with its own worksheet relationship to a part b0, b1...
+// that the package does not hold, until the two parts have about `size` bytes.
+std::string missing_sheets(std::size_t size) {
+  std::string sheets;
+  std::string relationships;
+  sheets.reserve(size / 3);
+  relationships.reserve(size);
+  for (std::size_t i = 0; sheets.size() + relationships.size() < size; ++i) {
+    const std::string number = std::to_string(i);
+    sheets.append("<sheet r:id=\"r").append(number).append("\"/>");
+    relationships.append("<Relationship Id=\"r").append(number).append("\" Type=\"/worksheet\" Target=\"b")
+        .append(number).append("\"/>");
+  }
+  return make_zip({
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+           sheets + "</sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + relationships +
+           "</Relationships>"},
+  });
+}
+
 }  // namespace
 
 std::string hostile_name(Hostile kind) {
@@ -445,6 +546,8 @@ std::string hostile_name(Hostile kind) {
     case Hostile::shared_descriptions: return "shared-descriptions";
     case Hostile::escaped_shared_strings: return "escaped-shared-strings";
     case Hostile::escaped_descriptions: return "escaped-descriptions";
+    case Hostile::long_texts: return "long-texts";
+    case Hostile::missing_sheets: return "missing-sheets";
   }
   return "unknown";
 }
@@ -558,6 +661,10 @@ std::string hostile_workbook(Hostile kind, std::size_t size) {
           repeated("<row><c><v>45658</v></c><c><v>-100</v></c><c t=\"inlineStr\"><is><t>Оплата по счёту #_x000D_\n"
                    "от 15.01.2025</t></is></c></row>",
                    size));
+    case Hostile::long_texts:
+      return long_texts(size);
+    case Hostile::missing_sheets:
+      return missing_sheets(size);
   }
   return {};
 }

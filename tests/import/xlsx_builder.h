@@ -70,8 +70,11 @@ std::uint32_t zip_crc32(std::string_view bytes);
 std::string xml_escape(std::string_view text);
 // "A" for 0, "Z" for 25, "AA" for 26, "IV" for 255.
 std::string column_name(unsigned column);
-// xl/workbook.xml with one sheet element per name, relationship ids rId1, rId2...
-std::string workbook_xml(const std::vector<std::string>& sheet_names, bool date1904 = false);
+// xl/workbook.xml with one sheet element per name, relationship ids rId1, rId2...;
+// `as_excel_saves`: as Excel 2016 and later write it, with markup of later
+// versions and an extension list at the end that holds an x15:workbookPr of its own.
+std::string workbook_xml(const std::vector<std::string>& sheet_names, bool date1904 = false,
+                         bool as_excel_saves = false);
 // xl/_rels/workbook.xml.rels: worksheet relationships of (id, Target).
 std::string relationships_xml(const std::vector<std::pair<std::string, std::string>>& worksheets);
 std::string shared_strings_xml(const std::vector<std::string>& strings);
@@ -104,7 +107,7 @@ struct XlsxSheet {
 };
 
 std::string make_xlsx(const std::vector<XlsxSheet>& sheets, CellStrings strings = CellStrings::shared,
-                      bool date1904 = false, bool deflate = true);
+                      bool date1904 = false, bool deflate = true, bool as_excel_saves = false);
 
 // The parts of a workbook of one sheet "Лист1" whose worksheet part is `sheet`
 // as it stands, with a shared-strings part when `shared` holds strings.
@@ -154,6 +157,9 @@ enum class Hostile {
   shared_descriptions,   // statement rows whose description names one shared string of 32,767 letters "ж"
   escaped_shared_strings,  // a shared-strings part of items that each hold one of Excel's escapes, named by no cell
   escaped_descriptions,  // statement rows whose descriptions each hold one of Excel's escapes
+  long_texts,            // rows of long texts of words, inline and shared, as public registers have them (no statement)
+  missing_sheets,        // sheet entries, each with a relationship of its own to a part that is not there
+                         // (1,348,599 of them in 115 MB unpacked, 10 MB packed, at 110 MiB)
 };
 inline constexpr Hostile hostile_kinds[] = {
     Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
@@ -165,7 +171,8 @@ inline constexpr Hostile hostile_kinds[] = {
     Hostile::windows_1251_part,    Hostile::latin1_part,       Hostile::utf16_part,
     Hostile::long_attributes,      Hostile::workbook_long_attributes, Hostile::shared_string_copies,
     Hostile::shared_strings_beside_inline, Hostile::row_namespaces, Hostile::row_prefixed_attributes,
-    Hostile::shared_descriptions,  Hostile::escaped_shared_strings, Hostile::escaped_descriptions};
+    Hostile::shared_descriptions,  Hostile::escaped_shared_strings, Hostile::escaped_descriptions,
+    Hostile::long_texts,           Hostile::missing_sheets};
 // A short name for files and figures ("sheet-named-again").
 std::string hostile_name(Hostile kind);
 // A workbook of that kind whose repeating part unpacks to about `size` bytes:

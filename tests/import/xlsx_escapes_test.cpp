@@ -29,7 +29,10 @@ TEST(XlsxEscapes, DecodeAsExcelReadsThem) {
       {u"_x0041__x0042_", u"AB"},
       {u"_x0041_x0042_", u"Ax0042_"},  // an escape's last underscore begins no other
       {u"__x0041_", u"_A"},
-      {u"_x0000_", std::u16string_view(u"\0", 1)},
+      // Control characters Excel shows nothing for are left out; the tab and the line ends stay.
+      {u"_x0000_", u""},
+      {u"a_x0001_b_x000B__x000c__x001F_c_x007F_", u"abc\x7F"},
+      {u"_x0009__x000A__x000D_", u"\t\n\r"},
       {u"_xD83D__xDE00_", u"😀"},                 // a surrogate pair of two escapes
       {u"_xD83D_ and _xDE00_", u"\uFFFD and \uFFFD"},  // either half alone
       {u"_xD83D__x0041_", u"\uFFFDA"},
@@ -179,6 +182,19 @@ TEST_F(EscapedStatements, ARepeatedTextIsKnownAsOftenAsItWasStored) {
   const json now = preview(workbook({{"16.01.2025", "-700", "Аренда_x0009_офиса"},
                                      {"16.01.2025", "-700", "Аренда_x0009_офиса"}}));
   EXPECT_EQ(duplicates(now), (std::vector<bool>{true, false}));
+}
+
+// Escapes of control characters that Excel shows nothing for give nothing:
+// no text of the statement, nor the operation stored of it, holds one; the
+// text as written still knows the row older versions stored.
+TEST_F(EscapedStatements, EscapedControlCharactersAreLeftOut) {
+  const json now = preview(workbook({{"15.01.2025", "-5000", "Оплата_x0000_ по_x001B_ счёту_x0009_12_x000D_\nот 15.01"}}));
+  EXPECT_EQ(now["rows"][0]["description"], "Оплата по счёту\t12\r\nот 15.01");
+  EXPECT_EQ(now["rows"][0].at("as_written").at("description"), "Оплата_x0000_ по_x001B_ счёту_x0009_12_x000D_\nот 15.01");
+  EXPECT_EQ(commit(now), 1);
+  const json stored = app.book.list("operations");
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].at("description"), "Оплата по счёту\t12\r\nот 15.01");
 }
 
 // With the bank's reference a row's keys hold its kind, which older versions

@@ -44,8 +44,8 @@ TEST(Xlsx, ReadsEverySheetWithSharedAndInlineStrings) {
   };
   for (const auto strings : {CellStrings::shared, CellStrings::inline_strings}) {
     for (const bool deflate : {true, false}) {
-      const auto tables =
-          read_xlsx(testing::make_xlsx(sheets, strings, true, deflate));
+      // As Excel saves it, with its extension list after the workbook's properties.
+      const auto tables = read_xlsx(testing::make_xlsx(sheets, strings, true, deflate, true));
       ASSERT_EQ(tables.size(), 2u);
       EXPECT_EQ(tables[0].name, u"Выписка");
       EXPECT_TRUE(tables[0].date1904);
@@ -364,18 +364,40 @@ TEST(Xlsx, WorkbookWithoutSharedStrings) {
             "Потеряно значение ячейки Excel.");
 }
 
+// Only the workbook's own properties, in SpreadsheetML's namespace (or its
+// Strict one), tell the date system: not an element of the same local name in
+// another namespace, such as the x15:workbookPr that Excel 2013 and later
+// write in the extension list at the end.
 TEST(Xlsx, Date1904Flag) {
-  const std::pair<std::string, bool> cases[] = {
-      {"<workbookPr date1904=\"1\"/>", true},      {"<workbookPr date1904=\"true\"/>", true},
-      {"<workbookPr date1904=\"TRUE\"/>", false},  {"<workbookPr date1904=\"0\"/>", false},
-      {"<workbookPr/>", false},                      {"<workbookPr date1904=\"1\"/><workbookPr/>", false},
+  const std::string x15 = "http://schemas.microsoft.com/office/spreadsheetml/2010/11/main";
+  const std::string extension = "<extLst><ext uri=\"{140A7094-0E35-4892-8432-C4D2E57EDEB5}\" xmlns:x15=\"" + x15 +
+                                "\"><x15:workbookPr chartTrackingRefBase=\"1\"/></ext></extLst>";
+  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+  const std::string strict = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const struct {
+    std::string uri;
+    std::string properties;
+    std::string after;
+    bool expected;
+  } cases[] = {
+      {main, "<workbookPr date1904=\"1\"/>", "", true},
+      {main, "<workbookPr date1904=\"true\"/>", "", true},
+      {main, "<workbookPr date1904=\"TRUE\"/>", "", false},
+      {main, "<workbookPr date1904=\"0\"/>", "", false},
+      {main, "<workbookPr/>", "", false},
+      {main, "<workbookPr date1904=\"1\"/><workbookPr/>", "", false},
+      {main, "<workbookPr date1904=\"1\"/>", extension, true},
+      {strict, "<workbookPr date1904=\"1\"/>", extension, true},
+      {main, "<x:workbookPr xmlns:x=\"" + strict + "\" date1904=\"1\"/>", "", true},
+      {main, "<workbookPr date1904=\"1\"/>", "<x15:workbookPr xmlns:x15=\"" + x15 + "\" date1904=\"0\"/>", true},
+      {main, "", "<x15:workbookPr xmlns:x15=\"" + x15 + "\" date1904=\"1\"/>", false},
+      {main, "<workbookPr xmlns=\"\" date1904=\"1\"/>", "", false},
   };
-  for (const auto& [properties, expected] : cases) {
+  for (const auto& c : cases) {
     const auto workbook = read_workbook_xml(
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
-        properties + "<sheets><sheet name=\"A\" sheetId=\"7\" r:id=\"rId3\"/></sheets></workbook>");
-    EXPECT_EQ(workbook.date1904, expected) << properties;
+        "<workbook xmlns=\"" + c.uri + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+        c.properties + "<sheets><sheet name=\"A\" sheetId=\"7\" r:id=\"rId3\"/></sheets>" + c.after + "</workbook>");
+    EXPECT_EQ(workbook.date1904, c.expected) << c.properties << c.after;
     ASSERT_EQ(workbook.sheets.size(), 1u);
     EXPECT_EQ(workbook.sheets[0].id, u"rId3");
     EXPECT_EQ(workbook.sheets[0].name, u"A");
@@ -457,6 +479,17 @@ TEST(Xlsx, RequiredPartsMustBeThere) {
     EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { read_xlsx(testing::make_zip(members)); }),
               "В книге Excel не хватает файла «" + missing + "».");
   }
+  // A sheet's part that is not there is known from the directory once the
+  // workbook and its relationships are read: before the shared strings and
+  // the sheets before it are read, whatever they hold.
+  const auto two = testing::relationships_xml({{"rId1", "worksheets/sheet1.xml"}, {"rId2", "worksheets/sheet2.xml"}});
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] {
+              read_xlsx(testing::make_zip({{"xl/workbook.xml", testing::workbook_xml({"a", "b"})},
+                                           {"xl/_rels/workbook.xml.rels", two},
+                                           {"xl/sharedStrings.xml", "<sst><si>"},
+                                           {"xl/worksheets/sheet1.xml", "<worksheet>"}}));
+            }),
+            "В книге Excel не хватает файла «xl/worksheets/sheet2.xml».");
   // What refuses the workbook part comes first, then the relationships.
   EXPECT_EQ(testing::thrown_text<std::runtime_error>(
                 [&] { read_xlsx(testing::make_zip({{"xl/workbook.xml", workbook.substr(0, workbook.size() - 1)}})); }),

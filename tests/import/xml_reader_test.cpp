@@ -742,6 +742,57 @@ TEST(XmlReader, LongTextsComeInPiecesCutNowhereInTwo) {
   EXPECT_EQ(texts_of<PieceReader<4096>>(long_text).nodes, 6);
 }
 
+// Whether a text holds a character, told from the document's bytes, is what
+// its value holds: the character as it stands, by a character reference (which
+// a named one never gives), in CDATA, in one piece of a long text, in a
+// document read in pieces and in one converted from UTF-16.
+TEST(XmlReader, TellsWhetherATextHoldsACharacter) {
+  const std::string long_text(XmlReader::text_piece + 10, 'a');
+  const std::vector<std::string> documents = {
+      "<r>a_b</r>", "<r>ab<x/>_</r>", "<r>a&#95;b</r>", "<r>&#x5F;</r>", "<r>a&#x5f;b&amp;</r>",
+      "<r>a&amp;b&#1047;&lt;</r>", "<r><![CDATA[_]]>x</r>", "<r><![CDATA[&#95;]]></r>", "<r>" + long_text + "_</r>",
+      "<r>_" + long_text + "</r>", "<r a=\"_\"><_x>b</_x></r>",
+      "\xFF\xFE" + testing::utf16_bytes(u"<r>a_б</r><!-- _ -->", true),
+  };
+  int holding = 0;
+  int without = 0;
+  const auto check = [&](XmlReader& reader, const std::string& document) {
+    for (Node node = reader.next(); node != Node::end; node = reader.next()) {
+      ASSERT_NE(node, Node::error) << document;
+      const bool holds = reader.node_value().find(u'_') != std::u16string_view::npos;
+      EXPECT_EQ(reader.node_value_holds('_'), holds) << document;
+      (holds ? holding : without) += 1;
+    }
+  };
+  for (const auto& document : documents) {
+    XmlReader whole(document);
+    check(whole, document);
+    PieceReader<7> pieces(document);
+    check(pieces, document);
+  }
+  EXPECT_GT(holding, 10);
+  EXPECT_GT(without, 10);
+}
+
+// An element's namespace is the one its prefix, or the default namespace, is
+// bound to where it stands.
+TEST(XmlReader, ElementsTellTheirNamespace) {
+  XmlReader reader(
+      "<a xmlns=\"urn:d\" xmlns:x=\"urn:x\"><x:b/><c xmlns=\"urn:e\"><d xmlns=\"\"/></c><x:e xmlns:x=\"urn:y\"/>"
+      "<f>t</f></a>");
+  std::vector<std::pair<std::u16string, std::u16string>> starts;
+  for (Node node = reader.next(); node != Node::end && node != Node::error; node = reader.next()) {
+    if (node == Node::element_start) {
+      starts.emplace_back(reader.local_name(), reader.namespace_uri());
+    } else {
+      EXPECT_EQ(reader.namespace_uri(), u"");
+    }
+  }
+  EXPECT_EQ(starts, (std::vector<std::pair<std::u16string, std::u16string>>{
+                        {u"a", u"urn:d"}, {u"b", u"urn:x"}, {u"c", u"urn:e"}, {u"d", u""}, {u"e", u"urn:y"},
+                        {u"f", u"urn:d"}}));
+}
+
 // What a document may hold of one element stays in proportion to it: names,
 // attribute values (each, and all of an element's together) and attributes
 // beyond what any real document needs are refused, whole and in pieces.

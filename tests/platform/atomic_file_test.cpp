@@ -62,6 +62,34 @@ TEST(AtomicFile, FailuresRemoveTheTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "other.json"));
 }
 
+// Who may read the new content: a new file its owner alone; a replaced one
+// whoever could read the file it replaces, or its owner alone where asked.
+TEST(AtomicFile, TheNewFileGetsTheModeAsked) {
+  testing::TemporaryFolder folder;
+  struct Case {
+    const char* label;
+    FileAccess access;
+    int existing;  // -1: no file there
+    unsigned expected;
+  };
+  for (const Case& one : {Case{"new, kept or owner's", FileAccess::kept_or_owner_only, -1, 0600},
+                          Case{"readable by all, kept", FileAccess::kept_or_owner_only, 0644, 0644},
+                          Case{"group's, kept", FileAccess::kept_or_owner_only, 0640, 0640},
+                          Case{"owner's, kept", FileAccess::kept_or_owner_only, 0600, 0600},
+                          Case{"readable by all, made owner's", FileAccess::owner_only, 0644, 0600}}) {
+    const auto target = folder.path() / "report.html";
+    std::filesystem::remove(target);
+    if (one.existing >= 0) {
+      testing::write_file(target, "old");
+      ASSERT_EQ(::chmod(target.c_str(), static_cast<mode_t>(one.existing)), 0);
+    }
+    replace_file(target, temporary_path_beside(target), "new", one.access);
+    EXPECT_EQ(testing::read_file(target), "new") << one.label;
+    EXPECT_EQ(testing::mode_of(target), one.expected) << one.label;
+  }
+  EXPECT_EQ(entries(folder.path()), 1u);
+}
+
 // Only regular files named exactly as a replace names its temporary, of a
 // process that has ended, go: a running process's stay, whoever it is, and so
 // do other names however alike, links, folders and FIFOs, which are not opened.

@@ -1,7 +1,10 @@
 #include "platform/regular_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <vector>
 
 #include "test_support.h"
 
@@ -38,6 +41,39 @@ TEST(RegularFile, TheStatusTellsRegularFilesFromTheRestAndOneVersionFromAnother)
   fs::create_symlink("/dev/null", folder.path() / "device");
   for (const char* other : {"pipe", "folder", "device"}) {
     EXPECT_EQ(file_status(folder.path() / other).kind, FileStatus::other) << other;
+  }
+}
+
+// Any time a file can carry is told as it is, years before 1970 and past 2262
+// (a count of nanoseconds in 64 bits ends there) included, and a change of one
+// nanosecond is a change.
+TEST(RegularFile, TheStatusTellsEveryDateAFileCanCarry) {
+  TemporaryFolder folder;
+  const fs::path file = folder.path() / "books.sqlite3";
+  testing::write_file(file, "12345");
+  struct Time {
+    const char* label;
+    std::int64_t seconds;
+    long nanoseconds;
+  };
+  const Time times[] = {
+      {"2300-01-01", 10'413'792'000, 0},
+      {"a nanosecond later", 10'413'792'000, 1},
+      {"the last second of 1969, half-way", -1, 500'000'000},
+      {"1901-12-14", -2'147'472'000, 999'999'999},
+      {"2026-06-30", 1'782'777'600, 0},
+  };
+  std::vector<FileStatus> seen;
+  for (const Time& time : times) {
+    const timespec both[2] = {{static_cast<time_t>(time.seconds), time.nanoseconds},
+                              {static_cast<time_t>(time.seconds), time.nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), both, 0), 0) << time.label;
+    const FileStatus status = file_status(file);
+    EXPECT_EQ(status.kind, FileStatus::regular) << time.label;
+    EXPECT_EQ(status.modified_seconds, time.seconds) << time.label;
+    EXPECT_EQ(status.modified_nanoseconds, time.nanoseconds) << time.label;
+    for (const FileStatus& earlier : seen) EXPECT_NE(status, earlier) << time.label;
+    seen.push_back(status);
   }
 }
 

@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "book_fixture.h"
+#include "own_mounts.h"
 #include "storage/sqlite_access.h"
+#include "translation/message_fields.h"
 #include "wait_checks.h"
 
 namespace {
@@ -272,6 +274,79 @@ TEST(Backup, ACopysCacheNestedTooDeepIsDroppedAsADamagedOne) {
   EXPECT_EQ(testing::RawBook(restored.path() / "books.sqlite3")
                 .value("SELECT COUNT(*) FROM sqlite_master WHERE name='tamerix_backup_rules'"),
             "0");
+}
+
+// Where the data folder has no room for the temporary copy or may not be
+// written, the copy is made beside its target, and nothing is left in either
+// folder; where neither can hold it, the message names both and what each lacks.
+TEST(Backup, ADataFolderThatCannotHoldTheCopyMakesItBesideTheTarget) {
+  enum State { roomy, full, short_of_room, read_only };
+  struct Case {
+    State data, target;
+    bool spare;
+    std::string expected;  // the message, with {0} the data folder and {1} the target's
+  };
+  const std::string saved = "saved";
+  const Case cases[] = {
+      {full, roomy, true, saved},
+      {short_of_room, roomy, true, saved},
+      {read_only, roomy, true, saved},
+      {full, full, true,
+       "Для резервной копии нет места ни в папке данных «{0}», ни в папке «{1}». Освободите место и повторите."},
+      {read_only, read_only, true,
+       "Для резервной копии нельзя записывать ни в папку данных «{0}», ни в папку «{1}». Выберите папку, открытую "
+       "для записи."},
+      {full, read_only, true,
+       "Для резервной копии нет места в папке данных «{0}», а в папку «{1}» нельзя записывать. Освободите место "
+       "или выберите другую папку."},
+      {read_only, full, true,
+       "Для резервной копии нельзя записывать в папку данных «{0}», а в папке «{1}» нет места. Освободите место "
+       "или выберите другую папку."},
+      {full, roomy, false, "Для резервной копии нет места в папке данных «{0}». Освободите место и повторите."},
+  };
+  for (const Case& c : cases) {
+    testing::TemporaryFolder root;
+    const auto data = root.path() / "data";
+    const auto target = root.path() / "target";
+    std::filesystem::create_directories(target);
+    const auto copy_file = root.path() / "copy.sqlite3";
+    const std::string result = testing::mounts::with_own_mounts([&] {
+      using namespace testing::mounts;
+      if ((c.data != roomy && c.data != read_only && !mount_small_disk(data, 1024)) || (c.target == full && !mount_small_disk(target, 64))) {
+        return std::string(skipped);
+      }
+      {
+        Database book(data);
+        book.save("operations", {{"amount", 5}}, 0, false);
+      }
+      if ((c.data == read_only && !mount_read_only(data)) || (c.target == read_only && !mount_read_only(target))) {
+        return std::string(skipped);
+      }
+      Database book(data);
+      if (c.data == full) fill_disk(data);
+      // Room for some of the book's pages, not all of them.
+      if (c.data == short_of_room) fill_disk(data, std::filesystem::file_size(data / "books.sqlite3") / 2);
+      if (c.target == full) fill_disk(target);
+      std::string report = testing::thrown_text<std::runtime_error>([&] {
+        testing::write_file(copy_file, book.backup(c.spare ? target : std::filesystem::path()));
+        throw std::runtime_error("saved");
+      });
+      for (const auto& folder : {data, target}) {
+        for (const std::string& name : testing::names_in(folder)) {
+          if (name.starts_with("backup-")) report += "\nleft: " + name;
+        }
+      }
+      return report;
+    });
+    SKIP_WHEN_SKIPPED(result);
+    const std::string expected =
+        fill_message(c.expected, {data.lexically_normal().string(), target.lexically_normal().string()});
+    EXPECT_EQ(result, expected) << c.data << " " << c.target;
+    if (expected == saved) {
+      EXPECT_EQ(RawBook(copy_file).value("SELECT payload FROM operations"), R"({"amount":5})");
+      EXPECT_TRUE(table_exists_in(RawBook(copy_file), "tamerix_backup_rules"));
+    }
+  }
 }
 
 }  // namespace

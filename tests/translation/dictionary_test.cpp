@@ -552,6 +552,28 @@ TEST(Glossary, InflectedFormsPassAndOtherRenderingsFail) {
        "Sana YYYY-OO-KK shaklida boʻlishi kerak.", false},
       {"Сначала уточните назначения операций.", "Алдымен операциялардың мақсатын нақтылаңыз.",
        "First specify the purpose of each transaction.", "Avval operatsiyalar maqsadini aniqlang.", false},
+      // A half-year and a reconciliation in one word each; a row to review and the kind of a
+      // transaction, never the bank's payment purpose.
+      {"{0}-е полугодие {1}", "{1} жылғы {0}-жартыжылдық", "Half-year {0} of {1}", "{1}-yil {0}-yarim yillik", true},
+      {"{0}-е полугодие {1}", "{1} жылғы {0}-жарты жылдық", "Half-year {0} of {1}", "{1}-yil {0}-yarim yilligi", false},
+      {"Полугодие", "Жартыжылдық", "Half-year", "Yarim yil", false},
+      {"Строка {0}. Укажите дату продаж для сверки POS.", "{0}-жол. POS салыстыруы үшін сатылым күнін көрсетіңіз.",
+       "Row {0}. Enter the sale date for the POS reconciliation.", "{0}-qator. POS bilan solishtirish uchun sotuv sanasini kiriting.",
+       true},
+      {"Строка {0}. Укажите дату продаж для сверки POS.", "{0}-жол. POS салыстыруы үшін сатылым күнін көрсетіңіз.",
+       "Row {0}. Enter the sale date for the POS reconciliation.", "{0}-qator. POS solishtiruvi uchun sotuv sanasini kiriting.",
+       false},
+      {"Уточнить назначение", "Мақсатын нақтылау", "Purpose not set", "Maqsadini aniqlashtirish", true},
+      {"У части продаж способ оплаты отсутствует. Уточните его в предпросмотре.",
+       "Сатылымдардың бір бөлігінде төлем тәсілі жоқ. Оны алдын ала қарауда нақтылаңыз.",
+       "Some sales have no payment method. Specify it in the preview.",
+       "Sotuvlarning bir qismida toʻlov usuli yoʻq. Uni oldindan koʻrishda aniqlashtiring.", false},
+      {"Уточнить начисление", "Есептеуді нақтылау", "Correct the accrual", "Hisoblashni aniqlashtirish", false},
+      {"Есть зачисления POS без подтверждённых продаж. Загрузите отчёт POS или уточните назначение.",
+       "Расталған сатылымдары жоқ POS түсімдері бар. POS есебін жүктеңіз немесе мақсатын нақтылаңыз.",
+       "There are POS credits without confirmed sales. Import the POS report or review their purpose.",
+       "Tasdiqlangan sotuvlari boʻlmagan POS tushumlari bor. POS hisobotini yuklang yoki toʻlov maqsadini aniqlashtiring.",
+       false},
   };
   for (const Case& c : cases) {
     const QJsonArray entry{QString::fromUtf8(c.qt_russian), QString::fromUtf8(c.kazakh), QString::fromUtf8(c.english),
@@ -603,26 +625,30 @@ TEST(Glossary, UzbekWritesOneApostropheLetterEach) {
   }
 }
 
-// The glossary's Uzbek spelling rules refuse their wrong examples and pass their
-// right ones, and no Uzbek text of the dictionary has a form they refuse.
-TEST(Glossary, UzbekTextsFollowTheSpellingRules) {
-  const QJsonObject rules = load_glossary_document().value(QStringLiteral("uzbek_spelling")).toObject();
-  ASSERT_FALSE(rules.isEmpty());
+// The glossary's Kazakh and Uzbek spelling rules refuse their wrong examples and
+// pass their right ones, and no text of the dictionary in that language has a
+// form they refuse.
+TEST(Glossary, KazakhAndUzbekTextsFollowTheSpellingRules) {
+  const QJsonObject document = load_glossary_document();
   const QJsonObject dictionary = load_dictionary();
-  for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
-    const std::string name = rule.key().toStdString();
-    const QJsonObject fields = rule.value().toObject();
-    const QRegularExpression refused(fields.value(QStringLiteral("refused")).toString());
-    ASSERT_TRUE(refused.isValid()) << name << ": " << refused.errorString().toStdString();
-    for (const QJsonValue example : fields.value(QStringLiteral("wrong")).toArray()) {
-      EXPECT_TRUE(refused.match(example.toString()).hasMatch()) << name << ": " << example.toString().toStdString();
-    }
-    for (const QJsonValue example : fields.value(QStringLiteral("right")).toArray()) {
-      EXPECT_FALSE(refused.match(example.toString()).hasMatch()) << name << ": " << example.toString().toStdString();
-    }
-    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
-      const QString uzbek = it.value().toArray().at(3).toString();
-      EXPECT_FALSE(refused.match(uzbek).hasMatch()) << name << ": " << uzbek.toStdString();
+  for (const auto& [section, slot] : {std::pair{"kazakh_spelling", 1}, std::pair{"uzbek_spelling", 3}}) {
+    const QJsonObject rules = document.value(QLatin1String(section)).toObject();
+    ASSERT_FALSE(rules.isEmpty()) << section;
+    for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
+      const std::string name = rule.key().toStdString();
+      const QJsonObject fields = rule.value().toObject();
+      const QRegularExpression refused(fields.value(QStringLiteral("refused")).toString());
+      ASSERT_TRUE(refused.isValid()) << name << ": " << refused.errorString().toStdString();
+      for (const QJsonValue example : fields.value(QStringLiteral("wrong")).toArray()) {
+        EXPECT_TRUE(refused.match(example.toString()).hasMatch()) << name << ": " << example.toString().toStdString();
+      }
+      for (const QJsonValue example : fields.value(QStringLiteral("right")).toArray()) {
+        EXPECT_FALSE(refused.match(example.toString()).hasMatch()) << name << ": " << example.toString().toStdString();
+      }
+      for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+        const QString text = it.value().toArray().at(slot).toString();
+        EXPECT_FALSE(refused.match(text).hasMatch()) << name << ": " << text.toStdString();
+      }
     }
   }
 }

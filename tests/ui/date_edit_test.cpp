@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "core/json_readers.h"
+#include "core/text_functions.h"
 #include "import_journal_fixture.h"
 #include "translation/interface_language.h"
 #include "translation/translation.h"
@@ -40,20 +43,68 @@ qtui::DateEdit* period_field(const qtui::Window& window, const char* accessible_
   return nullptr;
 }
 
-QLineEdit* text_of_field(QWidget* field) { return field->findChild<QLineEdit*>(); }
+// How the user comes to the field before typing a date into it.
+enum class Entry { select_all, click_start, click_day, click_month, click_year, click_past, tab };
 
-// Clicks into the field and types the text over what it shows: all of it
-// selected first with Ctrl+A, or typed over from its first digit.
-void type_over(QWidget* field, QLineEdit* text, const char* typed, bool select_all) {
-  QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(4, text->height() / 2));
-  if (select_all) QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-  else QTest::keyClick(field, Qt::Key_Home);
-  QTest::keyClicks(field, QString::fromUtf8(typed));
+struct EntryWay {
+  Entry entry;
+  const char* name;
+  int cursor;  // where the click leaves the cursor in "dd.MM.yyyy"; -1 for the keys
+};
+
+const EntryWay entry_ways[] = {
+    {Entry::select_all, "Ctrl+A", -1},      {Entry::click_start, "a click at the start", 0},
+    {Entry::click_day, "a click in the day", 1},     {Entry::click_month, "a click in the month", 4},
+    {Entry::click_year, "a click in the year", 8},   {Entry::click_past, "a click past the text", 10},
+    {Entry::tab, "Tab", -1},
+};
+
+// The x where the cursor stands at this place of the text.
+int x_at(QLineEdit* field, int position) {
+  const int kept = field->cursorPosition();
+  field->setCursorPosition(position);
+  const int x = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+  field->setCursorPosition(kept);
+  return x;
+}
+
+// Comes to the field as the user does: Ctrl+A in it, Tab from the widget
+// before it, or a mouse click at a place of its text (after which the cursor
+// must stand there, with nothing selected).
+void come_to(QLineEdit* field, const EntryWay& way) {
+  switch (way.entry) {
+    case Entry::select_all:
+      QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x_at(field, 3), field->height() / 2));
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      ASSERT_EQ(field->selectedText(), field->text());
+      return;
+    case Entry::tab: {
+      QWidget* before = field->previousInFocusChain();
+      while (before != field && !(before->isVisible() && before->isEnabled() && (before->focusPolicy() & Qt::TabFocus)))
+        before = before->previousInFocusChain();
+      field->window()->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+      before->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(before, Qt::Key_Tab);
+      ASSERT_TRUE(field->hasFocus());
+      return;
+    }
+    default: {
+      const int length = static_cast<int>(field->text().size());
+      const int x = way.entry == Entry::click_past ? x_at(field, length) + 6 : x_at(field, way.cursor);
+      // The cursor stands elsewhere before the click.
+      field->setCursorPosition(way.cursor == 0 ? length : 0);
+      QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x, field->height() / 2));
+      ASSERT_EQ(field->cursorPosition(), way.entry == Entry::click_past ? length : way.cursor);
+      ASSERT_FALSE(field->hasSelectedText());
+    }
+  }
 }
 
 // The period bar's fields with "Показать", in the four languages and at two
-// window sizes: over a date whose day the new month lacks, the reverse, and
-// dates that do not exist, which are refused and stay as typed.
+// window sizes, reached by each way a user comes to them: over a date whose
+// day the new month lacks, the reverse, and entries that are no date, which
+// are refused and stay as typed.
 TEST(TypedDates, ThePeriodIsTheDateTyped) {
   const RussianScope russian;
   testing::WindowFixture fixture;
@@ -76,6 +127,8 @@ TEST(TypedDates, ThePeriodIsTheDateTyped) {
       {true, QDate(2026, 12, 17), "31/10/2026", "2026-10-31"},
       {true, QDate(2026, 12, 17), "31.06.2026", ""},
       {true, QDate(2026, 3, 31), "29.02.2026", ""},
+      {true, QDate(2026, 12, 17), "01.03.20", ""},
+      {false, QDate(2026, 1, 1), "01.03.2026", "2026-03-01"},
       {false, QDate(2026, 1, 31), "30.04.2026", "2026-04-30"},
       {false, QDate(2026, 4, 30), "31.05.2026", "2026-05-31"},
       {false, QDate(2026, 3, 1), "31.04.2026", ""},
@@ -93,17 +146,19 @@ TEST(TypedDates, ThePeriodIsTheDateTyped) {
       ASSERT_NE(start, nullptr);
       ASSERT_NE(end, nullptr);
       const QByteArray show = qtui::tr("Показать").toUtf8();
-      for (const bool select_all : {true, false}) {
+      for (const EntryWay& way : entry_ways) {
+        // Russian and Kazakh every way; the other two languages the first two.
+        if (language >= 2 && way.entry != Entry::select_all && way.entry != Entry::click_month) continue;
         for (const Case& c : cases) {
-          SCOPED_TRACE(std::string(i18n::language_code(language)) + " " + std::to_string(size.width()) + " " +
-                       (select_all ? "Ctrl+A " : "over ") + c.typed + " over " +
-                       c.shown.toString(Qt::ISODate).toStdString());
+          SCOPED_TRACE(std::string(i18n::language_code(language)) + " " + std::to_string(size.width()) + ", " +
+                       way.name + ", " + c.typed + " over " + c.shown.toString(Qt::ISODate).toStdString());
           const std::string start_before = window.period_start;
           const std::string end_before = window.period_end;
           qtui::DateEdit* field = c.end ? end : start;
           (c.end ? start : end)->setDate(c.end ? QDate(2026, 1, 1) : QDate(2026, 12, 31));
           field->setDate(c.shown);
-          type_over(field, text_of_field(field), c.typed, select_all);
+          come_to(field, way);
+          QTest::keyClicks(field, QString::fromUtf8(c.typed));
           auto seen = std::make_shared<testing::BoxSeen>();
           if (*c.taken == '\0') testing::answer_next_box(seen);
           testing::click(window, "", show.constData());
@@ -128,32 +183,64 @@ TEST(TypedDates, ThePeriodIsTheDateTyped) {
   }
 }
 
-// What the fields do with keys beyond the digits: the arrow keys step the
-// part under the cursor, Enter and leaving the field keep an entry that is no
-// date, a preset refuses an end that is none, letters change nothing, and the
+// What the fields do with keys beyond the digits: the arrow keys and the
+// wheel step the part under the cursor, an unfinished entry is continued or
+// mended in place, Enter and leaving the field keep an entry that is no date,
+// a preset refuses an end that is none, letters change nothing, and the
 // language switch carries an unfinished entry over.
 TEST(TypedDates, KeysStepPresetsRefuseAndEntriesSurvive) {
   const RussianScope russian;
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
   window.show();
-  testing::settle();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   qtui::DateEdit* end = period_field(window, "Конец периода");
   ASSERT_NE(end, nullptr);
-  QLineEdit* text = text_of_field(end);
   end->setDate(QDate(2026, 1, 31));
   end->setFocus();
-  text->setCursorPosition(1);
+  end->setCursorPosition(1);
   QTest::keyClick(end, Qt::Key_Up);
   EXPECT_EQ(end->date(), QDate(2026, 2, 1));
-  text->setCursorPosition(4);
+  end->setCursorPosition(4);
   QTest::keyClick(end, Qt::Key_Down);
   EXPECT_EQ(end->date(), QDate(2026, 1, 1));
-  text->setCursorPosition(8);
+  EXPECT_EQ(end->selectedText(), QStringLiteral("01"));
+  // The month stepped is selected: typed over, it is the month typed.
+  QTest::keyClicks(end, QStringLiteral("05"));
+  EXPECT_EQ(end->date(), QDate(2026, 5, 1));
+  end->setCursorPosition(8);
   QTest::keyClick(end, Qt::Key_Up);
-  EXPECT_EQ(end->date(), QDate(2027, 1, 1));
+  EXPECT_EQ(end->date(), QDate(2027, 5, 1));
+  // The wheel steps the part under the cursor while the field has the focus.
+  const auto wheel = [](QWidget* field, int delta) {
+    QWheelEvent turn(QPointF(10, 10), field->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, delta), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(field, &turn);
+  };
+  end->setCursorPosition(4);
+  wheel(end, 120);
+  EXPECT_EQ(end->date(), QDate(2027, 6, 1));
+  wheel(end, -240);
+  EXPECT_EQ(end->date(), QDate(2027, 4, 1));
+  qtui::DateEdit* start = period_field(window, "Начало периода");
+  const QDate start_date = start->date();
+  wheel(start, 120);  // no focus: the page scrolls, the date stays
+  EXPECT_EQ(start->date(), start_date);
 
-  type_over(end, text, "31.11.2026", true);
+  // An unfinished entry goes on where the click leaves the cursor, and is mended in place.
+  end->show_text(QStringLiteral("01.03."));
+  QTest::mouseClick(end, Qt::LeftButton, {}, QPoint(x_at(end, 6) + 6, end->height() / 2));
+  QTest::keyClicks(end, QStringLiteral("2026"));
+  EXPECT_EQ(end->date(), QDate(2026, 3, 1));
+  end->show_text(QStringLiteral("0.03.2026"));
+  QTest::mouseClick(end, Qt::LeftButton, {}, QPoint(x_at(end, 0), end->height() / 2));
+  QTest::keyClicks(end, QStringLiteral("1"));
+  EXPECT_EQ(end->shown_text(), QStringLiteral("10.03.2026"));
+
+  end->setFocus();
+  end->selectAll();
+  QTest::keyClicks(end, QStringLiteral("31.11.2026"));
   QTest::keyClick(end, Qt::Key_Return);
   EXPECT_EQ(end->shown_text(), QStringLiteral("31.11.2026"));
   QTest::keyClick(end, Qt::Key_Up);  // nothing to step from
@@ -179,6 +266,53 @@ TEST(TypedDates, KeysStepPresetsRefuseAndEntriesSurvive) {
   ASSERT_NE(english, nullptr);
   EXPECT_EQ(english->shown_text(), QStringLiteral("31.11.2026"));
   EXPECT_FALSE(english->typed_date().has_value());
+}
+
+// The calendar beside the text, by its button and by F4: it opens on the
+// field's date (today for an entry that is no date), a date picked there is
+// the field's date, and Escape closes it with the field unchanged.
+TEST(TypedDates, TheCalendarPicksADate) {
+  const RussianScope russian;
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  qtui::DateEdit* start = period_field(window, "Начало периода");
+  ASSERT_NE(start, nullptr);
+  start->setDate(QDate(2026, 4, 15));
+  auto* button = start->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->defaultAction(), start->calendar_action());
+  EXPECT_LE(button->geometry().right(), start->width());
+  // The whole date stands clear of the button.
+  EXPECT_LT(x_at(start, 10), button->geometry().left());
+
+  const auto open_calendar = [](QCalendarWidget*& calendar) {
+    calendar = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    calendar = QApplication::activePopupWidget()->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+  };
+  QCalendarWidget* calendar = nullptr;
+  QTest::mouseClick(button, Qt::LeftButton);
+  open_calendar(calendar);
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(calendar->selectedDate(), QDate(2026, 4, 15));
+  calendar->setSelectedDate(QDate(2026, 2, 3));
+  QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_EQ(start->shown_text(), QStringLiteral("03.02.2026"));
+
+  start->show_text(QStringLiteral("31.02."));
+  start->setFocus();
+  QTest::keyClick(start, Qt::Key_F4);
+  open_calendar(calendar);
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(calendar->selectedDate(), QDate::fromString(QString::fromStdString(today()), Qt::ISODate));
+  QTest::keyClick(QApplication::activePopupWidget()->focusWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
+  EXPECT_EQ(start->shown_text(), QStringLiteral("31.02."));
 }
 
 // The dialogs' date fields, typed over with Ctrl+A in the four languages: a
@@ -241,12 +375,17 @@ TEST(TypedDates, DialogDateFieldsStoreWhatIsTyped) {
       bool seen = false;
       testing::answer_next_modal([&](QWidget* dialog) {
         seen = true;
-        auto* edit = testing::field<QLineEdit>(dialog, field.key);
+        auto* edit = testing::field<qtui::DateEdit>(dialog, field.key);
         ASSERT_NE(edit, nullptr);
-        type_over(edit, edit, field.impossible, true);
+        // "YYYY-MM-DD": the cursor after a click in the month stands at 6.
+        const EntryWay in_month{Entry::click_month, "", 6};
+        edit->show_text(QStringLiteral("2020-01-01"));
+        come_to(edit, in_month);
+        QTest::keyClicks(edit, QString::fromUtf8(field.impossible));
         refusal = testing::refused_save(dialog);
         kept = edit->text();
-        type_over(edit, edit, field.real, true);
+        come_to(edit, entry_ways[static_cast<int>(language) % 2 == 0 ? 0 : 4]);
+        QTest::keyClicks(edit, QString::fromUtf8(field.real));
         testing::press_save(dialog);
       });
       field.open();

@@ -490,5 +490,80 @@ TEST(FieldDialog, AnEditorThatCannotBeBuiltFailsTheDialogWithoutLeavingWidgets) 
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// Types any text, letters beyond ASCII included, into the widget.
+void type_letters(QWidget* widget, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// The dialogs open with the keyboard in their first field that takes input:
+// letters typed at once land there, in the page dialogs as in a dialog whose
+// first field is read-only, and Tab from the last field comes back to the
+// fields without stopping on the area that holds them.
+TEST(FieldDialog, OpensWithTheKeyboardInTheFirstEditableField) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  window.show();
+  struct Case {
+    const char* page;    // the page button, or "" for a dialog built here
+    const char* name;    // the object name of the button that opens it
+    const char* button;  // and its text
+    const char* first;   // the object name of the field that takes the keys
+  };
+  const Case cases[] = {
+      {"Настройки", "", "Изменить реквизиты", "name"},
+      {"Настройки", "", "Добавить точку", "point"},
+      {"Зарплата", "", "Добавить сотрудника", "name"},
+      {"Операции", "operationAdd", "Добавить операцию…", "kind"},
+      {"", "", "", "ticked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    QString focused;
+    QString typed;
+    bool seen = false;
+    testing::answer_next_modal([&](QWidget* dialog) {
+      seen = true;
+      QWidget* target = dialog->focusWidget();
+      ASSERT_NE(target, nullptr);
+      focused = target->objectName();
+      if (auto* edit = qobject_cast<QLineEdit*>(target)) {
+        type_letters(target, QStringLiteral("Жаңа"));
+        typed = edit->text();
+      } else if (auto* box = qobject_cast<QComboBox*>(target)) {
+        // Typing an item's name picks it in a list.
+        const QString income = box->itemText(box->findData(QStringLiteral("income")));
+        type_letters(target, income);
+        typed = box->currentData().toString();
+      } else if (auto* check = qobject_cast<QCheckBox*>(target)) {
+        QTest::keyClick(target, Qt::Key_Space);
+        typed = check->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+        // Round the focus chain once: it stops on fields and buttons only.
+        for (int stop = 0; stop < 8; ++stop) {
+          QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+          if (dialog->focusWidget() == target) break;
+          EXPECT_EQ(qobject_cast<QScrollArea*>(dialog->focusWidget()), nullptr);
+        }
+        EXPECT_EQ(dialog->focusWidget(), target);
+      }
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    if (*c.page != '\0') {
+      testing::click(window, "nav", c.page);
+      testing::click(window, c.name, c.button);
+    } else {
+      window.edit("Показатель", {{"kept", "Показатель", "1", qtui::field_read_only, {}, {}},
+                                 {"ticked", "Показатель", "", qtui::field_check, {}, {}}},
+                  {});
+    }
+    testing::settle();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(focused, QString::fromUtf8(c.first));
+    if (std::string(c.first) == "kind") EXPECT_EQ(typed, QStringLiteral("income"));
+    else if (std::string(c.first) == "ticked") EXPECT_EQ(typed, QStringLiteral("on"));
+    else EXPECT_EQ(typed, QStringLiteral("Жаңа"));
+  }
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFileDialog>
 #include <QLabel>
@@ -12,13 +16,16 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/messages.h"
 #include "test_support.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
+#include "ui/report_preview.h"
 #include "ui/widget_kit.h"
 #include "ui/window_fixture.h"
 
@@ -121,68 +128,201 @@ TEST(Files, FailedWriteLeavesNoPartialFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
+// Lowers the soft limit of the file size for the time of one save; writing
+// past it fails (with the signal ignored) for every user, as a write onto a
+// full disk does.
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit lowered = saved;
+    lowered.rlim_cur = bytes;
+    previous_signal = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_signal);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  rlimit saved{};
+  void (*previous_signal)(int) = nullptr;
+};
+
+std::string no_room_for(const fs::path& file) {
+  return format_message(
+      "Недостаточно места на диске: файл «{0}» не сохранён. Освободите место или выберите другую папку.",
+      qtui::from_path(file).toStdString());
+}
+
 // Saves that no user can make, root included: a regular file stands where the
 // target's folder should be, or the file-size limit of the process stops the
-// bytes half-way. Each fails with the message, keeps an old target as it was
-// and leaves nothing new in the folder.
+// bytes (a report smaller than any buffer included, whose bytes would go to
+// the disk only at the end). Each fails with the message of its cause, keeps
+// an old target as it was and leaves nothing new in the folder.
 TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
   testing::WindowFixture fixture;
-  const std::string failed = translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
-  const std::string report = "<html>" + std::string(256 << 10, 'x') + "</html>";
-
-  // Lowers the soft limit of the file size for the time of one save; writing
-  // past it fails (with the signal ignored) for every user.
-  struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t bytes) {
-      getrlimit(RLIMIT_FSIZE, &saved);
-      rlimit lowered = saved;
-      lowered.rlim_cur = bytes;
-      previous_signal = std::signal(SIGXFSZ, SIG_IGN);
-      setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-      setrlimit(RLIMIT_FSIZE, &saved);
-      std::signal(SIGXFSZ, previous_signal);
-    }
-    rlimit saved{};
-    void (*previous_signal)(int) = nullptr;
-  };
-
+  const std::string access = translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
   struct Case {
     const char* label;
     const char* target;  // in the folder
-    bool limited;
+    std::size_t bytes;
+    rlim_t limit;  // 0: none
   };
-  for (const Case& one : {Case{"folder is a regular file", "notes.txt/report.html", false},
-                          Case{"bytes stopped half-way", "report.html", true}}) {
+  for (const Case& one : {Case{"folder is a regular file", "notes.txt/report.html", 1000, 0},
+                          Case{"a small report stopped at 4 KiB", "report.html", 10 << 10, 4 << 10},
+                          Case{"a report of a few bytes, no room at all", "report.html", 300, 1},
+                          Case{"a large report stopped half-way", "report.html", 256 << 10, 64 << 10}}) {
     testing::TemporaryFolder folder;
     testing::write_file(folder.path() / "notes.txt", "notes");
     testing::write_file(folder.path() / "report.html", "old report");
     const fs::path target = folder.path() / one.target;
+    const std::string report = "<html>" + std::string(one.bytes, 'x') + "</html>";
     std::string message;
     {
       std::optional<FileSizeLimit> limit;
-      if (one.limited) limit.emplace(64 << 10);
+      if (one.limit != 0) limit.emplace(one.limit);
       message = refusal([&] { fixture.window().write_file(target, report); });
     }
-    EXPECT_EQ(message, failed) << one.label;
+    EXPECT_EQ(message, one.limit != 0 ? no_room_for(target) : access) << one.label;
     EXPECT_EQ(testing::read_file(folder.path() / "notes.txt"), "notes") << one.label;
     EXPECT_EQ(testing::read_file(folder.path() / "report.html"), "old report") << one.label;
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
+    EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
   }
+
+  // The report's own save says nothing of a save that did not happen.
+  testing::TemporaryFolder folder;
+  const fs::path target = folder.path() / "Отчёт.html";
+  testing::write_file(target, "old report");
+  fixture.window().show_message("");
+  qtui::set_next_file_dialog_answer(qtui::from_path(target));
+  std::string message;
+  {
+    const FileSizeLimit limit(4 << 10);
+    message = refusal([&] { qtui::save_report_html(fixture.window(), std::string(10 << 10, 'r')); });
+  }
+  EXPECT_EQ(message, no_room_for(target));
+  EXPECT_TRUE(testing::find<QLabel>(fixture.window(), "message")->isHidden());
+  EXPECT_EQ(testing::read_file(target), "old report");
 }
 
-mode_t default_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// A file system of 64 KiB of its own, mounted for one test where the machine
+// lets the test mount one (it needs the administrator's rights).
+class SmallDisk {
+ public:
+  SmallDisk() : path_(folder_.path() / "disk") {
+    fs::create_directory(path_);
+    mounted_ = ::mount("tamerix-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+  const fs::path& path() const { return path_; }
+
+  // Fills what room is left with one file, "filler".
+  void fill() const {
+    const int fd = ::open((path_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    // The last part page of what fits.
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+  }
+  void free_room() const { fs::remove(path_ / "filler"); }
+
+ private:
+  testing::TemporaryFolder folder_;
+  fs::path path_;
+  bool mounted_ = false;
+};
+
+// On a disk that is full, a report, a declaration of a few kilobytes and the
+// backup copy are each refused with a message that says so and names the
+// file, and the earlier file of the same name stays as it was; once there is
+// room again the same save is whole.
+TEST(Files, ASaveOntoAFullDiskIsRefusedAndKeepsTheEarlierFile) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "this machine does not let the test mount a file system";
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const fs::path report = disk.path() / "Отчёт.html";
+  const fs::path declaration = disk.path() / "FNO-910-2026-2.json";
+  const fs::path copy = disk.path() / "копия.sqlite3";
+  for (const fs::path& file : {report, declaration, copy}) testing::write_file(file, "earlier " + file.string());
+  disk.fill();
+  const std::vector<std::string> names = testing::names_in(disk.path());
+
+  const std::string html = "<html>" + std::string(12 << 10, 'r') + "</html>";
+  const std::string json = R"({"form":")" + std::string(3 << 10, 'j') + R"("})";
+  EXPECT_EQ(refusal([&] { window.write_file(report, html); }), no_room_for(report));
+  EXPECT_EQ(refusal([&] { window.write_file(declaration, json); }), no_room_for(declaration));
+  qtui::set_next_file_dialog_answer(qtui::from_path(copy));
+  EXPECT_EQ(refusal([&] { window.backup_database(); }), no_room_for(copy));
+  for (const fs::path& file : {report, declaration, copy})
+    EXPECT_EQ(testing::read_file(file), "earlier " + file.string()) << file;
+  EXPECT_EQ(testing::names_in(disk.path()), names);
+
+  {
+    // In the other languages too.
+    const testing::LanguageScope kazakh(1);
+    const std::string said = refusal([&] { window.write_file(report, html); });
+    EXPECT_EQ(said, no_room_for(report));
+    EXPECT_NE(said.find("Дискіде орын жеткіліксіз"), std::string::npos) << said;
+  }
+
+  disk.free_room();
+  window.write_file(report, html);
+  window.write_file(declaration, json);
+  EXPECT_EQ(testing::read_file(report), html);
+  EXPECT_EQ(testing::read_file(declaration), json);
 }
 
-// Saving over a file changes its content only: a private file stays private,
-// and a link keeps pointing at the file that now holds the new content.
+// A save killed at any moment, again and again, leaves under the target the
+// earlier content or the new one, whole; what the killed saves left beside it
+// goes with the next save.
+TEST(Files, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileWhole) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  const fs::path target = folder.path() / "FNO-200-2026-4.json";
+  const std::string first = std::string(300 << 10, 'a');
+  const std::string second = std::string(200 << 10, 'b');
+  window.write_file(target, first);
+  std::mt19937 random(42);
+  for (int round = 0; round < 40; ++round) {
+    const pid_t saver = ::fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+      // Saves until it is killed; never returns into the tests.
+      try {
+        for (int save = 0;; ++save) window.write_file(target, save % 2 == 0 ? second : first);
+      } catch (...) {
+      }
+      _exit(1);
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 20'000)(random));
+    ::kill(saver, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver stopped by itself in round " << round;
+    const std::string found = testing::read_file(target);
+    ASSERT_TRUE(found == first || found == second) << "round " << round << ": " << found.size() << " bytes";
+  }
+  window.write_file(target, "last");
+  EXPECT_EQ(testing::read_file(target), "last");
+  EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{target.filename().string()});
+}
+
+// Saving over a file changes its content only: a private file stays private, a
+// file others may read stays so, and a link keeps pointing at the file that
+// now holds the new content. A new file (a declaration, a payslip) is its
+// owner's alone.
 TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
@@ -193,6 +333,10 @@ TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
   window.write_file(payslip, "<html>new</html>");
   EXPECT_EQ(testing::read_file(payslip), "<html>new</html>");
   EXPECT_EQ(testing::mode_of(payslip), 0600U);
+  ::chmod(payslip.c_str(), 0644);
+  window.write_file(payslip, "<html>newer</html>");
+  EXPECT_EQ(testing::read_file(payslip), "<html>newer</html>");
+  EXPECT_EQ(testing::mode_of(payslip), 0644U);
 
   const fs::path real = folder.path() / "real.html";
   const fs::path link = folder.path() / "link.html";
@@ -205,9 +349,14 @@ TEST(Files, SavingOverAFileKeepsItsModeAndWritesThroughALink) {
   EXPECT_EQ(testing::read_file(real), "through the link");
   EXPECT_EQ(testing::mode_of(real), 0640U);
 
-  const fs::path fresh = folder.path() / "fresh.html";
-  window.write_file(fresh, "new");
-  EXPECT_EQ(testing::mode_of(fresh), default_file_mode());
+  const fs::path fresh = folder.path() / "FNO-910-2026-2.json";
+  {
+    // Whatever the umask would let others read.
+    const mode_t mask = ::umask(022);
+    window.write_file(fresh, "new");
+    ::umask(mask);
+  }
+  EXPECT_EQ(testing::mode_of(fresh), 0600U);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4);
 
   // A link to the book is the book.

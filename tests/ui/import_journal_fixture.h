@@ -7,9 +7,11 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -146,6 +148,39 @@ inline void double_click(QTableWidget* table, int row, int column) {
   const QPoint at = table->visualItemRect(table->item(row, column)).center();
   QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
   QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Tab from where the focus is until `done` holds for the focus widget (at most 40 steps);
+// the widgets passed on the way, the last one included.
+inline std::vector<QWidget*> tab_until(const std::function<bool(QWidget*)>& done, bool back = false) {
+  std::vector<QWidget*> passed;
+  for (int step = 0; step < 40; ++step) {
+    QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+    passed.push_back(QApplication::focusWidget());
+    if (passed.back() == nullptr || done(passed.back())) break;
+  }
+  return passed;
+}
+
+// The window takes the keys, as the system gives them to a window that opens
+// or that a closed dialog leaves on top; the offscreen platform may not.
+inline void activate(QWidget* window) {
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  settle();
+}
+
+// Types a text into the focused editor as the keyboard of its language does.
+inline void type_text(QWidget* editor, const char* text) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8(text));
+  QApplication::sendEvent(editor, &press);
+}
+
+inline bool named(QWidget* widget, const char* name) { return widget->objectName() == QString::fromUtf8(name); }
+
+inline void press(Qt::Key key) {
+  QTest::keyClick(QApplication::focusWidget(), key);
+  settle();
 }
 
 }  // namespace soleprop::testing

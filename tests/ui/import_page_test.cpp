@@ -71,7 +71,9 @@ TEST_F(ImportPage, OpensPagesTicksAndCommitsAStatementThenKnowsItsRows) {
   EXPECT_EQ(shown->item(0, 0)->checkState(), Qt::Checked);
   EXPECT_NE(find<QPushButton>(*w.page, "pageNext"), nullptr);
   EXPECT_EQ(find<QPushButton>(*w.page, "pageBack"), nullptr);
-  EXPECT_FALSE(find<QPushButton>(*w.page, "importEditRow")->isEnabled());
+  // The first row is current after the load, so its editor is at hand.
+  EXPECT_EQ(shown->currentRow(), 0);
+  EXPECT_TRUE(find<QPushButton>(*w.page, "importEditRow")->isEnabled());
 
   // A tick changes the row and the count at once; the page is not rebuilt.
   shown->item(0, 0)->setCheckState(Qt::Unchecked);
@@ -252,6 +254,83 @@ TEST(ImportSummary, CountsTicksOverTheWholePreview) {
   EXPECT_EQ(qtui::import_summary(preview, 12, 14), "Отчёт продаж   •   Выбрано 10 из 14   •   Строки 13–14");
   EXPECT_EQ(qtui::count_included(preview["rows"]), 10u);
   EXPECT_FALSE(qtui::any_included(json::array({{{"include", false}}, {{"include", nullptr}}, json::object()})));
+}
+
+TEST_F(ImportPage, AStatementGoesInByKeysAlone) {
+  qtui::Window& w = window();
+  testing::activate(&w);
+  find<QPushButton>(w, "nav", "Загрузка Kaspi")->setFocus(Qt::TabFocusReason);
+  // From the sidebar Tab reaches the page's controls, the open button among them; Space opens the file.
+  ASSERT_TRUE(testing::named(testing::tab_until([](QWidget* f) { return testing::named(f, "importOpen"); }).back(),
+                             "importOpen"));
+  qtui::set_next_file_dialog_answer(qtui::from_path(file("bank.csv", testing::bank_csv(14))));
+  testing::press(Qt::Key_Space);
+  ASSERT_TRUE(w.view_state.contains("import_preview"));
+
+  // The rows take the keys at once: Space turns the current row's tick over wherever its
+  // current cell is, and never presses a button.
+  qtui::PageTable* shown = table("importTable");
+  ASSERT_EQ(QApplication::focusWidget(), shown);
+  ASSERT_EQ(shown->currentRow(), 0);
+  testing::press(Qt::Key_Space);
+  EXPECT_EQ(preview()["rows"][0]["include"], false);
+  testing::press(Qt::Key_Right);
+  testing::press(Qt::Key_Right);
+  testing::press(Qt::Key_Space);
+  EXPECT_EQ(preview()["rows"][0]["include"], true);
+  testing::press(Qt::Key_Down);
+  testing::press(Qt::Key_Space);
+  EXPECT_EQ(preview()["rows"][1]["include"], false);
+  EXPECT_EQ(shown->item(1, 0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(muted(1), "Расчётный счёт   •   Выбрано 13 из 14   •   Строки 1–12");
+
+  // Enter opens the row's editor; its kind is changed and saved by keys.
+  const std::string kind = preview()["rows"][1]["kind"];
+  QString chosen;
+  testing::answer_next_modal([&](QWidget* dialog) {
+    testing::activate(dialog);
+    testing::tab_until([](QWidget* f) { return testing::named(f, "kind"); });
+    auto* box = testing::field<QComboBox>(dialog, "kind");
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(box, box->currentIndex() + 1 < box->count() ? Qt::Key_Down : Qt::Key_Up);
+    chosen = box->currentData().toString();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  testing::press(Qt::Key_Return);
+  ASSERT_FALSE(chosen.isEmpty());
+  EXPECT_NE(chosen.toStdString(), kind);
+  EXPECT_EQ(preview()["rows"][1]["kind"], chosen.toStdString());
+  EXPECT_EQ(preview()["rows"][1]["include"], false);
+  // The page was drawn again and the keys are where they were.
+  shown = table("importTable");
+  testing::activate(&w);
+  ASSERT_EQ(QApplication::focusWidget(), shown);
+  EXPECT_EQ(shown->currentRow(), 1);
+
+  // Tab runs through the page's own controls in a row, the sidebar and the banner never between them.
+  const std::vector<QWidget*> round = testing::tab_until([&](QWidget* f) { return f == shown; });
+  ASSERT_EQ(round.back(), shown);
+  std::vector<std::string> in_page;
+  bool left = false;
+  for (QWidget* passed : round) {
+    if (w.page->isAncestorOf(passed)) {
+      EXPECT_FALSE(left) << "the page was left before " << passed->objectName().toStdString();
+      in_page.push_back(passed->objectName().toStdString());
+    } else if (!in_page.empty()) {
+      left = true;
+    }
+  }
+  EXPECT_EQ(in_page, (std::vector<std::string>{"importSource", "importOpen", "importHeadings", "importEditRow",
+                                               "importMarkAll", "importClearMarks", "pageNext", "importCommit",
+                                               "importTable"}));
+
+  // Back to the commit button; Space loads the ticked rows.
+  const auto back = testing::tab_until([](QWidget* f) { return testing::named(f, "importCommit"); }, true);
+  ASSERT_TRUE(testing::named(back.back(), "importCommit"));
+  testing::press(Qt::Key_Space);
+  EXPECT_EQ(w.current_page(), 2);
+  EXPECT_EQ(status(), "Загружено операций: 13.");
+  EXPECT_TRUE(w.page->isAncestorOf(QApplication::focusWidget()));
 }
 
 }  // namespace

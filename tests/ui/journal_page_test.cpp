@@ -219,5 +219,48 @@ TEST(JournalRows, PeriodAndLookupRules) {
   EXPECT_EQ(qtui::find_operation(operations, 9), operations.end());
 }
 
+
+TEST_F(JournalPage, EnterOpensTheRowsOperationAndTheKeysSaveIt) {
+  add("expense", "2026-03-02", "2026-03-02", "bank", "Аренда");
+  add("expense", "2026-03-03", "2026-03-03", "bank", "Связь");
+  qtui::Window& w = march();
+  testing::activate(&w);
+  find<QPushButton>(w, "nav", "Операции")->setFocus(Qt::TabFocusReason);
+  qtui::PageTable* shown = table("journalTable");
+  ASSERT_EQ(testing::tab_until([&](QWidget* f) { return f == shown; }).back(), shown);
+  testing::press(Qt::Key_Down);
+  const int row = shown->currentRow();
+  ASSERT_GE(row, 0);
+  const std::string before = shown->item(row, 2)->text().toStdString();
+
+  QString title;
+  testing::answer_next_modal([&](QWidget* dialog) {
+    title = dialog->windowTitle();
+    testing::activate(dialog);
+    testing::tab_until([](QWidget* f) { return testing::named(f, "description"); });
+    auto* description = testing::field<QLineEdit>(dialog, "description");
+    ASSERT_EQ(QApplication::focusWidget(), description);
+    QTest::keyClick(description, Qt::Key_A, Qt::ControlModifier);
+    testing::type_text(description, "Аренда за март");
+    QTest::keyClick(description, Qt::Key_Return);
+  });
+  testing::press(Qt::Key_Return);
+  EXPECT_EQ(title, "Изменить операцию");
+  EXPECT_EQ(status(), "Операция сохранена.");
+  // The book has the change, the rebuilt journal shows it, and the keys stay on its row.
+  shown = table("journalTable");
+  ASSERT_NE(shown, nullptr);
+  testing::activate(&w);
+  EXPECT_EQ(QApplication::focusWidget(), shown);
+  EXPECT_EQ(shown->currentRow(), row);
+  EXPECT_EQ(shown->item(row, 2)->text(), "Аренда за март");
+  EXPECT_NE(before, "Аренда за март");
+  int renamed = 0;
+  const json stored = w.app.snapshot("2026-03-01", "2026-03-31");
+  for (const json& op : stored.at("operations"))
+    renamed += op.value("description", "") == "Аренда за март";
+  EXPECT_EQ(renamed, 1);
+}
+
 }  // namespace
 }  // namespace soleprop

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateEdit>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -30,6 +29,7 @@
 #include "core/json_readers.h"
 #include "core/text_functions.h"
 #include "translation/interface_language.h"
+#include "ui/date_edit.h"
 #include "ui/files.h"
 #include "ui/widget_kit.h"
 #include "window_fixture.h"
@@ -39,15 +39,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QDateEdit* date_edit(const qtui::Window& window, const char* accessible_name) {
-  for (QDateEdit* edit : window.findChildren<QDateEdit*>()) {
+qtui::DateEdit* date_edit(const qtui::Window& window, const char* accessible_name) {
+  for (qtui::DateEdit* edit : window.findChildren<qtui::DateEdit*>()) {
     if (edit->accessibleName() == QString::fromUtf8(accessible_name)) return edit;
   }
   return nullptr;
 }
 
 QWidget* period_bar(const qtui::Window& window) {
-  QDateEdit* start = date_edit(window, "Начало периода");
+  qtui::DateEdit* start = date_edit(window, "Начало периода");
   return start != nullptr ? start->parentWidget() : nullptr;
 }
 
@@ -64,7 +64,7 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_EQ(window.snapshot.at("start"), window.period_start);
   EXPECT_TRUE(window.view_state.is_object() && window.view_state.empty());
   EXPECT_FALSE(window.isVisible());
-  EXPECT_EQ(window.minimumSize(), QSize(940, 620));
+  EXPECT_EQ(window.minimumSize(), qtui::smallest_window_size(window.screen()->availableGeometry().size()));
   EXPECT_EQ(window.size(), qtui::first_window_size(window.screen()->availableGeometry().size()));
   EXPECT_TRUE(window.acceptDrops());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Тамерикс"));
@@ -97,15 +97,26 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
 
 TEST(MainWindow, TheFirstSizeFitsTheScreenAndKeepsTheSmallestSize) {
   struct Case {
-    QSize available;  // the screen less its task bar
+    QSize available;  // the screen less its task bar, in the interface's own pixels
     QSize first;
+    QSize smallest;
   };
-  const Case cases[] = {{{1920, 1040}, {1260, 850}},  // room enough: the usual size
-                        {{1366, 728}, {1260, 688}},   // a laptop of 1366 x 768: the window and its frame fit
-                        {{1280, 800}, {1260, 760}},
-                        {{1024, 728}, {1008, 688}},
-                        {{800, 560}, {940, 620}}};  // smaller than the smallest window: the smallest
-  for (const Case& c : cases) EXPECT_EQ(qtui::first_window_size(c.available), c.first) << c.available.width();
+  const Case cases[] = {
+      {{1920, 1040}, {1260, 850}, {940, 620}},  // room enough: the usual sizes
+      {{1366, 728}, {1260, 688}, {940, 620}},   // a laptop of 1366 x 768: the window and its frame fit
+      {{1280, 800}, {1260, 760}, {940, 620}},
+      {{1024, 728}, {1008, 688}, {940, 620}},
+      {{1093, 582}, {1077, 542}, {940, 542}},   // 1366 x 728 at 125 %: even the smallest size is shorter
+      {{911, 485}, {895, 445}, {895, 445}},     // 1366 x 728 at 150 %
+      {{1280, 693}, {1260, 653}, {940, 620}},   // 1920 x 1040 at 150 %
+      {{960, 520}, {944, 480}, {940, 480}},     // 1920 x 1040 at 200 %
+      {{1280, 700}, {1260, 660}, {940, 620}},   // 2560 x 1400 at 200 %
+      {{800, 560}, {784, 520}, {784, 520}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qtui::first_window_size(c.available), c.first) << c.available.width();
+    EXPECT_EQ(qtui::smallest_window_size(c.available), c.smallest) << c.available.width();
+  }
 
   // The window takes that size on its own screen, inside the screen's free area.
   testing::WindowFixture fixture;
@@ -114,7 +125,74 @@ TEST(MainWindow, TheFirstSizeFitsTheScreenAndKeepsTheSmallestSize) {
   EXPECT_EQ(window.size(), qtui::first_window_size(area.size()));
   EXPECT_GE(window.x(), area.x());
   EXPECT_GE(window.y(), area.y());
-  EXPECT_EQ(window.minimumSize(), QSize(940, 620));
+  EXPECT_EQ(window.minimumSize(), qtui::smallest_window_size(area.size()));
+}
+
+// Whether the widget lies whole inside the window's client area.
+bool in_view(const qtui::Window& window, const QWidget* widget) {
+  const QRect place(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+  return widget->isVisible() && window.rect().contains(place);
+}
+
+// The window on the free areas of the usual screens and scales, at its first
+// and at its smallest size there: it fits with its frame, and the status line,
+// the page buttons, the period bar's fields and buttons stay in view; the
+// partner's banner is whole or steps aside.
+TEST(MainWindow, AtEveryScreenAndScaleTheStatusLineStaysInView) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show();
+  window.show_message("Операция сохранена.");
+  // The screen less its task bar, in the interface's own pixels: 1366 x 728 at
+  // 100, 125 and 150 %, 1920 x 1040 at 150 and 200 %, 2560 x 1400 at 200 %.
+  const QSize areas[] = {{1366, 728}, {1093, 582}, {911, 485}, {1280, 693}, {960, 520}, {1280, 700}};
+  for (const QSize& area : areas) {
+    window.setMinimumSize(qtui::smallest_window_size(area));
+    for (const QSize& size : {qtui::first_window_size(area), qtui::smallest_window_size(area)}) {
+      SCOPED_TRACE(std::to_string(area.width()) + "x" + std::to_string(area.height()) + " at " +
+                   std::to_string(size.width()) + "x" + std::to_string(size.height()));
+      window.resize(size);
+      testing::settle();
+      EXPECT_EQ(window.size(), size);
+      EXPECT_LE(size.width() + qtui::window_frame.width(), area.width());
+      EXPECT_LE(size.height() + qtui::window_frame.height(), area.height());
+      EXPECT_TRUE(in_view(window, testing::find(window, "message")));
+      for (QWidget* button : testing::find_all<QPushButton>(window, "nav")) EXPECT_TRUE(in_view(window, button));
+      auto* banner = testing::find<QPushButton>(window, "velmoraBanner");
+      EXPECT_TRUE(banner->isHidden() || in_view(window, banner));
+      for (const char* name : {"Начало периода", "Конец периода"}) {
+        QWidget* field = date_edit(window, name);
+        EXPECT_TRUE(in_view(window, field)) << name;
+        EXPECT_GE(field->width(), field->sizeHint().width()) << name;
+      }
+      EXPECT_TRUE(in_view(window, testing::find<QPushButton>(window, "", "Показать")));
+    }
+  }
+  // Room enough again: the banner comes back.
+  window.setMinimumSize(qtui::smallest_window_size({1920, 1040}));
+  window.resize(1260, 850);
+  testing::settle();
+  EXPECT_TRUE(in_view(window, testing::find<QPushButton>(window, "velmoraBanner")));
+}
+
+// The first window on the screen it opens on, whatever screen and scale the
+// test runs with (the screen-scale test runs this one on real scales).
+TEST(MainWindow, TheFirstWindowFitsItsOwnScreen) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const QScreen* screen = window.screen();
+  ASSERT_NE(screen, nullptr);
+  if (const QByteArray scale = qgetenv("TAMERIX_TEST_SCALE"); !scale.isEmpty())
+    EXPECT_DOUBLE_EQ(screen->devicePixelRatio(), scale.toDouble());
+  const QRect area = screen->availableGeometry();
+  window.show();
+  window.show_message("Операция сохранена.");
+  testing::settle();
+  EXPECT_LE(window.width() + qtui::window_frame.width(), area.width());
+  EXPECT_LE(window.height() + qtui::window_frame.height(), area.height());
+  EXPECT_LE(window.minimumWidth() + qtui::window_frame.width(), area.width());
+  EXPECT_LE(window.minimumHeight() + qtui::window_frame.height(), area.height());
+  EXPECT_TRUE(in_view(window, testing::find(window, "message")));
 }
 
 // Sixteen more employees with their accruals of this month and twelve more
@@ -467,8 +545,8 @@ TEST(MainWindow, PresetsSelectTheBlockAroundTheEndDate) {
 TEST(MainWindow, APeriodOfNineCalendarYearsIsTheLongest) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
-  QDateEdit* start = date_edit(window, "Начало периода");
-  QDateEdit* end = date_edit(window, "Конец периода");
+  qtui::DateEdit* start = date_edit(window, "Начало периода");
+  qtui::DateEdit* end = date_edit(window, "Конец периода");
 
   start->setDate(QDate(2018, 1, 1));
   end->setDate(QDate(2026, 12, 31));
@@ -551,7 +629,7 @@ TEST(MainWindow, TheLanguageSwitchKeepsThePageAndTheShownDates) {
   EXPECT_EQ(testing::text_of(testing::find(window, "title")), QStringLiteral("Settings"));
   EXPECT_TRUE(testing::find<QPushButton>(window, "nav", "Settings")->isChecked());
   EXPECT_EQ(window.windowTitle(), QStringLiteral("Tamerix"));
-  QDateEdit* end = window.findChildren<QDateEdit*>().value(1);
+  qtui::DateEdit* end = window.findChildren<qtui::DateEdit*>().value(1);
   ASSERT_NE(end, nullptr);
   EXPECT_EQ(end->accessibleName(), QStringLiteral("End of period"));
   EXPECT_EQ(end->date(), QDate(2026, 2, 20));
@@ -812,6 +890,60 @@ TEST(MainWindow, AFailingPollIsShownOnceAndPollsAgainAfterTheNextRefresh) {
   pages_until(window, [&] { return !json_flag(window.snapshot, "refreshing", false); }, 15s);
   EXPECT_FALSE(window.snapshot.at("refreshing").get<bool>());
   EXPECT_EQ(boxes, 1);
+}
+
+
+// A control as it shows on its parent, a few pixels around it included.
+QImage shown_on_parent(QWidget* widget) {
+  return widget->parentWidget()->grab(widget->geometry().adjusted(-3, -3, 3, 3)).toImage();
+}
+
+// The pixels of two pictures that differ by more than a faint shade.
+int changed_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      const int step = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                 std::abs(p.blue() - q.blue())});
+      changed += step > 40;
+    }
+  return changed;
+}
+
+TEST(MainWindow, TheFocusIsPlainToSeeOnTheSidebarAndOnEveryPage) {
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  qtui::Window& window = fixture.window();
+  window.resize(1260, 850);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  for (int page = 0; page < 6; ++page) {
+    window.show_page(page);
+    testing::settle();
+    std::vector<QWidget*> controls;
+    // Every control the keys reach: Tab, or the arrows among the sidebar's page buttons.
+    for (QWidget* widget = window.nextInFocusChain(); widget != &window; widget = widget->nextInFocusChain())
+      if (widget->focusPolicy() != Qt::NoFocus && widget->focusProxy() == nullptr && widget->isEnabled() &&
+          widget->isVisible())
+        controls.push_back(widget);
+    ASSERT_GT(controls.size(), 8u) << page;
+    for (QWidget* control : controls) {
+      QWidget* other = control == controls.front() ? controls.back() : controls.front();
+      other->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      const QImage before = shown_on_parent(control);
+      control->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      ASSERT_TRUE(control->hasFocus());
+      // Not a faint thin box: a ring of at least one and a half pixels all round changes.
+      EXPECT_GE(changed_pixels(before, shown_on_parent(control)), 3 * (control->width() + control->height()))
+          << "page " << page << ": " << control->metaObject()->className() << " "
+          << control->objectName().toStdString() << " \"" << testing::text_of(control).toStdString() << "\"";
+    }
+  }
 }
 
 }  // namespace

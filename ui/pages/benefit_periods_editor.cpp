@@ -17,6 +17,7 @@
 #include "core/text_functions.h"
 #include "tax/money_parsing.h"
 #include "tax/period_checks.h"
+#include "ui/date_edit.h"
 #include "ui/field_dialog.h"
 #include "ui/widget_kit.h"
 
@@ -110,7 +111,7 @@ class PeriodDialog {
 
  private:
   QLineEdit* add_date_row(const json& period, const char* key, std::string_view label) {
-    auto* edit = new QLineEdit(qstr(json_text(period, key, "")), &dialog_);
+    auto* edit = new DateEdit(qstr(json_text(period, key, "")), DateEdit::year_first, &dialog_);
     edit->setObjectName(key);
     edit->setPlaceholderText(tr("ГГГГ-ММ-ДД"));
     form_->addRow(tr(label), edit);

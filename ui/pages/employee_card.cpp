@@ -30,7 +30,7 @@ void edit_employee(Window& window, const json& card) {
   std::vector<Field> fields{
       {"name", "ФИО", json_text(card, "name", ""), field_text, {}, {}},
       {"iin", "ИИН", json_text(card, "iin", ""), field_text, {}, {}},
-      {"birth", "Дата рождения, ГГГГ-ММ-ДД", json_text(card, "birth", ""), field_text, {}, {}},
+      {"birth", "Дата рождения, ГГГГ-ММ-ДД", json_text(card, "birth", ""), field_date, {}, {}},
       {"benefits", "Пенсионный статус", "", field_employee_pension, {}, benefits},
       {"disability", "Инвалидность", "", field_employee_disability, {}, disability},
       {"salary", "Оклад за полный месяц, ₸", amount_text(json_member(card, "salary")), field_text, {}, {}},

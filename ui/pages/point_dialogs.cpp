@@ -17,6 +17,7 @@ namespace {
 struct TextField {
   const char* key;
   const char* label;
+  int kind = field_text;
 };
 
 // The requisites of a point, stored under its name.
@@ -39,9 +40,9 @@ constexpr TextField profile_texts[] = {
     {"akim_bin", "БИН аппарата акима"},
     {"point", "Название основной точки"},
     {"oked", "ОКЭД"},
-    {"owner_birth", "Дата рождения (ГГГГ-ММ-ДД)"},
-    {"active_from", "Начало деятельности (ГГГГ-ММ-ДД)"},
-    {"opening_date", "Дата начальных остатков (ГГГГ-ММ-ДД)"},
+    {"owner_birth", "Дата рождения (ГГГГ-ММ-ДД)", field_date},
+    {"active_from", "Начало деятельности (ГГГГ-ММ-ДД)", field_date},
+    {"opening_date", "Дата начальных остатков (ГГГГ-ММ-ДД)", field_date},
     {"opening_bank", "Счёт на начало даты, ₸"},
     {"opening_cash", "Касса на начало даты, ₸"},
     {"rules_url", "HTTPS-адрес пакета правил"},
@@ -84,7 +85,7 @@ void profile_dialog(Window& window) {
   const json profile = json_value(page_settings(window), "profile", json::object());
   std::vector<Field> fields;
   for (const TextField& field : profile_texts) {
-    fields.push_back({field.key, field.label, json_text(profile, field.key, ""), field_text, {}, nullptr});
+    fields.push_back({field.key, field.label, json_text(profile, field.key, ""), field.kind, {}, nullptr});
   }
   fields.insert(fields.begin() + 2,
                 {

@@ -24,7 +24,6 @@
 #include "ui/pages/page_routines.h"
 #include "ui/pages/point_dialogs.h"
 #include "ui/pages/rates_dialogs.h"
-#include "ui/pages/tax_page.h"
 #include "ui/widget_kit.h"
 
 namespace soleprop::qtui {
@@ -118,7 +117,7 @@ void add_rates_card(Window& window, const std::string& year, const json& rules, 
   QVBoxLayout* card = add_card(window);
   add_card_header(window, card, format_message("Налоговые ставки за {0}", year));
 
-  const std::string snr = rate_number(json_member(rules, "snr"));
+  const std::string snr = value_text(rules, "snr");
   std::string line;
   if (snr.empty()) {
     line = translate("Для выбранного периода требуется пакет налоговых правил.");
@@ -176,10 +175,10 @@ void add_points_card(Window& window, const std::string& year, const json& points
   std::vector<std::vector<std::string>> rows;
   for (const std::string& name : names) {
     const json& point = json_member(points, name);
-    // The point's own rate reads as every other rate does; the stored text keeps its hundredths.
-    const bool own_rate = !value_text(rates, name).empty();
+    // The point's own rate as it is stored: the text "3.00" reads 3.00 %, the number 3 reads 3 %.
+    const std::string rate = value_text(rates, name);
     rows.push_back({name, json_text(point, "city", ""), json_text(point, "ugd", ""),
-                    own_rate ? rate_text(json_member(rates, name)) : translate("По месту деятельности")});
+                    rate.empty() ? translate("По месту деятельности") : rate + " %"});
   }
   PageTable* table = make_table(
       window, {tr("Точка"), tr("Город или район"), tr("Код УГД"), qstr(format_message("Ставка за {0}", year))}, rows,

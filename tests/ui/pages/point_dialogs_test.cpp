@@ -42,10 +42,10 @@ TEST_F(PointDialogs, APointIsAddedWithItsRequisitesAndRate) {
   EXPECT_EQ(points()["Рынок"]["city"], "Шымкент");
   EXPECT_EQ(fixture.settings()["point_rates"]["2026"]["Рынок"], "6.00");
   EXPECT_EQ(fixture.status_line(), "Реквизиты и ставка точки сохранены.");
-  // The page was drawn again with the new point, its rate read as every other rate.
+  // The page was drawn again with the new point, its rate as it is stored.
   auto* table = testing::child<QTableWidget>(fixture.page(), "salesPoints");
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->item(0, 3)->text().toStdString(), "6 %");
+  EXPECT_EQ(table->item(0, 3)->text().toStdString(), "6.00 %");
 }
 
 TEST_F(PointDialogs, RefusalsKeepTheDialogOpen) {

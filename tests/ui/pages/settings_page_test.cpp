@@ -39,8 +39,12 @@ TEST(SettingsPage, TheLanguageSwitchKeepsThePageAndThePeriod) {
   for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
   EXPECT_EQ(items, (std::vector<std::string>{"Русский", "Қазақша", "English", "Oʻzbekcha"}));
 
+  fixture.window().show();
+  combo->setFocus(Qt::TabFocusReason);
   pick_language(fixture, "en");
   EXPECT_EQ(i18n::current_language(), 2);
+  // The rebuilt window keeps the keys on the language combo.
+  EXPECT_EQ(fixture.window().focusWidget(), language_combo(fixture));
   EXPECT_NE(ui_ini(fixture).find("language=en"), std::string::npos);
   EXPECT_EQ(fixture.window().current_page(), 5);
   EXPECT_EQ(testing::child<QLabel>(&fixture.window(), "title")->text(), qtui::tr("Настройки"));
@@ -97,9 +101,9 @@ TEST(SettingsPage, CardsOfTheYearOfThePeriodEnd) {
     for (int column = 0; column < 4; ++column) rows.back().push_back(points->item(row, column)->text().toStdString());
   }
   // Byte order puts Latin names first; a point with only another year's rate is not listed.
-  // The point's own rate, stored as "3.00", reads as the other rates do.
+  // The point's own rate reads as it is stored: the program stores the text "3.00".
   EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Bazar", "Алматы", "6001", "По месту деятельности"},
-                                                         {"Склад", "", "", "3 %"}}));
+                                                         {"Склад", "", "", "3.00 %"}}));
 
   testing::click(page, "Изменить");
   EXPECT_EQ(fixture.status_line(), "Выберите торговую точку в таблице.");
@@ -113,6 +117,18 @@ TEST(SettingsPage, CardsOfTheYearOfThePeriodEnd) {
   points->setCurrentCell(1, 0);
   testing::click(page, "Изменить");
   EXPECT_EQ(title, "Реквизиты точки за 2025");
+
+  // A rate another tool stored as a number reads as that number; the rates line as it is stored too.
+  json& settings = fixture.window().snapshot["settings"];
+  settings["point_rates"]["2025"]["Склад"] = 3;
+  settings["point_rates"]["2025"]["Bazar"] = "2.50";
+  fixture.window().snapshot["rules"]["snr"] = "3.00";
+  fixture.window().rebuild_page();
+  points = testing::child<QTableWidget>(fixture.page(), "salesPoints");
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->item(0, 3)->text().toStdString(), "2.50 %");
+  EXPECT_EQ(points->item(1, 3)->text().toStdString(), "3 %");
+  EXPECT_TRUE(testing::has_label(fixture.page(), "ИПН по СНР  3.00 %"));
 }
 
 TEST(SettingsPage, ABookWithoutRequisitesOrPoints) {

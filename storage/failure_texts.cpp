@@ -1,0 +1,109 @@
+#include "storage/failure_texts.h"
+
+#include <sqlite3.h>
+
+#include "core/messages.h"
+#include "core/utf_conversion.h"
+#include "platform/write_access.h"
+#include "storage/book_look.h"
+#include "translation/system_messages.h"
+
+namespace soleprop {
+namespace {
+
+// What the rights and the mount of the file and its folder refuse to a write.
+FailureCause refused_write(const std::filesystem::path& file) {
+  switch (platform::write_access(file)) {
+    case platform::WriteAccess::read_only_system: return FailureCause::read_only_system;
+    case platform::WriteAccess::denied: return FailureCause::file_read_only;
+    case platform::WriteAccess::granted:
+    case platform::WriteAccess::missing: break;
+  }
+  switch (platform::write_access(file.parent_path())) {
+    case platform::WriteAccess::read_only_system: return FailureCause::read_only_system;
+    case platform::WriteAccess::denied: return FailureCause::folder_read_only;
+    case platform::WriteAccess::granted:
+    case platform::WriteAccess::missing: break;
+  }
+  return FailureCause::none;
+}
+
+std::string shown(const std::filesystem::path& file) { return from_wide(shown_path(file).u16string()); }
+std::string shown_folder(const std::filesystem::path& file) {
+  return from_wide(shown_path(file).parent_path().u16string());
+}
+
+}  // namespace
+
+FailureCause failure_cause(sqlite3* connection, int result, const std::filesystem::path& file) {
+  const int primary = result & 0xff;
+  int extended = result;
+  int system_error = 0;
+  if (connection != nullptr && (sqlite3_extended_errcode(connection) & 0xff) == primary) {
+    extended = sqlite3_extended_errcode(connection);
+    system_error = sqlite3_system_errno(connection);
+  }
+  if (primary == SQLITE_FULL || platform::system_cause(system_error) == platform::SystemCause::no_room) {
+    return FailureCause::no_room;
+  }
+  if (file.empty() || (primary != SQLITE_READONLY && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN &&
+                       primary != SQLITE_PERM)) {
+    return FailureCause::none;
+  }
+  if (!platform::can_enter(file.parent_path())) return FailureCause::folder_closed;
+  if (const FailureCause refused = refused_write(file); refused != FailureCause::none) return refused;
+  // The rights allow the write (as they do the administrator's) and yet SQLite
+  // was refused: its own code tells which.
+  if (extended == SQLITE_READONLY_DIRECTORY) return FailureCause::folder_read_only;
+  if (primary == SQLITE_READONLY) return FailureCause::file_read_only;
+  if (primary == SQLITE_CANTOPEN) return FailureCause::cannot_open;
+  return FailureCause::none;
+}
+
+std::string database_failure(FailureCause cause, const std::filesystem::path& file, const std::string& sqlite_text) {
+  const char* text = nullptr;
+  bool names_folder = true;
+  switch (cause) {
+    case FailureCause::none: break;
+    case FailureCause::no_room: text = i18n::no_room_text; break;
+    case FailureCause::file_read_only:
+      text = i18n::file_read_only_text;
+      names_folder = false;
+      break;
+    case FailureCause::folder_read_only: text = i18n::folder_read_only_text; break;
+    case FailureCause::read_only_system: text = i18n::read_only_system_text; break;
+    case FailureCause::folder_closed: text = i18n::folder_closed_text; break;
+    case FailureCause::cannot_open:
+      text = i18n::cannot_open_text;
+      names_folder = false;
+      break;
+  }
+  if (text == nullptr) return format_message("Ошибка базы: {0}", sqlite_text);
+  const std::string place = names_folder ? shown_folder(file) : shown(file);
+  return format_message("Ошибка базы: {0}", format_message(text, place, sqlite_text));
+}
+
+FailureCause write_refusal(sqlite3* connection, const std::filesystem::path& file) {
+  if (const FailureCause refused = refused_write(file); refused != FailureCause::none) return refused;
+  if (connection != nullptr && sqlite3_db_readonly(connection, "main") == 1) return FailureCause::file_read_only;
+  return FailureCause::none;
+}
+
+std::string read_only_notice(FailureCause cause, const std::filesystem::path& file) {
+  switch (cause) {
+    case FailureCause::file_read_only:
+      return format_message("Файл книги «{0}» закрыт для записи: книгу можно смотреть, но изменения не сохранятся.",
+                            shown(file));
+    case FailureCause::folder_read_only:
+      return format_message(
+          "Папка данных «{0}» закрыта для записи: книгу можно смотреть, но изменения не сохранятся.",
+          shown_folder(file));
+    case FailureCause::read_only_system:
+      return format_message(
+          "Диск с папкой данных «{0}» доступен только для чтения: книгу можно смотреть, но изменения не сохранятся.",
+          shown_folder(file));
+    default: return {};
+  }
+}
+
+}  // namespace soleprop
