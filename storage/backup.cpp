@@ -207,7 +207,7 @@ std::string Database::backup(const std::filesystem::path& spare_folder) const {
   std::string bytes;
   const std::optional<Shortage> here = copy_in(connection_, data_folder_, data_folder_, bytes);
   if (!here) return bytes;
-  const std::string data_folder = from_wide(shown_path(data_folder_ / "books.sqlite3").parent_path().u16string());
+  const std::string data_folder = shown_folder_text(data_folder_ / "books.sqlite3");
   std::error_code ignored;
   if (spare_folder.empty() || std::filesystem::equivalent(spare_folder, data_folder_, ignored)) {
     throw std::runtime_error(*here == Shortage::room
@@ -220,7 +220,7 @@ std::string Database::backup(const std::filesystem::path& spare_folder) const {
   }
   const std::optional<Shortage> there = copy_in(connection_, data_folder_, spare_folder, bytes);
   if (!there) return bytes;
-  const std::string spare = from_wide(shown_path(spare_folder / "x").parent_path().u16string());
+  const std::string spare = shown_folder_text(spare_folder / "x");
   const char* text = nullptr;
   if (*here == Shortage::room) {
     text = *there == Shortage::room

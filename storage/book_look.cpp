@@ -157,6 +157,12 @@ std::filesystem::path shown_path(const std::filesystem::path& file) {
   return failed ? file : whole.lexically_normal();
 }
 
+std::string shown_text(const std::filesystem::path& file) { return from_wide(shown_path(file).u16string()); }
+
+std::string shown_folder_text(const std::filesystem::path& file) {
+  return from_wide(shown_path(file).parent_path().u16string());
+}
+
 DatabaseKind look_at_book(const std::filesystem::path& book) {
   constexpr int tries = 4;
   for (int tried = 1;; ++tried) {

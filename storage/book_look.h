@@ -1,6 +1,7 @@
 #pragma once
 // What the file in place of the book is, told before the open changes anything.
 #include <filesystem>
+#include <string>
 
 #include "storage/schema.h"
 
@@ -22,5 +23,8 @@ DatabaseKind look_at_book(const std::filesystem::path& book);
 // The file as the user finds it: its whole path, or the path as given when the
 // working folder cannot be told.
 std::filesystem::path shown_path(const std::filesystem::path& file);
+// The shown path as text, and the folder that holds the file.
+std::string shown_text(const std::filesystem::path& file);
+std::string shown_folder_text(const std::filesystem::path& file);
 
 }  // namespace soleprop

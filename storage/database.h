@@ -98,7 +98,6 @@ class Database {
   struct KeptOperations {
     bool valid = false;
     std::int64_t data_version = 0;
-    std::int64_t last_id = 0;
     std::vector<std::int64_t> stale;  // rows rewritten since they were read
     std::vector<std::int64_t> ids;    // of `records`, ascending
     json records = json::array();

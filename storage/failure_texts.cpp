@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include "core/messages.h"
-#include "core/utf_conversion.h"
 #include "platform/write_access.h"
 #include "storage/book_look.h"
 #include "translation/system_messages.h"
@@ -13,24 +12,19 @@ namespace {
 
 // What the rights and the mount of the file and its folder refuse to a write.
 FailureCause refused_write(const std::filesystem::path& file) {
-  switch (platform::write_access(file)) {
-    case platform::WriteAccess::read_only_system: return FailureCause::read_only_system;
-    case platform::WriteAccess::denied: return FailureCause::file_read_only;
-    case platform::WriteAccess::granted:
-    case platform::WriteAccess::missing: break;
+  const auto refusal = [](const std::filesystem::path& path, FailureCause denied) {
+    switch (platform::write_access(path)) {
+      case platform::WriteAccess::read_only_system: return FailureCause::read_only_system;
+      case platform::WriteAccess::denied: return denied;
+      case platform::WriteAccess::granted:
+      case platform::WriteAccess::missing: break;
+    }
+    return FailureCause::none;
+  };
+  if (const FailureCause refused = refusal(file, FailureCause::file_read_only); refused != FailureCause::none) {
+    return refused;
   }
-  switch (platform::write_access(file.parent_path())) {
-    case platform::WriteAccess::read_only_system: return FailureCause::read_only_system;
-    case platform::WriteAccess::denied: return FailureCause::folder_read_only;
-    case platform::WriteAccess::granted:
-    case platform::WriteAccess::missing: break;
-  }
-  return FailureCause::none;
-}
-
-std::string shown(const std::filesystem::path& file) { return from_wide(shown_path(file).u16string()); }
-std::string shown_folder(const std::filesystem::path& file) {
-  return from_wide(shown_path(file).parent_path().u16string());
+  return refusal(file.parent_path(), FailureCause::folder_read_only);
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ std::string database_failure(FailureCause cause, const std::filesystem::path& fi
       break;
   }
   if (text == nullptr) return format_message("Ошибка базы: {0}", sqlite_text);
-  const std::string place = names_folder ? shown_folder(file) : shown(file);
+  const std::string place = names_folder ? shown_folder_text(file) : shown_text(file);
   return format_message("Ошибка базы: {0}", format_message(text, place, sqlite_text));
 }
 
@@ -93,15 +87,15 @@ std::string read_only_notice(FailureCause cause, const std::filesystem::path& fi
   switch (cause) {
     case FailureCause::file_read_only:
       return format_message("Файл книги «{0}» закрыт для записи: книгу можно смотреть, но изменения не сохранятся.",
-                            shown(file));
+                            shown_text(file));
     case FailureCause::folder_read_only:
       return format_message(
           "Папка данных «{0}» закрыта для записи: книгу можно смотреть, но изменения не сохранятся.",
-          shown_folder(file));
+          shown_folder_text(file));
     case FailureCause::read_only_system:
       return format_message(
           "Диск с папкой данных «{0}» доступен только для чтения: книгу можно смотреть, но изменения не сохранятся.",
-          shown_folder(file));
+          shown_folder_text(file));
     default: return {};
   }
 }

@@ -228,13 +228,11 @@ void Database::refresh_kept_operations() const {
   if (whole) {
     kept.ids.clear();
     kept.records = json::array();
-    kept.last_id = 0;
   }
   kept.stale.clear();
   Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
-  query.bind_int64(1, kept.last_id);
+  query.bind_int64(1, kept.ids.empty() ? 0 : kept.ids.back());
   read_operations(query, kept.records, kept.ids);
-  if (!kept.ids.empty()) kept.last_id = kept.ids.back();
   kept.data_version = version;
   kept.valid = true;
 }
