@@ -154,9 +154,8 @@ void read_relationship_element(const XmlReader& reader, RelationshipMap& map) {
   }
 }
 
-// The relationships of a part held whole or unpacked a piece at a time.
-template <typename Part>
-RelationshipMap read_relationships(Part&& part) {
+// The worksheet relationships of a part unpacked a piece at a time.
+RelationshipMap read_relationships(ZipEntryPieces& part) {
   RelationshipMap map;
   read_xml_part(part, [&](Node node, const XmlReader& reader) {
     if (node == Node::element_start) read_relationship_element(reader, map);
@@ -462,8 +461,6 @@ Workbook read_workbook_xml(std::string_view part) {
   });
   return workbook;
 }
-
-RelationshipMap read_relationships_xml(std::string_view part) { return read_relationships(part); }
 
 namespace {
 

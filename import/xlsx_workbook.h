@@ -145,7 +145,6 @@ struct SheetReadState {
 std::vector<StatementTable> read_xlsx(std::string_view bytes);
 
 Workbook read_workbook_xml(std::string_view part);
-RelationshipMap read_relationships_xml(std::string_view part);
 SharedStrings read_shared_strings_xml(std::string_view part);
 // Appends the sheet's rows to state.table.
 void read_sheet_xml(std::string_view part, SheetReadState& state);
