@@ -59,6 +59,13 @@ const EntryWay entry_ways[] = {
     {Entry::tab, "Tab", -1},
 };
 
+// Shows the window as the active one, so that the keys and clicks of a test reach its fields.
+bool shown_active(qtui::Window& window) {
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
+}
+
 // The x where the cursor stands at this place of the text.
 int x_at(QLineEdit* field, int position) {
   const int kept = field->cursorPosition();
@@ -192,9 +199,7 @@ TEST(TypedDates, KeysStepPresetsRefuseAndEntriesSurvive) {
   const RussianScope russian;
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(shown_active(window));
   qtui::DateEdit* end = period_field(window, "Конец периода");
   ASSERT_NE(end, nullptr);
   end->setDate(QDate(2026, 1, 31));
@@ -275,9 +280,7 @@ TEST(TypedDates, TheCalendarPicksADate) {
   const RussianScope russian;
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
-  window.show();
-  window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(shown_active(window));
   qtui::DateEdit* start = period_field(window, "Начало периода");
   ASSERT_NE(start, nullptr);
   start->setDate(QDate(2026, 4, 15));

@@ -160,8 +160,8 @@ void add_owner_payments(Window& window, const json& owner) {
   });
 }
 
-}  // namespace
-
+// A rate's number as shown: "4" for the text "4" and the number 4, "3.5" for 3.5 and the
+// text "3.50"; "" for anything but a text or a number.
 std::string rate_number(const json& value) {
   std::string text;
   if (value.is_string()) text = value.get<std::string>();
@@ -175,6 +175,8 @@ std::string rate_number(const json& value) {
   }
   return text;
 }
+
+}  // namespace
 
 std::string rate_text(const json& value) {
   if (!value.is_string() && !value.is_number()) return "—";

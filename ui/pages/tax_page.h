@@ -15,10 +15,8 @@ inline constexpr std::string_view tax_calendar_link = "https://www.gov.kz/memlek
 
 void show_tax(Window& window);
 
-// A rate's number as shown: "4" for the text "4" and the number 4, "3.5" for 3.5 and the
-// text "3.50"; "" for anything but a text or a number.
-std::string rate_number(const json& value);
-// The rate's number followed by " %"; "—" for anything but a text or a number.
+// A rate's number as shown ("4" for the text "4" and the number 4, "3.5" for 3.5 and
+// the text "3.50") followed by " %"; "—" for anything but a text or a number.
 std::string rate_text(const json& value);
 
 // The half-year (1-2) and the quarter (1-4) of a period ending on `period_end` ("YYYY-MM-DD").
