@@ -35,13 +35,13 @@ class Application {
  public:
   // The results of one calculation of a period.
   struct Numbers {
-    json operations;  // every stored operation, bank repeats included
+    json operations;  // the stored operations the period rests on, bank repeats included (taken from the book)
     json payroll;     // every payroll row
     json owner;       // the proprietor's months that overlap the period
     json profits;
     json tax;
-    json matches;    // the reconciliation rows of every date
-    json unmatched;  // ids of the bank credits that did not reconcile
+    json matches;    // the reconciliation rows of the days the period rests on
+    json unmatched;  // ids of the bank credits of those days that did not reconcile
     json errors;
   };
 
@@ -81,6 +81,7 @@ class Application {
   friend json rules_for(const Application& app, const std::string& date, const json& settings);
   friend InstalledRules installed_rules(const Application& app);
   friend struct ImportSessionAges;  // lets the tests age the previews
+  friend struct WholeBookReading;   // lets the tests read every operation for every period
 
   // Every date of the calculation takes its rules from `installed`.
   Numbers calculated(const json& settings, const InstalledRules& installed, const std::string& from,
@@ -99,6 +100,8 @@ class Application {
 
   void rules_worker(std::stop_token stop);
 
+  // Every calculation reads every stored operation, not only those its period rests on.
+  bool read_whole_book = false;
   std::filesystem::path rules_cache_path;
   std::map<std::string, ImportSession> import_sessions;
   std::mutex mutex;  // guards rules_url, refresh_requested, refreshing and rules_status

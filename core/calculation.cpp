@@ -1,5 +1,6 @@
 // The calculation of a period: payroll rows, reconciliation, the proprietor's
 // months, the simplified-regime tax and the profit over the book.
+#include <functional>
 #include <map>
 #include <set>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
+#include "core/period_operations.h"
 #include "core/reconciliation.h"
 #include "core/record_failure.h"
 #include "core/text_functions.h"
@@ -85,6 +87,30 @@ class MonthOperations {
   std::map<std::string, Bucket> buckets_;
 };
 
+// The operations that `lent` picks, moved out of the working operations for
+// a calculation of their own and back into their places when done.
+class LentOperations {
+ public:
+  LentOperations(json& from, const std::function<bool(const json&)>& lent) : from_(from) {
+    for (std::size_t i = 0; i < from_.size(); ++i) {
+      if (!lent(from_[i])) continue;
+      operations.push_back(std::move(from_[i]));
+      places_.push_back(i);
+    }
+  }
+  ~LentOperations() {
+    for (std::size_t k = 0; k < places_.size(); ++k) from_[places_[k]] = std::move(operations[k]);
+  }
+  LentOperations(const LentOperations&) = delete;
+  LentOperations& operator=(const LentOperations&) = delete;
+
+  json operations = json::array();
+
+ private:
+  json& from_;
+  std::vector<std::size_t> places_;
+};
+
 // The months "YYYY-MM" that overlap [from, to], in order.
 std::vector<std::string> months_of(const std::string& from, const std::string& to) {
   std::vector<std::string> months;
@@ -115,9 +141,8 @@ Application::Numbers Application::calculated(const json& settings, const Install
 
   // A point that the requisites know by its address counts as that place,
   // however the operation was stored.
-  json stored = book.list("operations");
-  KnownPlaces(settings).name_places(stored);
-  WorkingOperations working(std::move(stored));
+  PeriodOperations period(book, settings, from, to, read_whole_book);
+  WorkingOperations working = period.reconciled();
   numbers.matches = std::move(working.matches);
   numbers.unmatched = std::move(working.unmatched);
   const json& operations = working.operations;
@@ -151,8 +176,11 @@ Application::Numbers Application::calculated(const json& settings, const Install
 
   // The main point's name as the operations store the names of their points.
   const std::string main_point = text_field(profile, "point", 240);
-  numbers.tax = simplified_tax(operations, numbers.payroll, from, to, providers.date_provider(),
-                               providers.point_provider(), main_point);
+  {
+    const LentOperations taxed(working.operations, [&](const json& operation) { return period.tax_reads(operation); });
+    numbers.tax = simplified_tax(taxed.operations, numbers.payroll, from, to, providers.date_provider(),
+                                 providers.point_provider(), main_point);
+  }
   numbers.profits = profit_summary(operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
 
   numbers.operations = working.release_stored();

@@ -141,11 +141,24 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
   return {std::move(matches), std::move(unmatched)};
 }
 
-WorkingOperations::WorkingOperations(json stored) {
+WorkingOperations::WorkingOperations(json stored, const std::function<bool(const std::string&)>& whole_day,
+                                     const std::function<bool(std::int64_t)>& whole_day_of) {
   if (!stored.is_array()) stored = json::array();
   // The reconciliation leaves the bank repeats out itself, and says whether there are any.
   bool repeats = false;
   std::tie(matches, unmatched) = reconcile_noting_repeats(stored, repeats);
+  if (whole_day) {
+    json kept = json::array();
+    for (json& row : matches) {
+      if (whole_day(json_text_ref(row, "date"))) kept.push_back(std::move(row));
+    }
+    matches = std::move(kept);
+    json credits = json::array();
+    for (const json& id : unmatched) {
+      if (whole_day_of(id.get<std::int64_t>())) credits.push_back(id);
+    }
+    unmatched = std::move(credits);
+  }
   if (repeats) {
     operations = json::array();
     for (const json& operation : stored) {

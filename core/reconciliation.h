@@ -2,6 +2,7 @@
 // Reconciliation of POS sales with the bank credits that settle them, by day
 // and sales point.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -35,7 +36,11 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
 // whole, so that a large book is not copied when it holds no repeat.
 class WorkingOperations {
  public:
-  explicit WorkingOperations(json stored);
+  // With `whole_day`, only the rows of the days it names, and the credits of
+  // those days that did not reconcile (by id, `whole_day_of`), are kept, with
+  // the fee operations of those rows.
+  explicit WorkingOperations(json stored, const std::function<bool(const std::string&)>& whole_day = {},
+                             const std::function<bool(std::int64_t)>& whole_day_of = {});
 
   json operations;  // the working operations
   json matches;     // the reconciliation rows of every date

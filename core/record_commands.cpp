@@ -44,9 +44,8 @@ json Application::write_operation(const json& payload) {
   const std::int64_t id = json_integer(payload, "id", 0);
   json record = normalize_operation(payload, nullptr);
   if (id != 0) {
-    const json operations = book.list("operations");
-    const auto stored = find_operation_by_id(operations, id);
-    if (stored == operations.end()) throw std::runtime_error(translate("Операция не найдена."));
+    const std::optional<json> stored = book.operation(id);
+    if (!stored) throw std::runtime_error(translate("Операция не найдена."));
     // An imported operation keeps what its file said.
     if (json_text(*stored, "source", "") != "manual") {
       for (const char* key : {"file", "line", "fee", "settlement_needs_date", "amount", "movement"}) {

@@ -6,6 +6,7 @@
 #include "core/application.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
+#include "core/period_operations.h"
 #include "core/reconciliation.h"
 #include "core/text_functions.h"
 #include "rates/builtin_rules.h"
@@ -51,13 +52,17 @@ json Application::write_owner(const json& payload) {
     // Checked over the operations the calculation gives the month, so that a
     // base accepted here cannot fail the month later: its incomes and refunds
     // without the bank repeats.
+    const auto [first, last] = month_range(month);
+    PeriodOperations period(book, settings, first, last, read_whole_book);
     json operations = json::array();
-    for (json& operation : book.list_operations([&](const json& operation) {
-           const std::string& kind = json_text_ref(operation, "kind");
-           return (kind == "income" || kind == "refund") && json_text_ref(operation, "date").starts_with(month);
-         })) {
-      if (!json_flag(operation, "bank_repeat", false)) operations.push_back(std::move(operation));
+    for (const json& operation : period.records) {
+      const std::string& kind = json_text_ref(operation, "kind");
+      if ((kind == "income" || kind == "refund") && json_text_ref(operation, "date").starts_with(month) &&
+          !json_flag(operation, "bank_repeat", false)) {
+        operations.push_back(operation);
+      }
     }
+    book.give_back_operations(std::move(period.records));
     owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
     months[month] = record;
     return json{{"owner", months}};

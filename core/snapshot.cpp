@@ -12,6 +12,7 @@
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
 #include "core/operation_rules.h"
+#include "core/period_operations.h"
 #include "core/reconciliation.h"
 #include "core/record_failure.h"
 #include "core/text_functions.h"
@@ -28,34 +29,47 @@ namespace {
 // and the balances at its end from the opening balances of the requisites.
 class AccountTotals {
  public:
-  AccountTotals(const json& settings, const std::string& from, const std::string& to) : from_(from), to_(to) {
+  AccountTotals(const json& settings, const std::string& from, const std::string& to)
+      : from_(bound(from)), to_(bound(to)) {
     const json profile = json_value(settings, "profile", json::object());
-    opening_date_ = json_text(profile, "opening_date", "");
+    opening_date_ = bound(json_text(profile, "opening_date", ""));
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
       const std::string key = std::string("opening_") + accounts_[i];
-      if (!opening_date_.empty() && opening_date_ <= to && !json_text(profile, key, "").empty()) {
+      if (!opening_date_.text.empty() && opening_date_.text <= to && !json_text(profile, key, "").empty()) {
         balances_[i] = money(profile, key);
         opened_[i] = true;
       }
     }
   }
 
-  // `movement` is the operation's member of that name, read once for the order as well.
-  void add_operation(const json& operation, const json& movement) {
+  // An operation whose dates are not all plain: as its record has them.
+  void add_operation(const json& operation) {
     if (json_flag(operation, "bank_repeat", false)) return;
     const std::string& account = json_text_ref(operation, "account");
     const std::size_t index = account == accounts_[0] ? 0 : 1;
     if (account != accounts_[index]) return;
-    static const std::string undated;
-    const std::string& date = movement.is_string() ? movement.get_ref<const std::string&>() : undated;
+    const std::string date = json_text(operation, "movement", "");
     const std::int64_t amount = json_integer(operation, "amount", 0);
     add(index, date, amount);
-    // A transfer recorded on one account moves the same money the other way on the other.
     if (json_text_ref(operation, "kind") == "transfer") {
       if (amount == INT64_MIN) {
         throw RecordFailure(translate("Сумма слишком велика."), RecordKind::operation, operation);
       }
       add(1 - index, date, -amount);
+    }
+  }
+
+  // Any other operation, as the book's facts know it.
+  void add_operation(const OperationFacts& facts) {
+    if (facts.bank_repeat() || facts.account == FactAccount::other) return;
+    const std::size_t index = facts.account == FactAccount::bank ? 0 : 1;
+    add(index, facts.movement, facts.amount);
+    // A transfer recorded on one account moves the same money the other way on the other.
+    if (facts.kind == FactKind::transfer) {
+      if (facts.amount == INT64_MIN) {
+        throw RecordFailure(translate("Сумма слишком велика."), RecordKind::operation, json{{"id", facts.id}});
+      }
+      add(1 - index, facts.movement, -facts.amount);
     }
   }
 
@@ -69,17 +83,40 @@ class AccountTotals {
   }
 
  private:
+  void add(std::size_t index, std::int32_t date, std::int64_t amount) {
+    if (between(date, from_, to_)) movements_[index] = checked_add(movements_[index], amount);
+    if (opened_[index] && between(date, opening_date_, to_)) {
+      balances_[index] = checked_add(balances_[index], amount);
+    }
+  }
   void add(std::size_t index, const std::string& date, std::int64_t amount) {
-    if (date_between(date, from_, to_)) movements_[index] = checked_add(movements_[index], amount);
-    if (opened_[index] && date_between(date, opening_date_, to_)) {
+    if (date_between(date, from_.text, to_.text)) movements_[index] = checked_add(movements_[index], amount);
+    if (opened_[index] && date_between(date, opening_date_.text, to_.text)) {
       balances_[index] = checked_add(balances_[index], amount);
     }
   }
 
+  // A bound of a comparison: its number when it is a plain date, else its text.
+  struct Bound {
+    std::string text;
+    std::int32_t number;
+  };
+  static Bound bound(const std::string& text) { return {text, date_number(text)}; }
+  // date_between on the texts: a plain date compares as its number.
+  static bool between(std::int32_t date, const Bound& from, const Bound& to) {
+    if (from.number > 0 && to.number > 0) return from.number <= date && date <= to.number;
+    const std::string text = date_text_of(date);
+    return date_between(text, from.text, to.text);
+  }
+  static std::string date_text_of(std::int32_t date) {
+    std::string text = std::to_string(date);
+    return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2);
+  }
+
   static constexpr std::array<const char*, 2> accounts_ = {"bank", "cash"};
-  std::string from_;
-  std::string to_;
-  std::string opening_date_;
+  Bound from_;
+  Bound to_;
+  Bound opening_date_;
   std::array<std::int64_t, 2> movements_{};
   std::array<std::int64_t, 2> balances_{};
   std::array<bool, 2> opened_{};
@@ -163,11 +200,13 @@ json Application::snapshot(std::string from, std::string to) try {
   } catch (const std::exception& error) {
     // The pages still show the raw lists, with the failure named.
     rules = json::object();
-    numbers.operations = book.list("operations");
-    KnownPlaces(settings).name_places(numbers.operations);
+    PeriodOperations period(book, settings, from, to, read_whole_book);
+    WorkingOperations working = period.reconciled();
+    numbers.matches = std::move(working.matches);
+    numbers.unmatched = std::move(working.unmatched);
+    numbers.operations = working.release_stored();
     numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
                                       [&](const std::string& date) { return rules_for(installed, date, settings); });
-    std::tie(numbers.matches, numbers.unmatched) = reconcile(numbers.operations);
     numbers.owner = json::array();
     numbers.profits = json::object();
     numbers.tax = json::object();
@@ -179,15 +218,37 @@ json Application::snapshot(std::string from, std::string to) try {
   for (const std::string& key : damaged) errors.push_back(damaged_setting_message(key));
   for (json& error : numbers.errors) errors.push_back(std::move(error));
 
+  // The balances reach back to the opening date: they come from the facts
+  // of every operation, and from the record of one whose dates are not plain.
   AccountTotals totals(settings, from, to);
-  NewestFirst order(numbers.operations.size());
-  for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
-    const json& operation = numbers.operations[i];
-    const json& movement = json_member(operation, "movement");
-    totals.add_operation(operation, movement);
-    order.add(movement, i);
+  for (const OperationFacts& facts : book.operation_facts()) {
+    if (facts.regular) totals.add_operation(facts);
   }
-  order.sort(numbers.operations);
+  // The pages list the operations moved or dated within the period.
+  json operations = json::array();
+  for (const json& operation : numbers.operations) {
+    const OperationFacts* facts = find_facts(book.operation_facts(), json_integer(operation, "id", 0));
+    if (facts != nullptr && !facts->regular) totals.add_operation(operation);
+    if (date_between(json_text_ref(operation, "movement"), from, to) ||
+        date_between(json_text_ref(operation, "date"), from, to)) {
+      operations.push_back(operation);
+    }
+  }
+  book.give_back_operations(std::move(numbers.operations));
+  // The credits that did not reconcile, of those the pages list.
+  std::vector<std::int64_t> listed;
+  listed.reserve(operations.size());
+  for (const json& operation : operations) listed.push_back(json_integer(operation, "id", 0));
+  std::sort(listed.begin(), listed.end());
+  json unmatched = json::array();
+  for (const json& id : numbers.unmatched) {
+    if (id.is_number_integer() && std::binary_search(listed.begin(), listed.end(), id.get<std::int64_t>())) {
+      unmatched.push_back(id);
+    }
+  }
+  NewestFirst order(operations.size());
+  for (std::size_t i = 0; i < operations.size(); ++i) order.add(json_member(operations[i], "movement"), i);
+  order.sort(operations);
 
   json matches = json::array();
   for (const json& row : numbers.matches) {
@@ -204,7 +265,7 @@ json Application::snapshot(std::string from, std::string to) try {
 
   return json{{"start", from},
               {"end", to},
-              {"operations", std::move(numbers.operations)},
+              {"operations", std::move(operations)},
               {"employees", book.list("employees")},
               {"payroll", std::move(numbers.payroll)},
               {"owner", std::move(numbers.owner)},
@@ -213,7 +274,7 @@ json Application::snapshot(std::string from, std::string to) try {
               {"movements", totals.movements()},
               {"balances", totals.balances()},
               {"matches", std::move(matches)},
-              {"unmatched", std::move(numbers.unmatched)},
+              {"unmatched", std::move(unmatched)},
               {"settings", settings},
               {"rules", std::move(rules)},
               {"rule_labels", get_rate_labels()},

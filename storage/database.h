@@ -12,6 +12,7 @@
 
 #include "core/json.h"
 #include "storage/failure_texts.h"
+#include "storage/operation_facts.h"
 
 struct sqlite3;
 
@@ -34,9 +35,31 @@ class Database {
 
   // Operations ("operations") or employees (any other table name), by id.
   json list(std::string_view table) const;
-  // The operations for which `wanted` is true, as list("operations") gives
-  // them; `wanted` sees each before the members of a bank copy are set.
+  // The operations for which `wanted` is true, as list("operations") gives them.
   json list_operations(const std::function<bool(const json&)>& wanted) const;
+  // The stored record of one operation with its id and source, without the
+  // members of a bank copy; nothing when no operation has that id.
+  std::optional<json> operation(std::int64_t id) const;
+
+  // How a reader makes the records it takes ready for its use: the same key
+  // makes them the same way, so that the records kept from an earlier taking
+  // serve it as they are.
+  struct RecordPreparation {
+    std::string key;
+    std::function<void(json& records)> apply;
+  };
+  using OperationChoice = std::function<std::vector<std::size_t>(const std::vector<OperationFacts>&)>;
+  // One reading of the operations: brings the facts of every operation up to
+  // date, lets `choose` pick some by their facts (places in the facts, which
+  // are by id, ascending) and gives those operations as list("operations")
+  // does, each made ready by `prepare`, in the order of their ids. They are the
+  // records the book keeps between readings, moved out: hand them back
+  // unchanged (in any order) once done, and the next taking of the same ones
+  // reads none of them again. The facts stay readable until the next call.
+  json take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const;
+  void give_back_operations(json records) const;
+  const std::vector<OperationFacts>& operation_facts() const { return kept_.facts; }
+
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
   // makes an operation the kept copy of its bank duplicate group.
   std::int64_t save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy);
@@ -89,20 +112,22 @@ class Database {
   // + ".tmp" of the data folder, and their journals.
   void remove_backup_leftovers() const;
 
-  // The operations as this connection last read them, each with its id and
-  // source (the members of a bank copy are set anew at every reading). They
-  // are kept while the book shows they are still its rows: SQLite's data
-  // version tells when another connection committed, and then all are read
-  // again; this connection's own writes name the rows they rewrote, and rows
-  // added since are those of a larger id.
+  // The operations as this connection last read them: the facts of every
+  // one, and the records of those the last taking chose, made ready with the
+  // key `preparation` (the members of a bank copy are set anew at every
+  // taking). They are kept while the book shows they are still its rows:
+  // SQLite's data version tells when another connection committed, and then
+  // all are read again; this connection's own writes name the rows they
+  // rewrote, and rows added since are those of a larger id.
   struct KeptOperations {
     bool valid = false;
     std::int64_t data_version = 0;
-    std::vector<std::int64_t> stale;  // rows rewritten since they were read
-    std::vector<std::int64_t> ids;    // of `records`, ascending
-    json records = json::array();
+    std::vector<std::int64_t> stale;     // rows rewritten since they were read
+    std::vector<OperationFacts> facts;   // of every operation, by id
+    std::vector<json> records;           // beside the facts; null where none is kept
+    std::string preparation;
   };
-  // Brings the kept operations up to date; inside the reading of `list`.
+  // Brings the facts up to date; inside a reading.
   void refresh_kept_operations() const;
   // A write of this connection rewrote the operation `id`; 0 names every row.
   void forget_operation(std::int64_t id) const;

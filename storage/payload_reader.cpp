@@ -10,12 +10,6 @@
 #include "core/json_parsing.h"
 
 namespace soleprop {
-namespace {
-
-// Deeper nesting than any record of the book goes to the full parser, which refuses it.
-constexpr int max_depth = static_cast<int>(json_depth_limit);
-// Members gathered at once before the gathering stack grows: a record of the book and its nested objects.
-constexpr std::size_t gathered_room = 48;
 
 // The length of the well-formed UTF-8 sequence that starts at `at` with a
 // byte of 0x80 or above (no overlong forms, no surrogates, nothing above
@@ -44,6 +38,14 @@ std::size_t sequence_length(const unsigned char* at, const unsigned char* end) {
   }
   return length;
 }
+
+namespace {
+
+// Deeper nesting than any record of the book goes to the full parser, which refuses it.
+constexpr int max_depth = static_cast<int>(json_depth_limit);
+// Members gathered at once before the gathering stack grows: a record of the book and its nested objects.
+constexpr std::size_t gathered_room = 48;
+
 
 // The character of a one-letter escape, or 0 for a \u escape or none.
 char escaped(char letter) {

@@ -16,4 +16,9 @@ namespace soleprop {
 // about to add, so that adding them moves nothing.
 json read_payload(std::string_view text, std::size_t spare_members = 0);
 
+// The length of the well-formed UTF-8 sequence that starts at `at` with a
+// byte of 0x80 or above (no overlong forms, no surrogates, nothing above
+// U+10FFFF) and ends by `end`, or 0.
+std::size_t sequence_length(const unsigned char* at, const unsigned char* end);
+
 }  // namespace soleprop

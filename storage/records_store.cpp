@@ -21,14 +21,6 @@ namespace {
 
 bool is_operations(std::string_view table) { return table == "operations"; }
 
-// A manual cost entered with a positive amount on an account is money out.
-void sign_manual_cost(json& record, std::string_view source) {
-  if (source != "manual" || json_text_ref(record, "kind") != "cost") return;
-  const std::int64_t amount = json_integer(record, "amount", 0);
-  const std::string& account = json_text_ref(record, "account");
-  if (amount >= 1 && (account == "cash" || account == "bank")) record["amount"] = -amount;
-}
-
 // The bank duplicate group of an operation: the first operation of its key
 // and the copy chosen for it (0 while none is).
 struct DuplicateGroup {
@@ -98,27 +90,19 @@ json Database::list(std::string_view table) const {
 }
 
 json Database::list_operations(const std::function<bool(const json&)>& wanted) const {
-  json records = json::array();
-  // One reading of the book for the groups and the operations.
-  ReadTransaction reading(connection_);
-  const std::vector<DuplicateGroup> duplicates = duplicate_groups(connection_);
-  refresh_kept_operations();
-  if (!wanted) records.get_ref<json::array_t&>().reserve(kept_.records.size());
-  auto duplicate = duplicates.begin();
-  for (std::size_t i = 0; i < kept_.ids.size(); ++i) {
-    const std::int64_t id = kept_.ids[i];
-    if (wanted && !wanted(kept_.records[i])) continue;
-    json record = kept_.records[i];
-    while (duplicate != duplicates.end() && duplicate->operation < id) ++duplicate;
-    if (duplicate != duplicates.end() && duplicate->operation == id && duplicate->first_id != 0) {
-      const std::int64_t chosen = duplicate->chosen;
-      record["bank_choice_needed"] = chosen == 0;
-      record["bank_repeat"] = id != (chosen != 0 ? chosen : duplicate->first_id);
-    }
-    records.push_back(std::move(record));
+  const auto every = [](const std::vector<OperationFacts>& facts) {
+    std::vector<std::size_t> places(facts.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    return places;
+  };
+  // Not handed back: a whole list is not kept for the next taking.
+  json records = take_operations(every, {});
+  if (!wanted) return records;
+  json chosen = json::array();
+  for (json& record : records) {
+    if (wanted(record)) chosen.push_back(std::move(record));
   }
-  reading.end();
-  return records;
+  return chosen;
 }
 
 namespace {
@@ -142,28 +126,33 @@ json read_operation(const Query& query) {
   return std::move(*record);
 }
 
-// Reads the rows of the query, in order, into `records` and their ids into
-// `ids`. A large book is read in batches whose records are made on several
-// threads at once: making them is nearly all the time of a first reading.
-void read_operations(Query& query, json& records, std::vector<std::int64_t>& ids) {
+// Reads the rows (id, payload, source) of the query that `wanted` names by
+// id, in order: `make` gives each one's result, or nothing when its record is
+// damaged, and `take` receives them in order. A large book is read in batches
+// made on several threads at once: making them is nearly all the time of a
+// reading. The first damaged record in the book's order is refused.
+template <typename Result, typename Make, typename Take>
+void read_rows(Query& query, const std::function<bool(std::int64_t)>& wanted, const Make& make, const Take& take) {
   struct Row {
     std::int64_t id;
     std::string payload;
     std::string source;
-    std::optional<json> record;
+    std::optional<Result> result;
   };
   constexpr std::size_t batch = 4096;
   const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<Row> rows;
   rows.reserve(batch);
-  const auto make = [&](std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) rows[i].record = read_operation(rows[i].id, rows[i].payload, rows[i].source);
+  const auto make_rows = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) rows[i].result = make(rows[i].id, rows[i].payload, rows[i].source);
   };
   bool more = true;
   while (more) {
     rows.clear();
     while (rows.size() < batch && (more = query.step())) {
-      rows.push_back({query.column_int64(0), std::string(query.column_view(1)), std::string(query.column_view(2)), {}});
+      const std::int64_t id = query.column_int64(0);
+      if (wanted && !wanted(id)) continue;
+      rows.push_back({id, std::string(query.column_view(1)), std::string(query.column_view(2)), {}});
     }
     const std::size_t parts = rows.size() < batch ? 1 : threads;
     std::vector<std::thread> helpers;
@@ -171,14 +160,14 @@ void read_operations(Query& query, json& records, std::vector<std::int64_t>& ids
     for (std::size_t part = 1; part < parts; ++part) {
       helpers.emplace_back([&, part] {
         try {
-          make(rows.size() * part / parts, rows.size() * (part + 1) / parts);
+          make_rows(rows.size() * part / parts, rows.size() * (part + 1) / parts);
         } catch (...) {
           failures[part] = std::current_exception();
         }
       });
     }
     try {
-      make(0, rows.size() / parts);
+      make_rows(0, rows.size() / parts);
     } catch (...) {
       failures[0] = std::current_exception();
     }
@@ -187,11 +176,28 @@ void read_operations(Query& query, json& records, std::vector<std::int64_t>& ids
       if (failure) std::rethrow_exception(failure);
     }
     for (Row& row : rows) {
-      if (!row.record) refuse_damaged_record("operations", row.id);
-      records.push_back(std::move(*row.record));
-      ids.push_back(row.id);
+      if (!row.result) refuse_damaged_record("operations", row.id);
+      take(row.id, std::move(*row.result));
     }
   }
+}
+
+// The records of the rows of the query that `wanted` names, in order.
+void read_operations(Query& query, const std::function<bool(std::int64_t)>& wanted,
+                     const std::function<void(std::int64_t, json&&)>& take) {
+  const auto make = [](std::int64_t id, std::string_view payload, std::string_view source) {
+    return read_operation(id, payload, source);
+  };
+  read_rows<json>(query, wanted, make, take);
+}
+
+// The facts of a stored row: read straight from a plain record, else from
+// the record read whole; nothing when it is damaged.
+std::optional<OperationFacts> facts_of_row(std::int64_t id, std::string_view payload, std::string_view source) {
+  if (std::optional<OperationFacts> facts = plain_operation_facts(id, payload, source)) return facts;
+  const std::optional<json> record = read_operation(id, payload, source);
+  if (!record) return std::nullopt;
+  return operation_facts(id, *record);
 }
 
 std::int64_t data_version(sqlite3* connection) {
@@ -201,6 +207,13 @@ std::int64_t data_version(sqlite3* connection) {
 }
 
 }  // namespace
+
+std::optional<json> Database::operation(std::int64_t id) const {
+  Query row(connection_, "SELECT id,payload,source FROM operations WHERE id=?");
+  row.bind_int64(1, id);
+  if (!row.step()) return std::nullopt;
+  return read_operation(row);
+}
 
 void Database::refresh_kept_operations() const {
   KeptOperations& kept = kept_;
@@ -214,27 +227,125 @@ void Database::refresh_kept_operations() const {
     kept.stale.erase(std::unique(kept.stale.begin(), kept.stale.end()), kept.stale.end());
     Query row(connection_, "SELECT id,payload,source FROM operations WHERE id=?");
     for (const std::int64_t id : kept.stale) {
-      const auto at = std::lower_bound(kept.ids.begin(), kept.ids.end(), id);
-      if (at == kept.ids.end() || *at != id) continue;  // added since: read with the new rows
+      const OperationFacts* at = find_facts(kept.facts, id);
+      if (at == nullptr) continue;  // added since: read with the new rows
       row.reset();
       row.bind_int64(1, id);
       if (!row.step()) {  // no longer there: every row is read again
         whole = true;
         break;
       }
-      kept.records[static_cast<std::size_t>(at - kept.ids.begin())] = read_operation(row);
+      const std::size_t place = static_cast<std::size_t>(at - kept.facts.data());
+      const std::optional<OperationFacts> facts = facts_of_row(id, row.column_view(1), row.column_view(2));
+      if (!facts) refuse_damaged_record("operations", id);
+      kept.facts[place] = *facts;
+      kept.records[place] = json();
     }
   }
   if (whole) {
-    kept.ids.clear();
-    kept.records = json::array();
+    kept.facts.clear();
+    kept.records.clear();
   }
   kept.stale.clear();
   Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
-  query.bind_int64(1, kept.ids.empty() ? 0 : kept.ids.back());
-  read_operations(query, kept.records, kept.ids);
+  query.bind_int64(1, kept.facts.empty() ? 0 : kept.facts.back().id);
+  read_rows<OperationFacts>(query, nullptr, facts_of_row, [&](std::int64_t, OperationFacts&& facts) {
+    kept.facts.push_back(facts);
+    kept.records.emplace_back();
+  });
   kept.data_version = version;
   kept.valid = true;
+}
+
+json Database::take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const {
+  KeptOperations& kept = kept_;
+  // One reading of the book for the groups, the facts and the records.
+  ReadTransaction reading(connection_);
+  const std::vector<DuplicateGroup> duplicates = duplicate_groups(connection_);
+  refresh_kept_operations();
+  kept.valid = false;
+  if (kept.preparation != prepare.key) {
+    for (json& record : kept.records) record = json();
+    kept.preparation = prepare.key;
+  }
+  auto duplicate = duplicates.begin();
+  for (OperationFacts& facts : kept.facts) {
+    while (duplicate != duplicates.end() && duplicate->operation < facts.id) ++duplicate;
+    facts.in_group = duplicate != duplicates.end() && duplicate->operation == facts.id && duplicate->first_id != 0;
+    if (!facts.in_group) continue;
+    const std::int64_t chosen = duplicate->chosen;
+    facts.group_choice_needed = chosen == 0;
+    facts.group_repeat = facts.id != (chosen != 0 ? chosen : duplicate->first_id);
+  }
+
+  const std::vector<std::size_t> places = choose(kept.facts);
+  // Only the records of this taking are kept: a book of many years is not held whole.
+  std::vector<bool> wanted(kept.facts.size(), false);
+  for (const std::size_t place : places) wanted[place] = true;
+  for (std::size_t i = 0; i < kept.records.size(); ++i) {
+    if (!wanted[i]) kept.records[i] = json();
+  }
+
+  // The chosen records not kept are read in runs of ids, skipping the rows between.
+  Query run(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
+  constexpr std::size_t gap = 64;  // rows not wanted that a run reads past rather than ending
+  for (std::size_t k = 0; k < places.size();) {
+    if (!kept.records[places[k]].is_null()) {
+      ++k;
+      continue;
+    }
+    std::size_t last = k;
+    for (std::size_t next = k + 1; next < places.size() && places[next] - places[last] <= gap; ++next) {
+      if (kept.records[places[next]].is_null()) last = next;
+    }
+    json fresh = json::array();
+    std::vector<std::size_t> at;
+    run.reset();
+    run.bind_int64(1, kept.facts[places[k]].id).bind_int64(2, kept.facts[places[last]].id);
+    read_operations(
+        run,
+        [&](std::int64_t id) {
+          const OperationFacts* found = find_facts(kept.facts, id);
+          if (found == nullptr) return false;
+          const std::size_t place = static_cast<std::size_t>(found - kept.facts.data());
+          return wanted[place] && kept.records[place].is_null();
+        },
+        [&](std::int64_t id, json&& record) {
+          at.push_back(static_cast<std::size_t>(find_facts(kept.facts, id) - kept.facts.data()));
+          fresh.push_back(std::move(record));
+        });
+    if (prepare.apply) prepare.apply(fresh);
+    for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
+    k = last + 1;
+  }
+
+  json records = json::array();
+  records.get_ref<json::array_t&>().reserve(places.size());
+  for (const std::size_t place : places) {
+    const OperationFacts& facts = kept.facts[place];
+    json& record = kept.records[place];
+    if (record.is_null()) refuse_damaged_record("operations", facts.id);  // gone from the book meanwhile
+    if (facts.in_group) {
+      record["bank_choice_needed"] = facts.group_choice_needed;
+      record["bank_repeat"] = facts.group_repeat;
+    }
+    records.push_back(std::move(record));
+    record = json();
+  }
+  reading.end();
+  kept.valid = true;
+  return records;
+}
+
+void Database::give_back_operations(json records) const {
+  KeptOperations& kept = kept_;
+  if (!kept.valid || !records.is_array()) return;
+  for (json& record : records.get_ref<json::array_t&>()) {
+    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
+    if (found == nullptr) continue;
+    json& place = kept.records[static_cast<std::size_t>(found - kept.facts.data())];
+    if (place.is_null()) place = std::move(record);
+  }
 }
 
 void Database::forget_operation(std::int64_t id) const { kept_.stale.push_back(id); }

@@ -11,6 +11,13 @@
 #include "rates/rules_validation.h"
 
 namespace soleprop {
+
+// Makes an application read every stored operation for every period, as the
+// calculation did before it read only what a period rests on.
+struct WholeBookReading {
+  static void set(Application& app) { app.read_whole_book = true; }
+};
+
 namespace {
 
 // A book grown action by action as the window drives it: after each step the
@@ -66,12 +73,15 @@ class KeptRecords : public ::testing::Test {
     to.write("commit", {{"key", preview["key"]}, {"rows", rows}});
   }
 
-  // Every figure the pages show: the snapshots of a month, a half-year and a
-  // year, and the declarations 910 and 200 (or the message refusing them).
-  static json figures(Application& of) {
+  // Every figure the pages show: the snapshots of months, half-years and
+  // years, and the declarations 910 and 200 (or the message refusing them).
+  static json figures(Application& of, std::vector<std::pair<const char*, const char*>> periods = {
+                                           {"2026-03-01", "2026-03-31"},
+                                           {"2026-01-01", "2026-06-30"},
+                                           {"2026-01-01", "2026-12-31"},
+                                           {"2025-12-01", "2026-02-28"}}) {
     json all = json::object();
-    for (const auto& [from, to] : {std::pair{"2026-03-01", "2026-03-31"}, std::pair{"2026-01-01", "2026-06-30"},
-                                   std::pair{"2026-01-01", "2026-12-31"}, std::pair{"2025-12-01", "2026-02-28"}}) {
+    for (const auto& [from, to] : periods) {
       json snapshot = of.snapshot(from, to);
       // The state of each application's own rates check.
       snapshot.erase("status");
@@ -87,7 +97,9 @@ class KeptRecords : public ::testing::Test {
     };
     all["910 preview"] = declaration("910", 1, false);
     all["910 upload"] = declaration("910", 1, true);
+    all["910 of the second half-year"] = declaration("910", 2, false);
     all["200"] = declaration("200", 1, false);
+    all["200 of the third quarter"] = declaration("200", 3, false);
     return all;
   }
 
@@ -95,17 +107,31 @@ class KeptRecords : public ::testing::Test {
   void expect_as_fresh(const std::string& step) {
     const json running = figures(app);
     Application fresh(folder.path());
-    const json anew = figures(fresh);
+    expect_same(running, figures(fresh), step);
+  }
+
+  static void expect_same(const json& running, const json& anew, const std::string& step) {
+    static const json none;
+    const auto of = [](const json& object, const std::string& key) -> const json& {
+      return object.is_object() && object.contains(key) ? object.at(key) : none;
+    };
     for (const auto& [name, value] : anew.items()) {
-      if (!value.is_object() || !running[name].is_object()) {
-        EXPECT_EQ(running[name], value) << step << ": " << name;
+      const json& mine = of(running, name);
+      if (!value.is_object() || !mine.is_object()) {
+        EXPECT_EQ(mine, value) << step << ": " << name;
         continue;
       }
       for (const auto& [member, figure] : value.items()) {
-        EXPECT_EQ(running[name][member], figure) << step << ": " << name << ", " << member;
+        EXPECT_EQ(of(mine, member), figure) << step << ": " << name << ", " << member;
       }
     }
     EXPECT_EQ(running.size(), anew.size()) << step;
+  }
+
+  // A record another tool put in the book.
+  void insert(const char* source, const json& record) {
+    testing::edit_book(folder.path(), "INSERT INTO operations(source,payload) VALUES('" + std::string(source) + "','" +
+                                          record.dump() + "')");
   }
 
   std::int64_t first_id_of_kind(const char* kind) {
@@ -186,6 +212,89 @@ TEST_F(KeptRecords, EveryStepGivesTheFiguresOfAFreshApplication) {
   expect_as_fresh("a rules cache");
   import_days(app, 21, 28);
   expect_as_fresh("the last import");
+}
+
+// The figures of a period read only the operations it rests on: they must be
+// those of the whole book, for periods near and far from every date, whatever
+// reaches across them (a refund moving its sale back, a credit settled in
+// another half-year, a cost accrued over years, a balance from the opening
+// date, a date that is no plain date).
+TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
+  json profile = app.book.settings()["profile"];
+  profile["opening_date"] = "2025-06-01";
+  profile["opening_bank"] = "1000";
+  profile["opening_cash"] = "50";
+  app.write("profile", profile);
+  import_days(app, 2, 10);
+  const auto manual = [&](json operation) { app.write("operation", operation); };
+  manual({{"date", "2025-08-10"}, {"amount", "5000"}, {"kind", "income"}, {"channel", "cash"}, {"account", "cash"},
+          {"point", shop}});
+  manual({{"date", "2025-07-01"}, {"amount", "120000"}, {"kind", "expense"}, {"account", "bank"},
+          {"accrual_start", "2025-07-01"}, {"accrual_end", "2026-06-30"}});
+  // More than the second half-year sold: the refund moves back to its sale.
+  manual({{"date", "2026-08-05"}, {"amount", "4000"}, {"kind", "refund"}, {"channel", "cash"}, {"account", "cash"},
+          {"point", shop}, {"original_date", "2026-03-04"}});
+  manual({{"date", "2027-02-01"}, {"amount", "7000"}, {"kind", "income"}, {"channel", "cash"}, {"account", "bank"},
+          {"point", shop}});
+  manual({{"date", "2027-01-15"}, {"amount", "-3000"}, {"kind", "transfer"}, {"account", "cash"}});
+  // A credit moved in March and settled in September, short of the sale it settles.
+  insert("bank", {{"account", "bank"}, {"amount", 250000}, {"channel", ""}, {"date", "2026-03-06"},
+                  {"kind", "settlement"}, {"movement", "2026-03-06"}, {"point", shop},
+                  {"settlement_date", "2026-09-03"}, {"settlement_needs_date", false}});
+  insert("pos", {{"account", ""}, {"amount", 240000}, {"channel", "card"}, {"date", "2026-09-03"}, {"fee", 0},
+                 {"kind", "income"}, {"movement", "2026-09-03"}, {"point", address}, {"taxable", true}});
+  // The same a year later, where no refund reaches back.
+  insert("bank", {{"account", "bank"}, {"amount", 250000}, {"channel", ""}, {"date", "2027-01-05"},
+                  {"kind", "settlement"}, {"movement", "2027-01-05"}, {"point", shop},
+                  {"settlement_date", "2027-07-02"}, {"settlement_needs_date", false}});
+  insert("pos", {{"account", ""}, {"amount", 240000}, {"channel", "card"}, {"date", "2027-07-02"}, {"fee", 0},
+                 {"kind", "income"}, {"movement", "2027-07-02"}, {"point", address}, {"taxable", true}});
+  // A movement another tool wrote its own way.
+  insert("manual", {{"account", "cash"}, {"amount", -1500}, {"date", "2026-03-07"}, {"kind", "transfer"},
+                    {"movement", "2026-3-7"}, {"point", ""}});
+
+  const std::vector<std::pair<const char*, const char*>> periods = {
+      {"2025-08-01", "2025-08-31"}, {"2025-07-01", "2025-12-31"}, {"2026-03-01", "2026-03-31"},
+      {"2026-01-01", "2026-06-30"}, {"2026-09-01", "2026-09-30"}, {"2026-07-01", "2026-12-31"},
+      {"2026-01-01", "2026-12-31"}, {"2027-01-01", "2027-01-31"}, {"2027-01-01", "2027-03-31"},
+      {"2027-07-01", "2027-07-31"},
+      {"2025-12-15", "2026-01-10"}, {"2026-02-20", "2027-02-10"}, {"2024-01-01", "2024-12-31"}};
+  const auto expect_whole = [&](const std::string& step) {
+    Application whole(folder.path());
+    WholeBookReading::set(whole);
+    // A kind of expense that adds nothing to the period is listed only when
+    // the period reads an operation of it: those are left out of both.
+    const auto without_empty_kinds = [](json all) {
+      for (auto& [name, figures] : all.items()) {
+        if (!figures.is_object() || !figures.contains("profits") || !figures["profits"].contains("expenses_by_kind")) {
+          continue;
+        }
+        json kinds = json::object();
+        for (const auto& [kind, amount] : figures["profits"]["expenses_by_kind"].items()) {
+          if (amount != 0) kinds[kind] = amount;
+        }
+        figures["profits"]["expenses_by_kind"] = kinds;
+      }
+      return all;
+    };
+    const json by_period = without_empty_kinds(figures(app, periods));
+    EXPECT_EQ(by_period["2026-03-01 2026-03-31"]["errors"], json::array()) << step;
+    expect_same(by_period, without_empty_kinds(figures(whole, periods)), step);
+    // A fresh application reads as the running one.
+    Application fresh(folder.path());
+    expect_same(by_period, without_empty_kinds(figures(fresh, periods)), step + " (fresh)");
+  };
+  expect_whole("a book of three years");
+  // The running application keeps what it read: an edit, an import and
+  // another tool's change since must show as in the whole book.
+  const std::int64_t refund = first_id_of_kind("refund");
+  app.write("operation", {{"id", refund}, {"date", "2026-08-05"}, {"amount", "1000"}, {"kind", "refund"},
+                          {"channel", "cash"}, {"account", "cash"}, {"point", shop}, {"original_date", "2026-02-04"}});
+  import_days(app, 11, 16);
+  expect_whole("an edit and an import");
+  insert("manual", {{"account", "bank"}, {"amount", 900}, {"date", "2025-06-01"}, {"kind", "income"},
+                    {"movement", "2025-06-01"}, {"point", shop}});
+  expect_whole("another tool's operation");
 }
 
 }  // namespace

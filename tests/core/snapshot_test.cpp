@@ -128,16 +128,20 @@ TEST_F(Snapshot, NewestFirstAndTheReconciliationOfThePeriod) {
                             testing::statement_row(3, "2026-03-10", 7000, "settlement", "bank", "A", "R2")});
   const json result = app.snapshot("2026-03-01", "2026-03-31");
   const json& operations = result["operations"];
-  ASSERT_EQ(operations.size(), 5u);
+  // The operations moved or dated in the period: the credit of February is not listed.
+  ASSERT_EQ(operations.size(), 4u);
   EXPECT_EQ(operations[0]["movement"], "2026-03-10");
   EXPECT_EQ(operations[1]["id"], b);
   EXPECT_EQ(operations[2]["id"], c);
   EXPECT_EQ(operations[3]["id"], a);
-  EXPECT_EQ(operations[4]["movement"], "2026-02-10");
-  // Rows of the period only; credits that did not reconcile, of every date.
+  // Rows of the period only; credits that did not reconcile, of those listed.
   ASSERT_EQ(result["matches"].size(), 1u);
   EXPECT_EQ(result["matches"][0]["date"], "2026-03-10");
-  EXPECT_EQ(result["unmatched"], json::array({operations[4]["id"], operations[0]["id"]}));
+  EXPECT_EQ(result["unmatched"], json::array({operations[0]["id"]}));
+  // The February credit did not reconcile either: its month lists it.
+  const json february = app.snapshot("2026-02-01", "2026-02-28");
+  ASSERT_EQ(february["operations"].size(), 1u);
+  EXPECT_EQ(february["unmatched"], json::array({february["operations"][0]["id"]}));
 }
 
 TEST_F(Snapshot, NewestFirstComparesWholeMovementTexts) {
@@ -147,7 +151,8 @@ TEST_F(Snapshot, NewestFirstComparesWholeMovementTexts) {
                             "2026-03-02",             5};
   std::vector<std::tuple<bool, std::string, std::int64_t>> expected;
   for (const json& movement : movements) {
-    json payload = {{"kind", "expense"}, {"amount", -100}};
+    // Dated in the period, so listed whatever the movement.
+    json payload = {{"kind", "expense"}, {"amount", -100}, {"date", "2026-03-15"}};
     if (!movement.is_null()) payload["movement"] = movement;
     const std::int64_t id = app.book.save("operations", payload, 0, false);
     expected.emplace_back(movement.is_string(), movement.is_string() ? movement.get<std::string>() : "", id);

@@ -170,7 +170,7 @@ TEST(RecordBytes, BookSnapshotAndDocumentsAfterImports) {
   json snapshot = app.snapshot("2026-01-01", "2026-12-31");
   snapshot.erase("status");
   snapshot.erase("refreshing");
-  EXPECT_EQ(digest(snapshot.dump()), "7ab8a6334e99e0a204499fbf3dd61e48de58b89b7c4823ec7ff10f6e33503efa");
+  EXPECT_EQ(digest(snapshot.dump()), "4b553947b7b547fb422a9043fb3e9efdaa0caec52ce42a8b3d2248a12cc5b4fd");
 
   std::string documents;
   for (const auto& [form, period] : {std::pair{"910", 1}, {"910", 2}, {"200", 1}, {"200", 4}}) {

@@ -1,0 +1,98 @@
+#include "core/period_operations.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/json_readers.h"
+#include "core/operation_rules.h"
+
+namespace soleprop {
+namespace {
+
+// The first day of the half-year of a YYYYMMDD number, as a number.
+std::int32_t half_start(std::int32_t day) { return day / 10000 * 10000 + (day / 100 % 100 <= 6 ? 101 : 701); }
+
+}  // namespace
+
+Database::RecordPreparation places_named(const json& settings) {
+  const json& profile = json_member(settings, "profile");
+  const json& points = json_member(settings, "points");
+  return {profile.dump() + "\n" + points.dump(), [places = std::make_shared<KnownPlaces>(settings)](json& records) {
+            places->name_places(records);
+          }};
+}
+
+PeriodOperations::PeriodOperations(const Database& book, const json& settings, const std::string& from,
+                                   const std::string& to, bool whole_book)
+    : book_(book), whole_book_(whole_book) {
+  const std::int32_t from_day = date_number(from);
+  const std::int32_t to_day = date_number(to);
+  first_ = from_day / 10000 * 10000 + 101;
+  last_ = to_day / 10000 * 10000 + (to_day / 100 % 100 <= 6 ? 630 : 1231);
+  const auto choose = [&](const std::vector<OperationFacts>& facts) {
+    std::vector<std::size_t> places;
+    if (whole_book_) {
+      places.resize(facts.size());
+      for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+      return places;
+    }
+    // A refund after the period whose sale was made in an earlier half-year
+    // may move that sale back, changing the half-years before it.
+    for (const OperationFacts& f : facts) {
+      if (f.kind == FactKind::refund && f.date > last_ && f.original != 0 && half_start(f.original) < half_start(f.date)) {
+        last_ = std::numeric_limits<std::int32_t>::max();
+        break;
+      }
+    }
+    for (const OperationFacts& f : facts) {
+      if (f.regular && from_day <= f.movement && f.movement <= to_day && !within(f.settlement)) {
+        settlement_days_.push_back(f.settlement);
+      }
+    }
+    std::sort(settlement_days_.begin(), settlement_days_.end());
+    settlement_days_.erase(std::unique(settlement_days_.begin(), settlement_days_.end()), settlement_days_.end());
+    const auto settled_beyond = [&](std::int32_t day) {
+      return !settlement_days_.empty() && std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
+    };
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      const OperationFacts& f = facts[i];
+      if (!f.regular || f.bank_choice_needed() || within(f.date) || within(f.movement) || within(f.settlement) ||
+          (f.accrual_first <= to_day && from_day <= f.accrual_last) || settled_beyond(f.movement) ||
+          settled_beyond(f.settlement)) {
+        places.push_back(i);
+      }
+    }
+    return places;
+  };
+  records = book.take_operations(choose, places_named(settings));
+}
+
+WorkingOperations PeriodOperations::reconciled() {
+  return WorkingOperations(
+      std::move(records), [this](const std::string& day) { return whole_day(day); },
+      [this](std::int64_t id) { return whole_day_of(id); });
+}
+
+bool PeriodOperations::within(std::int32_t day) const { return first_ <= day && day <= last_; }
+
+bool PeriodOperations::whole_day(const std::string& day) const {
+  if (whole_book_) return true;
+  const std::int32_t number = date_number(day);
+  return number <= 0 || within(number) ||
+         std::binary_search(settlement_days_.begin(), settlement_days_.end(), number);
+}
+
+bool PeriodOperations::whole_day_of(std::int64_t id) const {
+  if (whole_book_) return true;
+  const OperationFacts* at = find_facts(facts(), id);
+  if (at == nullptr || !at->regular) return true;
+  return within(at->settlement) || std::binary_search(settlement_days_.begin(), settlement_days_.end(), at->settlement);
+}
+
+bool PeriodOperations::tax_reads(const json& operation) const {
+  if (whole_book_) return true;
+  const std::int32_t day = date_number(json_text_ref(operation, "date"));
+  return day <= 0 || within(day);
+}
+
+}  // namespace soleprop

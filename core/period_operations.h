@@ -1,0 +1,59 @@
+#pragma once
+// The stored operations that the figures of one period rest on. A book of
+// many years is not read whole for a month: the figures of [from, to] read
+// the operations dated, moved, settled or accrued within the half-years from
+// the first of January of its first year to the end of the half-year of its
+// last day (every later one too when a later refund may move its sale back
+// into them), the days on which the period's bank credits are settled, the bank
+// copies awaiting a choice, and every operation whose dates are not plain
+// "YYYY-MM-DD" texts. The balances, which reach back to the opening date, come
+// from the facts the book keeps of every operation.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "core/reconciliation.h"
+#include "storage/database.h"
+
+namespace soleprop {
+
+// The records as the calculation reads them: a point that the requisites
+// know by its address is named as that place.
+Database::RecordPreparation places_named(const json& settings);
+
+class PeriodOperations {
+ public:
+  // Takes the operations of the period from the book; every operation with `whole_book`.
+  PeriodOperations(const Database& book, const json& settings, const std::string& from, const std::string& to,
+                   bool whole_book);
+
+  // The taken records, by id, as Database::list gives them with the places named.
+  json records;
+
+  // The taken records moved into working operations, reconciled over the
+  // days they hold whole.
+  WorkingOperations reconciled();
+
+  // Whether every operation that the reconciliation of `day` rests on was taken.
+  bool whole_day(const std::string& day) const;
+  // Whether the reconciliation day of the taken bank credit `id` is such a day.
+  bool whole_day_of(std::int64_t id) const;
+  // Whether the tax of the period reads the operation: its date lies within
+  // the taken half-years (or is no plain date, which the tax refuses itself).
+  bool tax_reads(const json& operation) const;
+
+  // The facts of every stored operation, by id; they last until the next call on the book.
+  const std::vector<OperationFacts>& facts() const { return book_.operation_facts(); }
+
+ private:
+  bool within(std::int32_t day) const;
+
+  const Database& book_;
+  bool whole_book_;
+  std::int32_t first_ = 0;  // the first of January of the period's first year
+  std::int32_t last_ = 0;   // the end of the half-year of its last day, or past every date
+  std::vector<std::int32_t> settlement_days_;  // beyond those, ascending
+};
+
+}  // namespace soleprop
