@@ -44,8 +44,12 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
         break;
       }
     }
+    // The pages list the operations moved or dated within the period, each
+    // marked when its credit did not reconcile: the days they are settled on
+    // are read whole.
     for (const OperationFacts& f : facts) {
-      if (f.regular && from_day <= f.movement && f.movement <= to_day && !within(f.settlement)) {
+      const bool listed = (from_day <= f.movement && f.movement <= to_day) || (from_day <= f.date && f.date <= to_day);
+      if (f.regular && listed && !within(f.settlement)) {
         settlement_days_.push_back(f.settlement);
       }
     }

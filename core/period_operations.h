@@ -4,10 +4,10 @@
 // the operations dated, moved, settled or accrued within the half-years from
 // the first of January of its first year to the end of the half-year of its
 // last day (every later one too when a later refund may move its sale back
-// into them), the days on which the period's bank credits are settled, the bank
-// copies awaiting a choice, and every operation whose dates are not plain
-// "YYYY-MM-DD" texts. The balances, which reach back to the opening date, come
-// from the facts the book keeps of every operation.
+// into them), the days on which the bank credits moved or dated within the
+// period are settled, the bank copies awaiting a choice, and every operation
+// whose dates are not plain "YYYY-MM-DD" texts. The balances, which reach back
+// to the opening date, come from the facts the book keeps of every operation.
 #include <cstdint>
 #include <string>
 #include <vector>

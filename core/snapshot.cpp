@@ -221,14 +221,21 @@ json Application::snapshot(std::string from, std::string to) try {
   // The balances reach back to the opening date: they come from the facts
   // of every operation, and from the record of one whose dates are not plain.
   AccountTotals totals(settings, from, to);
+  std::vector<std::int64_t> irregular;  // ids, ascending
   for (const OperationFacts& facts : book.operation_facts()) {
-    if (facts.regular) totals.add_operation(facts);
+    if (facts.regular) {
+      totals.add_operation(facts);
+    } else {
+      irregular.push_back(facts.id);
+    }
   }
   // The pages list the operations moved or dated within the period.
   json operations = json::array();
   for (const json& operation : numbers.operations) {
-    const OperationFacts* facts = find_facts(book.operation_facts(), json_integer(operation, "id", 0));
-    if (facts != nullptr && !facts->regular) totals.add_operation(operation);
+    if (!irregular.empty() &&
+        std::binary_search(irregular.begin(), irregular.end(), json_integer(operation, "id", 0))) {
+      totals.add_operation(operation);
+    }
     if (date_between(json_text_ref(operation, "movement"), from, to) ||
         date_between(json_text_ref(operation, "date"), from, to)) {
       operations.push_back(operation);

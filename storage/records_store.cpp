@@ -1,6 +1,9 @@
 // Operations and employees: one row per record, the record as compact JSON.
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "core/json_readers.h"
+#include "core/utf_conversion.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
 #include "storage/stored_records.h"
@@ -200,6 +204,39 @@ std::optional<OperationFacts> facts_of_row(std::int64_t id, std::string_view pay
   return operation_facts(id, *record);
 }
 
+// The facts of the operations whose ids lie in [first, last], read through a
+// read-only connection of its own; nothing when it cannot read them (the book
+// busy, say), and then the caller reads them itself. The caller's reading
+// holds the book's shared lock throughout, so no commit falls between the two
+// readings and both see the same rows. A damaged record comes as its id
+// without facts.
+std::optional<std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>>> facts_read_apart(
+    const std::filesystem::path& book, std::int64_t first, std::int64_t last) {
+  struct Connection {
+    sqlite3* handle = nullptr;
+    ~Connection() { sqlite3_close(handle); }
+  } connection;
+  if (sqlite3_open_v2(from_wide(book.u16string()).c_str(), &connection.handle,
+                      SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    return std::nullopt;
+  }
+  sqlite3_db_config(connection.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  try {
+    Query query(connection.handle, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
+    query.bind_int64(1, first).bind_int64(2, last);
+    std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>> facts;
+    while (query.step()) {
+      const std::int64_t id = query.column_int64(0);
+      facts.emplace_back(id, facts_of_row(id, query.column_view(1), query.column_view(2)));
+    }
+    return facts;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::int64_t data_version(sqlite3* connection) {
   Query version(connection, "PRAGMA data_version");
   version.step();
@@ -247,12 +284,67 @@ void Database::refresh_kept_operations() const {
     kept.records.clear();
   }
   kept.stale.clear();
-  Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
-  query.bind_int64(1, kept.facts.empty() ? 0 : kept.facts.back().id);
-  read_rows<OperationFacts>(query, nullptr, facts_of_row, [&](std::int64_t, OperationFacts&& facts) {
-    kept.facts.push_back(facts);
-    kept.records.emplace_back();
-  });
+  const std::int64_t after = kept.facts.empty() ? 0 : kept.facts.back().id;
+  // Many new rows (a book opened) are read in parts at once, each through a
+  // connection of its own: reading the records is most of a first reading.
+  std::int64_t first = after + 1;
+  std::int64_t last = first - 1;
+  {
+    // Each bound by itself: SQLite finds either at once, but both together by a scan.
+    Query lowest(connection_, "SELECT id FROM operations WHERE id>? ORDER BY id LIMIT 1");
+    lowest.bind_int64(1, after);
+    Query highest(connection_, "SELECT max(id) FROM operations");
+    if (lowest.step() && highest.step()) {
+      first = lowest.column_int64(0);
+      last = highest.column_int64(0);
+    }
+  }
+  constexpr std::int64_t apart_from = 20000;  // ids below which one reading is quicker
+  const std::int64_t parts = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
+  if (last - first >= apart_from && parts > 1) {
+    const std::int64_t span = (last - first) / parts + 1;
+    std::vector<std::optional<std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>>>> read(
+        static_cast<std::size_t>(parts));
+    {
+      std::vector<std::jthread> readers;
+      for (std::int64_t part = 0; part < parts; ++part) {
+        readers.emplace_back([&, part] {
+          read[static_cast<std::size_t>(part)] =
+              facts_read_apart(data_folder_ / "books.sqlite3", first + part * span, first + (part + 1) * span - 1);
+        });
+      }
+    }
+    std::size_t count = kept.facts.size();
+    for (const auto& facts : read) count += facts ? facts->size() : 0;
+    kept.facts.reserve(count);
+    kept.records.reserve(count);
+    Query range(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
+    for (std::int64_t part = 0; part < parts; ++part) {
+      auto& facts = read[static_cast<std::size_t>(part)];
+      if (!facts) {  // this part is read here
+        range.reset();
+        range.bind_int64(1, first + part * span).bind_int64(2, first + (part + 1) * span - 1);
+        facts.emplace();
+        while (range.step()) {
+          const std::int64_t id = range.column_int64(0);
+          facts->emplace_back(id, facts_of_row(id, range.column_view(1), range.column_view(2)));
+        }
+      }
+      for (const auto& [id, row] : *facts) {
+        if (!row) refuse_damaged_record("operations", id);
+        kept.facts.push_back(*row);
+      }
+      facts.reset();
+    }
+    kept.records.resize(kept.facts.size());
+  } else {
+    Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
+    query.bind_int64(1, after);
+    read_rows<OperationFacts>(query, nullptr, facts_of_row, [&](std::int64_t, OperationFacts&& facts) {
+      kept.facts.push_back(facts);
+      kept.records.emplace_back();
+    });
+  }
   kept.data_version = version;
   kept.valid = true;
 }
@@ -279,11 +371,20 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   }
 
   const std::vector<std::size_t> places = choose(kept.facts);
-  // Only the records of this taking are kept: a book of many years is not held whole.
+  // The records of earlier takings stay while they are few enough beside
+  // these (a month's figures and a declaration of another half-year take turns),
+  // but a book of many years is never held whole.
+  constexpr std::size_t most_kept = 90000;
   std::vector<bool> wanted(kept.facts.size(), false);
   for (const std::size_t place : places) wanted[place] = true;
+  std::size_t others = 0;
   for (std::size_t i = 0; i < kept.records.size(); ++i) {
-    if (!wanted[i]) kept.records[i] = json();
+    if (!wanted[i] && !kept.records[i].is_null()) ++others;
+  }
+  if (others + places.size() > most_kept) {
+    for (std::size_t i = 0; i < kept.records.size(); ++i) {
+      if (!wanted[i]) kept.records[i] = json();
+    }
   }
 
   // The chosen records not kept are read in runs of ids, skipping the rows between.
@@ -340,10 +441,17 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
 void Database::give_back_operations(json records) const {
   KeptOperations& kept = kept_;
   if (!kept.valid || !records.is_array()) return;
+  // They come back mostly in the order they were taken: the place after the
+  // last one is tried first.
+  std::size_t next = 0;
   for (json& record : records.get_ref<json::array_t&>()) {
-    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
-    if (found == nullptr) continue;
-    json& place = kept.records[static_cast<std::size_t>(found - kept.facts.data())];
+    const std::int64_t id = json_integer(record, "id", 0);
+    if (next >= kept.facts.size() || kept.facts[next].id != id) {
+      const OperationFacts* found = find_facts(kept.facts, id);
+      if (found == nullptr) continue;
+      next = static_cast<std::size_t>(found - kept.facts.data());
+    }
+    json& place = kept.records[next++];
     if (place.is_null()) place = std::move(record);
   }
 }

@@ -249,6 +249,10 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
                   {"settlement_date", "2027-07-02"}, {"settlement_needs_date", false}});
   insert("pos", {{"account", ""}, {"amount", 240000}, {"channel", "card"}, {"date", "2027-07-02"}, {"fee", 0},
                  {"kind", "income"}, {"movement", "2027-07-02"}, {"point", address}, {"taxable", true}});
+  // A credit dated in the last days of January 2027, moved and settled in July.
+  insert("bank", {{"account", "bank"}, {"amount", 90000}, {"channel", ""}, {"date", "2027-01-30"},
+                  {"kind", "settlement"}, {"movement", "2027-07-06"}, {"point", shop},
+                  {"settlement_date", ""}, {"settlement_needs_date", false}});
   // A movement another tool wrote its own way.
   insert("manual", {{"account", "cash"}, {"amount", -1500}, {"date", "2026-03-07"}, {"kind", "transfer"},
                     {"movement", "2026-3-7"}, {"point", ""}});
