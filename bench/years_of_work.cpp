@@ -43,6 +43,7 @@
 #include "core/application.h"
 #include "core/text_functions.h"
 #include "declarations/form_preview.h"
+#include "platform/atomic_file.h"
 #include "rates/builtin_rules.h"
 #include "storage/database.h"
 #include "storage/row_keys.h"
@@ -406,9 +407,15 @@ Shape build_book(const std::filesystem::path& folder, int years) {
   return shape;
 }
 
+// A copy of a kept book, on the disk before the program opens it: its user's
+// book is not one just written, whose pages the first commit would flush.
 void copy_folder(const std::filesystem::path& from, const std::filesystem::path& to) {
   std::filesystem::create_directories(to);
   std::filesystem::copy(from, to, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(to)) {
+    if (entry.is_regular_file()) platform::flush_file(entry.path());
+  }
+  platform::flush_folder(to);
 }
 
 std::filesystem::path books_folder() { return std::filesystem::path(TAMERIX_BENCH_BOOKS); }

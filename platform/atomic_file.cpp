@@ -66,15 +66,6 @@ void write_temporary(const std::filesystem::path& temporary, const std::filesyst
   if (::close(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
 }
 
-void flush_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) raise(errno, "cannot open " + folder.string(), true);
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  // Some file systems cannot flush a folder; the rename is as durable as they allow.
-  if (result != 0 && error != EINVAL && error != ENOTSUP) raise(error, "cannot flush " + folder.string(), true);
-}
 
 // A decimal number as std::to_string writes it: digits only, no leading zero.
 bool is_decimal(std::string_view text) {
@@ -106,6 +97,25 @@ pid_t temporary_owner(std::string_view file, std::string_view name) {
 bool process_has_ended(pid_t id) { return ::kill(id, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
+
+void flush_file(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) raise(errno, "cannot open " + file.string(), false);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (result != 0) raise(error, "cannot flush " + file.string(), false);
+}
+
+void flush_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) raise(errno, "cannot open " + folder.string(), true);
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; the rename is as durable as they allow.
+  if (result != 0 && error != EINVAL && error != ENOTSUP) raise(error, "cannot flush " + folder.string(), true);
+}
 
 WriteFailure write_failure(const std::error_code& code) {
   if (code.category() != std::generic_category() && code.category() != std::system_category())

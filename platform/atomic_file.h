@@ -27,6 +27,11 @@ class FileReplaceError : public std::system_error {
 enum class WriteFailure { no_room, device, other };
 WriteFailure write_failure(const std::error_code& code);
 
+// Writes what the system holds of a file, or of a folder's entries, out to
+// the disk.
+void flush_file(const std::filesystem::path& file);
+void flush_folder(const std::filesystem::path& folder);
+
 // "<target>.<process id>.<thread id>.tmp", beside the target.
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 

@@ -125,6 +125,7 @@ class Database {
     std::vector<std::int64_t> stale;     // rows rewritten since they were read
     std::vector<OperationFacts> facts;   // of every operation, by id
     std::vector<json> records;           // beside the facts; null where none is kept
+    std::vector<std::size_t> unprepared;  // places of records read whole since the last taking, not made ready
     std::string preparation;
   };
   // Brings the facts up to date; inside a reading.

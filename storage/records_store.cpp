@@ -237,6 +237,10 @@ std::optional<std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>
   }
 }
 
+// The most records kept between takings: a year of a busy shop and a half-year
+// beside it, never a book of many years whole.
+constexpr std::size_t most_kept = 90000;
+
 std::int64_t data_version(sqlite3* connection) {
   Query version(connection, "PRAGMA data_version");
   version.step();
@@ -282,6 +286,7 @@ void Database::refresh_kept_operations() const {
   if (whole) {
     kept.facts.clear();
     kept.records.clear();
+    kept.unprepared.clear();
   }
   kept.stale.clear();
   const std::int64_t after = kept.facts.empty() ? 0 : kept.facts.back().id;
@@ -299,9 +304,9 @@ void Database::refresh_kept_operations() const {
       last = highest.column_int64(0);
     }
   }
-  constexpr std::int64_t apart_from = 20000;  // ids below which one reading is quicker
+  // Fewer rows are read whole at once, and kept for the taking that follows.
   const std::int64_t parts = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
-  if (last - first >= apart_from && parts > 1) {
+  if (last - first >= static_cast<std::int64_t>(most_kept) && parts > 1) {
     const std::int64_t span = (last - first) / parts + 1;
     std::vector<std::optional<std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>>>> read(
         static_cast<std::size_t>(parts));
@@ -340,9 +345,10 @@ void Database::refresh_kept_operations() const {
   } else {
     Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
     query.bind_int64(1, after);
-    read_rows<OperationFacts>(query, nullptr, facts_of_row, [&](std::int64_t, OperationFacts&& facts) {
-      kept.facts.push_back(facts);
-      kept.records.emplace_back();
+    read_operations(query, nullptr, [&](std::int64_t id, json&& record) {
+      kept.facts.push_back(soleprop::operation_facts(id, record));
+      kept.unprepared.push_back(kept.records.size());
+      kept.records.push_back(std::move(record));
     });
   }
   kept.data_version = version;
@@ -357,7 +363,11 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   refresh_kept_operations();
   kept.valid = false;
   if (kept.preparation != prepare.key) {
-    for (json& record : kept.records) record = json();
+    std::vector<bool> raw(kept.records.size(), false);
+    for (const std::size_t place : kept.unprepared) raw[place] = true;
+    for (std::size_t i = 0; i < kept.records.size(); ++i) {
+      if (!raw[i]) kept.records[i] = json();
+    }
     kept.preparation = prepare.key;
   }
   auto duplicate = duplicates.begin();
@@ -374,9 +384,24 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   // The records of earlier takings stay while they are few enough beside
   // these (a month's figures and a declaration of another half-year take turns),
   // but a book of many years is never held whole.
-  constexpr std::size_t most_kept = 90000;
   std::vector<bool> wanted(kept.facts.size(), false);
   for (const std::size_t place : places) wanted[place] = true;
+  // The records the refresh read whole are made ready when chosen, else dropped.
+  {
+    json fresh = json::array();
+    std::vector<std::size_t> at;
+    for (const std::size_t place : kept.unprepared) {
+      if (!wanted[place]) {
+        kept.records[place] = json();
+        continue;
+      }
+      fresh.push_back(std::move(kept.records[place]));
+      at.push_back(place);
+    }
+    kept.unprepared.clear();
+    if (prepare.apply) prepare.apply(fresh);
+    for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
+  }
   std::size_t others = 0;
   for (std::size_t i = 0; i < kept.records.size(); ++i) {
     if (!wanted[i] && !kept.records[i].is_null()) ++others;
