@@ -204,36 +204,76 @@ std::optional<OperationFacts> facts_of_row(std::int64_t id, std::string_view pay
   return operation_facts(id, *record);
 }
 
-// The facts of the operations whose ids lie in [first, last], read through a
-// read-only connection of its own; nothing when it cannot read them (the book
-// busy, say), and then the caller reads them itself. The caller's reading
-// holds the book's shared lock throughout, so no commit falls between the two
-// readings and both see the same rows. A damaged record comes as its id
-// without facts.
-std::optional<std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>>> facts_read_apart(
-    const std::filesystem::path& book, std::int64_t first, std::int64_t last) {
+// Runs `read` on a read-only connection of its own to the book; false when
+// it cannot (the book busy, say), and then the caller reads the rows itself.
+// The caller's reading holds the book's shared lock throughout, so no commit
+// falls between the two readings and both see the same rows.
+template <typename Read>
+bool read_apart(const std::filesystem::path& book, const Read& read) {
   struct Connection {
     sqlite3* handle = nullptr;
     ~Connection() { sqlite3_close(handle); }
   } connection;
   if (sqlite3_open_v2(from_wide(book.u16string()).c_str(), &connection.handle,
                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    return std::nullopt;
+    return false;
   }
   sqlite3_db_config(connection.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   try {
-    Query query(connection.handle, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
-    query.bind_int64(1, first).bind_int64(2, last);
-    std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>> facts;
-    while (query.step()) {
-      const std::int64_t id = query.column_int64(0);
-      facts.emplace_back(id, facts_of_row(id, query.column_view(1), query.column_view(2)));
-    }
-    return facts;
+    read(connection.handle);
+    return true;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
-    return std::nullopt;
+    return false;
+  }
+}
+
+// Reads the rows of `runs` (first and last id, both included) that `wanted`
+// names, on `connection`: `make` gives each its result, in order.
+template <typename Result, typename Make>
+void read_runs(sqlite3* connection, const std::vector<std::pair<std::int64_t, std::int64_t>>& runs,
+               const std::function<bool(std::int64_t)>& wanted, const Make& make,
+               std::vector<std::pair<std::int64_t, std::optional<Result>>>& results) {
+  Query query(connection, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
+  for (const auto& [first, last] : runs) {
+    query.reset();
+    query.bind_int64(1, first).bind_int64(2, last);
+    while (query.step()) {
+      const std::int64_t id = query.column_int64(0);
+      if (wanted && !wanted(id)) continue;
+      results.emplace_back(id, make(id, query.column_view(1), query.column_view(2)));
+    }
+  }
+}
+
+// The rows of `runs` that `wanted` names, read in as many parts at once as
+// there are parts of `runs`, each through a connection of its own (or, where
+// that fails, through `connection`); `take` receives each row's result in
+// order. A damaged record is refused, the first in the book's order.
+template <typename Result, typename Make, typename Take>
+void read_in_parts(sqlite3* connection, const std::filesystem::path& book,
+                   const std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>>& parts,
+                   const std::function<bool(std::int64_t)>& wanted, const Make& make, const Take& take) {
+  using Rows = std::vector<std::pair<std::int64_t, std::optional<Result>>>;
+  std::vector<Rows> read(parts.size());
+  std::vector<char> done(parts.size(), 0);
+  {
+    std::vector<std::jthread> readers;
+    for (std::size_t part = 0; part < parts.size(); ++part) {
+      readers.emplace_back([&, part] {
+        done[part] = read_apart(book, [&](sqlite3* own) { read_runs<Result>(own, parts[part], wanted, make, read[part]); });
+        if (!done[part]) read[part].clear();
+      });
+    }
+  }
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    if (!done[part]) read_runs<Result>(connection, parts[part], wanted, make, read[part]);
+    for (auto& [id, result] : read[part]) {
+      if (!result) refuse_damaged_record("operations", id);
+      take(id, std::move(*result));
+    }
+    Rows().swap(read[part]);
   }
 }
 
@@ -308,39 +348,11 @@ void Database::refresh_kept_operations() const {
   const std::int64_t parts = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
   if (last - first >= static_cast<std::int64_t>(most_kept) && parts > 1) {
     const std::int64_t span = (last - first) / parts + 1;
-    std::vector<std::optional<std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>>>> read(
-        static_cast<std::size_t>(parts));
-    {
-      std::vector<std::jthread> readers;
-      for (std::int64_t part = 0; part < parts; ++part) {
-        readers.emplace_back([&, part] {
-          read[static_cast<std::size_t>(part)] =
-              facts_read_apart(data_folder_ / "books.sqlite3", first + part * span, first + (part + 1) * span - 1);
-        });
-      }
-    }
-    std::size_t count = kept.facts.size();
-    for (const auto& facts : read) count += facts ? facts->size() : 0;
-    kept.facts.reserve(count);
-    kept.records.reserve(count);
-    Query range(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
-    for (std::int64_t part = 0; part < parts; ++part) {
-      auto& facts = read[static_cast<std::size_t>(part)];
-      if (!facts) {  // this part is read here
-        range.reset();
-        range.bind_int64(1, first + part * span).bind_int64(2, first + (part + 1) * span - 1);
-        facts.emplace();
-        while (range.step()) {
-          const std::int64_t id = range.column_int64(0);
-          facts->emplace_back(id, facts_of_row(id, range.column_view(1), range.column_view(2)));
-        }
-      }
-      for (const auto& [id, row] : *facts) {
-        if (!row) refuse_damaged_record("operations", id);
-        kept.facts.push_back(*row);
-      }
-      facts.reset();
-    }
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> runs;
+    for (std::int64_t part = 0; part < parts; ++part) runs.push_back({{first + part * span, first + (part + 1) * span - 1}});
+    kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));
+    read_in_parts<OperationFacts>(connection_, data_folder_ / "books.sqlite3", runs, nullptr, facts_of_row,
+                                  [&](std::int64_t, OperationFacts&& facts) { kept.facts.push_back(facts); });
     kept.records.resize(kept.facts.size());
   } else {
     Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
@@ -381,9 +393,6 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   }
 
   const std::vector<std::size_t> places = choose(kept.facts);
-  // The records of earlier takings stay while they are few enough beside
-  // these (a month's figures and a declaration of another half-year take turns),
-  // but a book of many years is never held whole.
   std::vector<bool> wanted(kept.facts.size(), false);
   for (const std::size_t place : places) wanted[place] = true;
   // The records the refresh read whole are made ready when chosen, else dropped.
@@ -402,6 +411,9 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
     if (prepare.apply) prepare.apply(fresh);
     for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
   }
+  // The records of earlier takings stay while they are few enough beside
+  // these (a month's figures and a declaration of another half-year take turns),
+  // but a book of many years is never held whole.
   std::size_t others = 0;
   for (std::size_t i = 0; i < kept.records.size(); ++i) {
     if (!wanted[i] && !kept.records[i].is_null()) ++others;

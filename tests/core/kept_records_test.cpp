@@ -79,7 +79,8 @@ class KeptRecords : public ::testing::Test {
                                            {"2026-03-01", "2026-03-31"},
                                            {"2026-01-01", "2026-06-30"},
                                            {"2026-01-01", "2026-12-31"},
-                                           {"2025-12-01", "2026-02-28"}}) {
+                                           {"2025-12-01", "2026-02-28"}},
+                      bool declarations = true) {
     json all = json::object();
     for (const auto& [from, to] : periods) {
       json snapshot = of.snapshot(from, to);
@@ -95,6 +96,7 @@ class KeptRecords : public ::testing::Test {
         return json{{"refused", error.what()}};
       }
     };
+    if (!declarations) return all;
     all["910 preview"] = declaration("910", 1, false);
     all["910 upload"] = declaration("910", 1, true);
     all["910 of the second half-year"] = declaration("910", 2, false);
@@ -299,6 +301,39 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
   insert("manual", {{"account", "bank"}, {"amount", 900}, {"date", "2025-06-01"}, {"kind", "income"},
                     {"movement", "2025-06-01"}, {"point", shop}});
   expect_whole("another tool's operation");
+}
+
+// A book large enough to be read in parts at once (the facts of every
+// operation, then a year's records) gives the figures of one read whole, and
+// refuses a damaged record by the same number.
+TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
+  import_days(app, 2, 10);
+  const std::size_t imported = app.book.list("operations").size();
+  // 95,000 sales of two years at the shop's address, as another tool would write them.
+  testing::edit_book(folder.path(),
+                     "WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x+1 FROM n WHERE x<94999) "
+                     "INSERT INTO operations(source,payload) SELECT 'pos', json_object('account','','amount',"
+                     "100000+x%5000,'channel','card','date',date('2026-01-01','+'||(x%700)||' days'),'description',"
+                     "'Покупка','fee',1000,'kind','income','movement',date('2026-01-01','+'||(x%700)||' days'),"
+                     "'point','" + std::string(address) + "','taxable',json('true')) FROM n");
+  const std::vector<std::pair<const char*, const char*>> periods = {{"2026-03-01", "2026-03-31"},
+                                                                    {"2026-01-01", "2027-12-31"}};
+  Application whole(folder.path());
+  WholeBookReading::set(whole);
+  const json by_parts = figures(app, periods, false);
+  expect_same(by_parts, figures(whole, periods, false), "a large book");
+  // Every operation is listed in the two years: none was lost between the parts.
+  EXPECT_EQ(by_parts["2026-01-01 2027-12-31"]["operations"].size(), imported + 95000);
+
+  testing::edit_book(folder.path(), "UPDATE operations SET payload='{\"amount\":' WHERE id=60000");
+  for (Application* reading : {&app, &whole}) {
+    try {
+      reading->snapshot("2026-03-01", "2026-03-31");
+      ADD_FAILURE() << "no refusal";
+    } catch (const std::exception& error) {
+      EXPECT_NE(std::string(error.what()).find("№ 60000 "), std::string::npos) << error.what();
+    }
+  }
 }
 
 }  // namespace
