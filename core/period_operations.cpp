@@ -56,7 +56,7 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
     std::sort(settlement_days_.begin(), settlement_days_.end());
     settlement_days_.erase(std::unique(settlement_days_.begin(), settlement_days_.end()), settlement_days_.end());
     const auto settled_beyond = [&](std::int32_t day) {
-      return !settlement_days_.empty() && std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
+      return std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
     };
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const OperationFacts& f = facts[i];
@@ -79,18 +79,16 @@ WorkingOperations PeriodOperations::reconciled() {
 
 bool PeriodOperations::within(std::int32_t day) const { return first_ <= day && day <= last_; }
 
-bool PeriodOperations::whole_day(const std::string& day) const {
-  if (whole_book_) return true;
-  const std::int32_t number = date_number(day);
-  return number <= 0 || within(number) ||
-         std::binary_search(settlement_days_.begin(), settlement_days_.end(), number);
+bool PeriodOperations::taken_whole(std::int32_t day) const {
+  return whole_book_ || day <= 0 || within(day) ||
+         std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
 }
 
+bool PeriodOperations::whole_day(const std::string& day) const { return taken_whole(date_number(day)); }
+
 bool PeriodOperations::whole_day_of(std::int64_t id) const {
-  if (whole_book_) return true;
   const OperationFacts* at = find_facts(facts(), id);
-  if (at == nullptr || !at->regular) return true;
-  return within(at->settlement) || std::binary_search(settlement_days_.begin(), settlement_days_.end(), at->settlement);
+  return at == nullptr || !at->regular || taken_whole(at->settlement);
 }
 
 bool PeriodOperations::tax_reads(const json& operation) const {

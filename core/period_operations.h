@@ -48,6 +48,9 @@ class PeriodOperations {
 
  private:
   bool within(std::int32_t day) const;
+  // Whether every operation settled or moved on the day (YYYYMMDD; 0 or less
+  // for a text that is no plain date, whose operations are all taken) was taken.
+  bool taken_whole(std::int32_t day) const;
 
   const Database& book_;
   bool whole_book_;

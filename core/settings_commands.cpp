@@ -48,11 +48,11 @@ json Application::write_owner(const json& payload) {
                        {"voluntary_opvr", json_flag(payload, "voluntary_opvr", false)}};
   book.update_settings([&](const json& settings) {
     json months = json_value(settings, "owner", json::object());
-    const json rules = rules_for(*this, month_range(month).first, settings);
+    const auto [first, last] = month_range(month);
+    const json rules = rules_for(*this, first, settings);
     // Checked over the operations the calculation gives the month, so that a
     // base accepted here cannot fail the month later: its incomes and refunds
     // without the bank repeats.
-    const auto [first, last] = month_range(month);
     PeriodOperations period(book, settings, first, last, read_whole_book);
     json operations = json::array();
     for (const json& operation : period.records) {

@@ -35,8 +35,6 @@ class Database {
 
   // Operations ("operations") or employees (any other table name), by id.
   json list(std::string_view table) const;
-  // The operations for which `wanted` is true, as list("operations") gives them.
-  json list_operations(const std::function<bool(const json&)>& wanted) const;
   // The stored record of one operation with its id and source, without the
   // members of a bank copy; nothing when no operation has that id.
   std::optional<json> operation(std::int64_t id) const;

@@ -90,23 +90,13 @@ json Database::list(std::string_view table) const {
     }
     return records;
   }
-  return list_operations(nullptr);
-}
-
-json Database::list_operations(const std::function<bool(const json&)>& wanted) const {
   const auto every = [](const std::vector<OperationFacts>& facts) {
     std::vector<std::size_t> places(facts.size());
     for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
     return places;
   };
   // Not handed back: a whole list is not kept for the next taking.
-  json records = take_operations(every, {});
-  if (!wanted) return records;
-  json chosen = json::array();
-  for (json& record : records) {
-    if (wanted(record)) chosen.push_back(std::move(record));
-  }
-  return chosen;
+  return take_operations(every, {});
 }
 
 namespace {
@@ -130,25 +120,25 @@ json read_operation(const Query& query) {
   return std::move(*record);
 }
 
-// Reads the rows (id, payload, source) of the query that `wanted` names by
-// id, in order: `make` gives each one's result, or nothing when its record is
-// damaged, and `take` receives them in order. A large book is read in batches
-// made on several threads at once: making them is nearly all the time of a
-// reading. The first damaged record in the book's order is refused.
-template <typename Result, typename Make, typename Take>
-void read_rows(Query& query, const std::function<bool(std::int64_t)>& wanted, const Make& make, const Take& take) {
+// Reads the records of the rows (id, payload, source) of the query that
+// `wanted` names by id, and hands each to `take` in order. A large book is
+// read in batches whose records are made on several threads at once: making
+// them is nearly all the time of a reading. The first damaged record in the
+// book's order is refused.
+void read_operations(Query& query, const std::function<bool(std::int64_t)>& wanted,
+                     const std::function<void(std::int64_t, json&&)>& take) {
   struct Row {
     std::int64_t id;
     std::string payload;
     std::string source;
-    std::optional<Result> result;
+    std::optional<json> record;
   };
   constexpr std::size_t batch = 4096;
   const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<Row> rows;
   rows.reserve(batch);
-  const auto make_rows = [&](std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) rows[i].result = make(rows[i].id, rows[i].payload, rows[i].source);
+  const auto make = [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) rows[i].record = read_operation(rows[i].id, rows[i].payload, rows[i].source);
   };
   bool more = true;
   while (more) {
@@ -164,14 +154,14 @@ void read_rows(Query& query, const std::function<bool(std::int64_t)>& wanted, co
     for (std::size_t part = 1; part < parts; ++part) {
       helpers.emplace_back([&, part] {
         try {
-          make_rows(rows.size() * part / parts, rows.size() * (part + 1) / parts);
+          make(rows.size() * part / parts, rows.size() * (part + 1) / parts);
         } catch (...) {
           failures[part] = std::current_exception();
         }
       });
     }
     try {
-      make_rows(0, rows.size() / parts);
+      make(0, rows.size() / parts);
     } catch (...) {
       failures[0] = std::current_exception();
     }
@@ -180,19 +170,10 @@ void read_rows(Query& query, const std::function<bool(std::int64_t)>& wanted, co
       if (failure) std::rethrow_exception(failure);
     }
     for (Row& row : rows) {
-      if (!row.result) refuse_damaged_record("operations", row.id);
-      take(row.id, std::move(*row.result));
+      if (!row.record) refuse_damaged_record("operations", row.id);
+      take(row.id, std::move(*row.record));
     }
   }
-}
-
-// The records of the rows of the query that `wanted` names, in order.
-void read_operations(Query& query, const std::function<bool(std::int64_t)>& wanted,
-                     const std::function<void(std::int64_t, json&&)>& take) {
-  const auto make = [](std::int64_t id, std::string_view payload, std::string_view source) {
-    return read_operation(id, payload, source);
-  };
-  read_rows<json>(query, wanted, make, take);
 }
 
 // The facts of a stored row: read straight from a plain record, else from
@@ -229,51 +210,51 @@ bool read_apart(const std::filesystem::path& book, const Read& read) {
   }
 }
 
-// Reads the rows of `runs` (first and last id, both included) that `wanted`
-// names, on `connection`: `make` gives each its result, in order.
-template <typename Result, typename Make>
-void read_runs(sqlite3* connection, const std::vector<std::pair<std::int64_t, std::int64_t>>& runs,
-               const std::function<bool(std::int64_t)>& wanted, const Make& make,
-               std::vector<std::pair<std::int64_t, std::optional<Result>>>& results) {
+// The facts of the rows whose ids lie in [first, last], by id; a damaged
+// record comes as its id without facts.
+using FactRows = std::vector<std::pair<std::int64_t, std::optional<OperationFacts>>>;
+void read_facts(sqlite3* connection, std::int64_t first, std::int64_t last, FactRows& rows) {
   Query query(connection, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
-  for (const auto& [first, last] : runs) {
-    query.reset();
-    query.bind_int64(1, first).bind_int64(2, last);
-    while (query.step()) {
-      const std::int64_t id = query.column_int64(0);
-      if (wanted && !wanted(id)) continue;
-      results.emplace_back(id, make(id, query.column_view(1), query.column_view(2)));
-    }
+  query.bind_int64(1, first).bind_int64(2, last);
+  while (query.step()) {
+    const std::int64_t id = query.column_int64(0);
+    rows.emplace_back(id, facts_of_row(id, query.column_view(1), query.column_view(2)));
   }
 }
 
-// The rows of `runs` that `wanted` names, read in as many parts at once as
-// there are parts of `runs`, each through a connection of its own (or, where
-// that fails, through `connection`); `take` receives each row's result in
-// order. A damaged record is refused, the first in the book's order.
-template <typename Result, typename Make, typename Take>
-void read_in_parts(sqlite3* connection, const std::filesystem::path& book,
-                   const std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>>& parts,
-                   const std::function<bool(std::int64_t)>& wanted, const Make& make, const Take& take) {
-  using Rows = std::vector<std::pair<std::int64_t, std::optional<Result>>>;
-  std::vector<Rows> read(parts.size());
-  std::vector<char> done(parts.size(), 0);
+// The facts of the rows of ids [first, last], read in `parts` spans of ids at
+// once, each through a connection of its own (or, where that fails, through
+// `connection`), and handed to `take` in order. The first damaged record in
+// the book's order is refused.
+void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book, std::int64_t first,
+                         std::int64_t last, std::int64_t parts, const std::function<void(const OperationFacts&)>& take) {
+  const std::int64_t span = (last - first) / parts + 1;
+  std::vector<FactRows> read(static_cast<std::size_t>(parts));
+  std::vector<char> done(read.size(), 0);
+  const auto bounds = [&](std::size_t part) {
+    const std::int64_t start = first + static_cast<std::int64_t>(part) * span;
+    return std::pair{start, start + span - 1};
+  };
   {
     std::vector<std::jthread> readers;
-    for (std::size_t part = 0; part < parts.size(); ++part) {
+    for (std::size_t part = 0; part < read.size(); ++part) {
       readers.emplace_back([&, part] {
-        done[part] = read_apart(book, [&](sqlite3* own) { read_runs<Result>(own, parts[part], wanted, make, read[part]); });
+        const auto [start, end] = bounds(part);
+        done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, start, end, read[part]); });
         if (!done[part]) read[part].clear();
       });
     }
   }
-  for (std::size_t part = 0; part < parts.size(); ++part) {
-    if (!done[part]) read_runs<Result>(connection, parts[part], wanted, make, read[part]);
-    for (auto& [id, result] : read[part]) {
-      if (!result) refuse_damaged_record("operations", id);
-      take(id, std::move(*result));
+  for (std::size_t part = 0; part < read.size(); ++part) {
+    if (!done[part]) {
+      const auto [start, end] = bounds(part);
+      read_facts(connection, start, end, read[part]);
     }
-    Rows().swap(read[part]);
+    for (const auto& [id, facts] : read[part]) {
+      if (!facts) refuse_damaged_record("operations", id);
+      take(*facts);
+    }
+    FactRows().swap(read[part]);
   }
 }
 
@@ -347,12 +328,9 @@ void Database::refresh_kept_operations() const {
   // Fewer rows are read whole at once, and kept for the taking that follows.
   const std::int64_t parts = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
   if (last - first >= static_cast<std::int64_t>(most_kept) && parts > 1) {
-    const std::int64_t span = (last - first) / parts + 1;
-    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> runs;
-    for (std::int64_t part = 0; part < parts; ++part) runs.push_back({{first + part * span, first + (part + 1) * span - 1}});
     kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));
-    read_in_parts<OperationFacts>(connection_, data_folder_ / "books.sqlite3", runs, nullptr, facts_of_row,
-                                  [&](std::int64_t, OperationFacts&& facts) { kept.facts.push_back(facts); });
+    read_facts_in_parts(connection_, data_folder_ / "books.sqlite3", first, last, parts,
+                        [&](const OperationFacts& facts) { kept.facts.push_back(facts); });
     kept.records.resize(kept.facts.size());
   } else {
     Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");

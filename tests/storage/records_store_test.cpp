@@ -272,11 +272,21 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":1000}' WHERE id=2");
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
-  // A filtered reading copies only the wanted records, and changes nothing kept.
-  const json wanted = book.book->list_operations([](const json& operation) { return operation.value("amount", 0) > 850; });
-  ASSERT_EQ(wanted.size(), 2u);
-  EXPECT_EQ(wanted[0]["id"], 2);
-  EXPECT_EQ(wanted[1]["id"], 3);
+  // A taking chosen by the facts gives only those records; handed back, they
+  // are kept, and nothing else changes.
+  const auto above = [](const std::vector<OperationFacts>& facts) {
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < facts.size(); ++i) {
+      if (facts[i].amount > 850) places.push_back(i);
+    }
+    return places;
+  };
+  json taken = book.book->take_operations(above, {"kept", nullptr});
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0]["id"], 2);
+  EXPECT_EQ(taken[1]["id"], 3);
+  book.book->give_back_operations(taken);
+  EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), taken);
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
 }
 

@@ -182,8 +182,9 @@ TEST(MainWindow, TheFirstWindowFitsItsOwnScreen) {
   qtui::Window& window = fixture.window();
   const QScreen* screen = window.screen();
   ASSERT_NE(screen, nullptr);
-  if (const QByteArray scale = qgetenv("TAMERIX_TEST_SCALE"); !scale.isEmpty())
+  if (const QByteArray scale = qgetenv("TAMERIX_TEST_SCALE"); !scale.isEmpty()) {
     EXPECT_DOUBLE_EQ(screen->devicePixelRatio(), scale.toDouble());
+  }
   const QRect area = screen->availableGeometry();
   window.show();
   window.show_message("Операция сохранена.");
