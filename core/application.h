@@ -36,6 +36,7 @@ class Application {
   // The results of one calculation of a period.
   struct Numbers {
     json operations;  // the stored operations the period rests on, bank repeats included (taken from the book)
+    std::vector<std::size_t> places;  // of each of them in the book's facts of every operation
     json payroll;     // every payroll row
     json owner;       // the proprietor's months that overlap the period
     json profits;

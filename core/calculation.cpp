@@ -37,29 +37,65 @@ json period_payroll_errors(const json& payroll, const std::string& from, const s
   return json(errors);
 }
 
+// The facts of the working operations that are stored ones, by their place
+// among the working operations, where those facts are regular; null for any
+// other (a fee operation, a stored one whose dates are not plain). The facts
+// lie in one small array: a pass that only needs what they tell does not
+// reach into each record.
+class PlaceFacts {
+ public:
+  PlaceFacts(const PeriodOperations& period, bool aligned) : period_(period), count_(aligned ? period.places.size() : 0) {}
+
+  const OperationFacts* regular(std::size_t place) const {
+    if (place >= count_) return nullptr;
+    const OperationFacts& facts = period_.facts()[period_.places[place]];
+    return facts.regular ? &facts : nullptr;
+  }
+
+ private:
+  const PeriodOperations& period_;
+  std::size_t count_;
+};
+
 // The incomes and refunds of each month of the period, moved out of the
 // working operations for the month's own calculation and back into their
 // places when done: a proprietor's month reads only the incomes and refunds
 // dated in it, and a large book is read once instead of once a month.
 class MonthOperations {
  public:
-  MonthOperations(json& operations, const std::set<std::string>& months) : operations_(operations) {
+  MonthOperations(json& operations, const std::set<std::string>& months, const PlaceFacts& facts)
+      : operations_(operations) {
     // Operations come in runs of one month: the bucket of the last month serves the next one of its run.
     std::string last_month;
+    std::int32_t last_number = -1;  // YYYYMM of last_month when it came from the facts
     Bucket* last_bucket = nullptr;  // null when the last month is none of the period
+    const auto take = [&](std::size_t i) {
+      if (last_bucket == nullptr) return;
+      last_bucket->operations.push_back(std::move(operations_[i]));
+      last_bucket->places.push_back(i);
+    };
     for (std::size_t i = 0; i < operations_.size(); ++i) {
+      if (const OperationFacts* f = facts.regular(i)) {
+        if ((f->kind != FactKind::income && f->kind != FactKind::refund) || f->date == 0) continue;
+        if (f->date / 100 != last_number) {
+          last_number = f->date / 100;
+          last_month = format_month(last_number / 100, last_number % 100);
+          last_bucket = months.count(last_month) == 0 ? nullptr : &buckets_[last_month];
+        }
+        take(i);
+        continue;
+      }
       const std::string& kind = json_text_ref(operations_[i], "kind");
       if (kind != "income" && kind != "refund") continue;
       const json& date = json_member(operations_[i], "date");
       if (!date.is_string() || date.get_ref<const std::string&>().size() < 7) continue;
       const std::string_view month = std::string_view(date.get_ref<const std::string&>()).substr(0, 7);
-      if (last_month.empty() || month != last_month) {
+      if (last_month.empty() || last_number >= 0 || month != last_month) {
         last_month = month;
+        last_number = -1;
         last_bucket = months.count(last_month) == 0 ? nullptr : &buckets_[last_month];
       }
-      if (last_bucket == nullptr) continue;
-      last_bucket->operations.push_back(std::move(operations_[i]));
-      last_bucket->places.push_back(i);
+      take(i);
     }
   }
   ~MonthOperations() {
@@ -87,13 +123,13 @@ class MonthOperations {
   std::map<std::string, Bucket> buckets_;
 };
 
-// The operations that `lent` picks, moved out of the working operations for
-// a calculation of their own and back into their places when done.
+// The operations that `lent` picks by their places, moved out of the working
+// operations for a calculation of their own and back into their places when done.
 class LentOperations {
  public:
-  LentOperations(json& from, const std::function<bool(const json&)>& lent) : from_(from) {
+  LentOperations(json& from, const std::function<bool(std::size_t)>& lent) : from_(from) {
     for (std::size_t i = 0; i < from_.size(); ++i) {
-      if (!lent(from_[i])) continue;
+      if (!lent(i)) continue;
       operations.push_back(std::move(from_[i]));
       places_.push_back(i);
     }
@@ -145,14 +181,14 @@ Application::Numbers Application::calculated(const json& settings, const Install
   WorkingOperations working = period.reconciled();
   numbers.matches = std::move(working.matches);
   numbers.unmatched = std::move(working.unmatched);
-  const json& operations = working.operations;
+  const PlaceFacts working_facts(period, working.stored_first());
 
   const json profile = json_value(settings, "profile", json::object());
   const json owner_inputs = json_value(settings, "owner", json::object());
   const std::vector<std::string> months = months_of(from, to);
   numbers.owner = json::array();
   {
-    const MonthOperations by_month(working.operations, std::set<std::string>(months.begin(), months.end()));
+    const MonthOperations by_month(working.operations, std::set<std::string>(months.begin(), months.end()), working_facts);
     for (const std::string& month : months) {
       const json rules = providers.date_rules(month + "-01");
       const json& dated = by_month.of(month);
@@ -177,21 +213,42 @@ Application::Numbers Application::calculated(const json& settings, const Install
   // The main point's name as the operations store the names of their points.
   const std::string main_point = text_field(profile, "point", 240);
   {
-    const LentOperations taxed(working.operations, [&](const json& operation) { return period.tax_reads(operation); });
+    // The tax reads nothing but the sales among them.
+    const LentOperations taxed(working.operations, [&](std::size_t i) {
+      const OperationFacts* f = working_facts.regular(i);
+      if (f == nullptr) return period.tax_reads(working.operations[i]);
+      const bool sale = f->kind == FactKind::income || f->kind == FactKind::sale || f->kind == FactKind::refund;
+      return sale && period.tax_reads(*f);
+    });
     numbers.tax = simplified_tax(taxed.operations, numbers.payroll, from, to, providers.date_provider(),
                                  providers.point_provider(), main_point);
   }
-  numbers.profits = profit_summary(operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
+  {
+    // The profit counts the sales dated within the period and the costs
+    // accrued over it; a date it cannot read fails it as before.
+    const std::int32_t first = date_number(from);
+    const std::int32_t last = date_number(to);
+    const LentOperations counted(working.operations, [&](std::size_t i) {
+      const OperationFacts* f = working_facts.regular(i);
+      return period.whole_book() || f == nullptr || f->date == 0 || (first <= f->date && f->date <= last) ||
+             (f->accrual_first <= last && first <= f->accrual_last);
+    });
+    numbers.profits = profit_summary(counted.operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
+  }
 
   numbers.operations = working.release_stored();
   // One pass over the stored operations: the working ones are these without
   // the bank repeats, and the fee operations added to them are neither stock
-  // nor cost.
+  // nor cost. The facts tell which records it need not read.
+  const PlaceFacts stored_facts(period, true);
   const std::string year_start = from.substr(0, 4) + "-01-01";
   bool pending_bank_copy = false;
   bool stock_purchase = false;
   bool cost_of_sales = false;
-  for (const json& operation : numbers.operations) {
+  for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
+    const OperationFacts* f = stored_facts.regular(i);
+    if (f != nullptr && !f->bank_choice_needed() && f->affects_profit && f->kind != FactKind::cost) continue;
+    const json& operation = numbers.operations[i];
     pending_bank_copy = pending_bank_copy || touches_period(operation, year_start, to);
     // Most operations are neither: their dates are not read.
     const bool stock = !json_flag(operation, "affects_profit", true);
@@ -220,6 +277,7 @@ Application::Numbers Application::calculated(const json& settings, const Install
         translate("Есть закупки запасов без внесённой себестоимости проданных товаров. Прибыль предварительная."));
   }
   append_all(numbers.profits["warnings"], numbers.tax.at("regime_warnings"));
+  numbers.places = std::move(period.places);
   return numbers;
 } catch (const RecordFailure& failure) {
   refuse_record(failure);

@@ -1,4 +1,5 @@
 // Declarations of a period: form 910 of a half-year and form 200 of a quarter.
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,16 +19,10 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& message) { throw std::runtime_error(message); }
 
-bool lists_id(const json& ids, std::int64_t id) {
-  for (const json& listed : ids) {
-    if (listed.is_number_integer() && listed.get<std::int64_t>() == id) return true;
-  }
-  return false;
-}
-
-// The refusals of form 910 that rest on the data of the half-year.
-void check_half_year(const Application::Numbers& numbers, const std::string& from, const std::string& to,
-                     bool export_json) {
+// The refusals of form 910 that rest on the data of the half-year; the facts
+// of the operations tell most of them without their records.
+void check_half_year(const Application::Numbers& numbers, const std::vector<OperationFacts>& facts,
+                     const std::string& from, const std::string& to, bool export_json) {
   if (export_json && json_flag(numbers.tax, "pending_bank_copy", false)) {
     refuse(translate(
         "В старой базе обнаружены повторы банковской операции. Она учтена один раз. В журнале «На проверке» выберите "
@@ -40,15 +35,35 @@ void check_half_year(const Application::Numbers& numbers, const std::string& fro
   if (export_json && regime_warnings.is_array() && !regime_warnings.empty()) {
     refuse(regime_warnings.front().is_string() ? regime_warnings.front().get<std::string>() : std::string());
   }
-  for (const json& operation : numbers.operations) {
-    if (json_flag(operation, "bank_repeat", false)) continue;
-    const std::string movement = json_text(operation, "movement", "");
-    const bool in_half_year =
-        date_between(movement, from, to) || date_between(json_text(operation, "date", ""), from, to);
-    if (in_half_year && json_text(operation, "kind", "") == "unknown") {
-      refuse(translate("Сначала уточните назначения операций за отчётный период."));
+  std::vector<std::int64_t> unmatched;
+  for (const json& id : numbers.unmatched) {
+    if (id.is_number_integer()) unmatched.push_back(id.get<std::int64_t>());
+  }
+  std::sort(unmatched.begin(), unmatched.end());
+  const std::int32_t first = date_number(from);
+  const std::int32_t last = date_number(to);
+  for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
+    const OperationFacts& f = facts[numbers.places.at(i)];
+    bool in_half_year = false;
+    bool moved = false;
+    bool unknown = false;
+    std::int64_t id = f.id;
+    if (f.regular) {
+      if (f.bank_repeat()) continue;
+      moved = first <= f.movement && f.movement <= last;
+      in_half_year = moved || (first <= f.date && f.date <= last);
+      unknown = f.kind == FactKind::unknown;
+    } else {
+      const json& operation = numbers.operations[i];
+      if (json_flag(operation, "bank_repeat", false)) continue;
+      const std::string movement = json_text(operation, "movement", "");
+      moved = date_between(movement, from, to);
+      in_half_year = moved || date_between(json_text(operation, "date", ""), from, to);
+      unknown = json_text(operation, "kind", "") == "unknown";
+      id = json_integer(operation, "id", 0);
     }
-    if (date_between(movement, from, to) && lists_id(numbers.unmatched, json_integer(operation, "id", 0))) {
+    if (in_half_year && unknown) refuse(translate("Сначала уточните назначения операций за отчётный период."));
+    if (moved && std::binary_search(unmatched.begin(), unmatched.end(), id)) {
       refuse(translate("Есть зачисления POS без подтверждённых продаж. Загрузите отчёт POS или уточните назначение."));
     }
   }
@@ -97,7 +112,7 @@ std::string Application::declaration(std::string_view form, int year, int period
     }
   }
 
-  check_half_year(numbers, from, to, export_json);
+  check_half_year(numbers, book.operation_facts(), from, to, export_json);
   std::string text = form_910(profile, year, period, numbers.tax, numbers.owner, export_json, preview);
   const json& rate_warnings = json_member(numbers.tax, "rate_warnings");
   if (export_json && rate_warnings.is_array() && !rate_warnings.empty()) {

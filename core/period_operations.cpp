@@ -27,10 +27,12 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
     : book_(book), whole_book_(whole_book) {
   const std::int32_t from_day = date_number(from);
   const std::int32_t to_day = date_number(to);
+  from_ = from_day;
+  to_ = to_day;
   first_ = from_day / 10000 * 10000 + 101;
   last_ = to_day / 10000 * 10000 + (to_day / 100 % 100 <= 6 ? 630 : 1231);
   const auto choose = [&](const std::vector<OperationFacts>& facts) {
-    std::vector<std::size_t> places;
+    places.clear();
     if (whole_book_) {
       places.resize(facts.size());
       for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
@@ -49,12 +51,14 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
     // are read whole.
     for (const OperationFacts& f : facts) {
       const bool listed = (from_day <= f.movement && f.movement <= to_day) || (from_day <= f.date && f.date <= to_day);
-      if (f.regular && listed && !within(f.settlement)) {
-        settlement_days_.push_back(f.settlement);
-      }
+      if (!f.regular || !listed || (from_day <= f.settlement && f.settlement <= to_day)) continue;
+      shown_days_.push_back(f.settlement);
+      if (!within(f.settlement)) settlement_days_.push_back(f.settlement);
     }
-    std::sort(settlement_days_.begin(), settlement_days_.end());
-    settlement_days_.erase(std::unique(settlement_days_.begin(), settlement_days_.end()), settlement_days_.end());
+    for (auto* days : {&settlement_days_, &shown_days_}) {
+      std::sort(days->begin(), days->end());
+      days->erase(std::unique(days->begin(), days->end()), days->end());
+    }
     const auto settled_beyond = [&](std::int32_t day) {
       return std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
     };
@@ -74,21 +78,33 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
 WorkingOperations PeriodOperations::reconciled() {
   return WorkingOperations(
       std::move(records), [this](const std::string& day) { return whole_day(day); },
-      [this](std::int64_t id) { return whole_day_of(id); });
+      [this](std::int64_t id) { return whole_day_of(id); }, [this](std::size_t place) { return reconciles(place); });
 }
 
 bool PeriodOperations::within(std::int32_t day) const { return first_ <= day && day <= last_; }
 
-bool PeriodOperations::taken_whole(std::int32_t day) const {
-  return whole_book_ || day <= 0 || within(day) ||
-         std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
+bool PeriodOperations::shown_day(std::int32_t day) const {
+  return whole_book_ || day <= 0 || (from_ <= day && day <= to_) ||
+         std::binary_search(shown_days_.begin(), shown_days_.end(), day);
 }
 
-bool PeriodOperations::whole_day(const std::string& day) const { return taken_whole(date_number(day)); }
+bool PeriodOperations::whole_day(const std::string& day) const { return shown_day(date_number(day)); }
 
 bool PeriodOperations::whole_day_of(std::int64_t id) const {
   const OperationFacts* at = find_facts(facts(), id);
-  return at == nullptr || !at->regular || taken_whole(at->settlement);
+  return at == nullptr || !at->regular || shown_day(at->settlement);
+}
+
+bool PeriodOperations::reconciles(std::size_t place) const {
+  if (whole_book_) return true;
+  // A sale is reconciled on the day it moved, a credit on the day it settles;
+  // a bank repeat is read so that the reconciliation says there is one.
+  const OperationFacts& f = facts()[places.at(place)];
+  return !f.regular || f.bank_repeat() || shown_day(f.movement) || shown_day(f.settlement);
+}
+
+bool PeriodOperations::tax_reads(const OperationFacts& facts) const {
+  return whole_book_ || facts.date <= 0 || within(facts.date);
 }
 
 bool PeriodOperations::tax_reads(const json& operation) const {

@@ -35,28 +35,43 @@ class PeriodOperations {
   // days they hold whole.
   WorkingOperations reconciled();
 
-  // Whether every operation that the reconciliation of `day` rests on was taken.
+  // Whether the reconciliation of `day` is one the figures show: a day of the
+  // period, or one on which a credit moved or dated within it is settled.
+  // Every operation it rests on was taken and is read for it.
   bool whole_day(const std::string& day) const;
   // Whether the reconciliation day of the taken bank credit `id` is such a day.
   bool whole_day_of(std::int64_t id) const;
+  // Whether the reconciliation reads the taken operation at `place` in `records`.
+  bool reconciles(std::size_t place) const;
   // Whether the tax of the period reads the operation: its date lies within
   // the taken half-years (or is no plain date, which the tax refuses itself).
   bool tax_reads(const json& operation) const;
+  // The same of a taken operation by its facts, when they are regular.
+  bool tax_reads(const OperationFacts& facts) const;
+
+  // Whether every operation was taken, each for every figure.
+  bool whole_book() const { return whole_book_; }
+
+  // The places in the facts of the taken records, in the order `records` held them.
+  std::vector<std::size_t> places;
 
   // The facts of every stored operation, by id; they last until the next call on the book.
   const std::vector<OperationFacts>& facts() const { return book_.operation_facts(); }
 
  private:
   bool within(std::int32_t day) const;
-  // Whether every operation settled or moved on the day (YYYYMMDD; 0 or less
-  // for a text that is no plain date, whose operations are all taken) was taken.
-  bool taken_whole(std::int32_t day) const;
+  // Whether the day (YYYYMMDD; 0 or less for a text that is no plain date,
+  // whose operations are all taken and read) is a day whole_day names.
+  bool shown_day(std::int32_t day) const;
 
   const Database& book_;
   bool whole_book_;
   std::int32_t first_ = 0;  // the first of January of the period's first year
   std::int32_t last_ = 0;   // the end of the half-year of its last day, or past every date
   std::vector<std::int32_t> settlement_days_;  // beyond those, ascending
+  std::int32_t from_ = 0;                      // the period's first and last day
+  std::int32_t to_ = 0;
+  std::vector<std::int32_t> shown_days_;       // settlement days of the credits it lists outside it, ascending
 };
 
 }  // namespace soleprop

@@ -95,13 +95,16 @@ std::pair<json, json> reconcile(const json& operations) {
   return reconcile_noting_repeats(operations, repeats);
 }
 
-std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats) {
+std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats,
+                                               const std::function<bool(std::size_t)>& reads) {
   std::map<std::string, PointGroups> days;
   // Sales come in runs of one day and point: the last group found serves the next sale of its run.
   const std::string* last_day = nullptr;
   const std::string* last_point = nullptr;
   ReconcileGroup* last_group = nullptr;
-  for (const json& operation : operations) {
+  for (std::size_t place = 0; place < operations.size(); ++place) {
+    if (reads && !reads(place)) continue;
+    const json& operation = operations[place];
     if (json_flag(operation, "bank_repeat", false)) {
       repeats = true;
       continue;
@@ -142,11 +145,12 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
 }
 
 WorkingOperations::WorkingOperations(json stored, const std::function<bool(const std::string&)>& whole_day,
-                                     const std::function<bool(std::int64_t)>& whole_day_of) {
+                                     const std::function<bool(std::int64_t)>& whole_day_of,
+                                     const std::function<bool(std::size_t)>& reads) {
   if (!stored.is_array()) stored = json::array();
   // The reconciliation leaves the bank repeats out itself, and says whether there are any.
   bool repeats = false;
-  std::tie(matches, unmatched) = reconcile_noting_repeats(stored, repeats);
+  std::tie(matches, unmatched) = reconcile_noting_repeats(stored, repeats, reads);
   if (whole_day) {
     json kept = json::array();
     for (json& row : matches) {

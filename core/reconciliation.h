@@ -26,8 +26,10 @@ using PointGroups = std::map<std::string, ReconcileGroup>;
 // The reconciliation rows of every day and the ids of the bank credits of the
 // rows that did not settle. Bank repeats are left out.
 std::pair<json, json> reconcile(const json& operations);
-// The same, and sets `repeats` when some operation is a bank repeat.
-std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats);
+// The same, and sets `repeats` when some operation is a bank repeat; with
+// `reads`, only the operations it names by their places are read.
+std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats,
+                                               const std::function<bool(std::size_t)>& reads = {});
 
 // The operations that the proprietor's months, the tax and the profit are
 // computed over: the stored ones without bank repeats, then one fee operation
@@ -38,13 +40,21 @@ class WorkingOperations {
  public:
   // With `whole_day`, only the rows of the days it names, and the credits of
   // those days that did not reconcile (by id, `whole_day_of`), are kept, with
-  // the fee operations of those rows.
+  // the fee operations of those rows; the reconciliation then reads only the
+  // stored operations that `reads` names by their places (every bank repeat
+  // among them), which must be all that those days rest on.
   explicit WorkingOperations(json stored, const std::function<bool(const std::string&)>& whole_day = {},
-                             const std::function<bool(std::int64_t)>& whole_day_of = {});
+                             const std::function<bool(std::int64_t)>& whole_day_of = {},
+                             const std::function<bool(std::size_t)>& reads = {});
 
   json operations;  // the working operations
   json matches;     // the reconciliation rows of every date
   json unmatched;   // ids of the bank credits that did not reconcile
+
+  // Whether the working operations begin with the stored ones, in their
+  // order (none was a bank repeat): then the place of each is its place among
+  // the stored operations.
+  bool stored_first() const { return stored_.is_null(); }
 
   // The stored operations, bank repeats included, in the book's order; the
   // working operations are gone then.

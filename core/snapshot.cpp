@@ -25,6 +25,11 @@
 namespace soleprop {
 namespace {
 
+// "YYYY-MM-DD" of a plain date's YYYYMMDD number.
+std::string date_text_of(std::int32_t day) {
+  return zero_padded(day / 10000, 4) + "-" + zero_padded(day / 100 % 100, 2) + "-" + zero_padded(day % 100, 2);
+}
+
 // Money that moved on the bank account and the cash desk within the period,
 // and the balances at its end from the opening balances of the requisites.
 class AccountTotals {
@@ -108,10 +113,6 @@ class AccountTotals {
     const std::string text = date_text_of(date);
     return date_between(text, from.text, to.text);
   }
-  static std::string date_text_of(std::int32_t date) {
-    std::string text = std::to_string(date);
-    return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2);
-  }
 
   static constexpr std::array<const char*, 2> accounts_ = {"bank", "cash"};
   Bound from_;
@@ -146,7 +147,11 @@ class NewestFirst {
     static const std::string undated;
     const bool dated = movement.is_string();
     const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
-    keys_.push_back({dated, leading_bytes(text), &text, place});
+    keys_.push_back({dated, leading_bytes(text), text.size(), &text, 0, place});
+  }
+  // An operation whose movement is the plain date `day` (YYYYMMDD), as its facts tell.
+  void add(std::int32_t day, std::size_t place) {
+    keys_.push_back({true, leading_bytes(date_text_of(day)), 10, nullptr, day, place});
   }
 
   // Puts the operations in this order; they must not have changed since they were added.
@@ -155,8 +160,11 @@ class NewestFirst {
       if (a.dated != b.dated) return a.dated;
       if (a.leading != b.leading) return a.leading > b.leading;
       // Equal leading bytes: the texts are equal unless one is longer or both go on.
-      const std::size_t size = a.movement->size();
-      if ((size != b.movement->size() || size > 16) && *a.movement != *b.movement) return *a.movement > *b.movement;
+      if (a.size != b.size || a.size > 16) {
+        const std::string first = text_of(a);
+        const std::string second = text_of(b);
+        if (first != second) return first > second;
+      }
       return a.place > b.place;
     };
     // The book lists by id, mostly in date order already: newest first is then its reverse.
@@ -172,9 +180,12 @@ class NewestFirst {
   struct Key {
     bool dated;
     std::pair<std::uint64_t, std::uint64_t> leading;  // of the movement, for a quick comparison
+    std::size_t size;                                 // of the movement
     const std::string* movement;                      // into the operation, which stays in place until sorted
+    std::int32_t day;                                 // the plain movement date where `movement` is null
     std::size_t place;
   };
+  static std::string text_of(const Key& key) { return key.movement != nullptr ? *key.movement : date_text_of(key.day); }
   std::vector<Key> keys_;
 };
 
@@ -205,6 +216,7 @@ json Application::snapshot(std::string from, std::string to) try {
     numbers.matches = std::move(working.matches);
     numbers.unmatched = std::move(working.unmatched);
     numbers.operations = working.release_stored();
+    numbers.places = std::move(period.places);
     numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
                                       [&](const std::string& date) { return rules_for(installed, date, settings); });
     numbers.owner = json::array();
@@ -221,31 +233,39 @@ json Application::snapshot(std::string from, std::string to) try {
   // The balances reach back to the opening date: they come from the facts
   // of every operation, and from the record of one whose dates are not plain.
   AccountTotals totals(settings, from, to);
-  std::vector<std::int64_t> irregular;  // ids, ascending
-  for (const OperationFacts& facts : book.operation_facts()) {
-    if (facts.regular) {
-      totals.add_operation(facts);
-    } else {
-      irregular.push_back(facts.id);
-    }
+  const std::vector<OperationFacts>& every = book.operation_facts();
+  for (const OperationFacts& facts : every) {
+    if (facts.regular) totals.add_operation(facts);
   }
-  // The pages list the operations moved or dated within the period.
+  // The pages list the operations moved or dated within the period; the
+  // facts tell that of most without reading their records.
+  const std::int32_t first_day = date_number(from);
+  const std::int32_t last_day = date_number(to);
+  const auto within = [&](std::int32_t day) { return first_day <= day && day <= last_day; };
   json operations = json::array();
-  for (const json& operation : numbers.operations) {
-    if (!irregular.empty() &&
-        std::binary_search(irregular.begin(), irregular.end(), json_integer(operation, "id", 0))) {
-      totals.add_operation(operation);
+  std::vector<std::int64_t> listed;  // their ids
+  NewestFirst order(0);
+  for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
+    const json& operation = numbers.operations[i];
+    const OperationFacts& facts = every[numbers.places.at(i)];
+    if (facts.regular) {
+      if (!within(facts.movement) && !within(facts.date)) continue;
+      order.add(facts.movement, operations.size());
+      listed.push_back(facts.id);
+      operations.push_back(operation);
+      continue;
     }
+    totals.add_operation(operation);
     if (date_between(json_text_ref(operation, "movement"), from, to) ||
         date_between(json_text_ref(operation, "date"), from, to)) {
       operations.push_back(operation);
+      const json& copy = operations.back();
+      order.add(json_member(copy, "movement"), operations.size() - 1);
+      listed.push_back(json_integer(copy, "id", 0));
     }
   }
   book.give_back_operations(std::move(numbers.operations));
   // The credits that did not reconcile, of those the pages list.
-  std::vector<std::int64_t> listed;
-  listed.reserve(operations.size());
-  for (const json& operation : operations) listed.push_back(json_integer(operation, "id", 0));
   std::sort(listed.begin(), listed.end());
   json unmatched = json::array();
   for (const json& id : numbers.unmatched) {
@@ -253,8 +273,6 @@ json Application::snapshot(std::string from, std::string to) try {
       unmatched.push_back(id);
     }
   }
-  NewestFirst order(operations.size());
-  for (std::size_t i = 0; i < operations.size(); ++i) order.add(json_member(operations[i], "movement"), i);
   order.sort(operations);
 
   json matches = json::array();

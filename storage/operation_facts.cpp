@@ -45,7 +45,7 @@ namespace {
 struct FactInputs {
   std::string_view date, movement, settlement_date, accrual_start, accrual_end, original_date, kind, account;
   std::int64_t amount = 0;
-  bool settlement_needs_date = false, bank_repeat = false, bank_choice_needed = false;
+  bool settlement_needs_date = false, bank_repeat = false, bank_choice_needed = false, affects_profit = true;
 };
 
 OperationFacts facts_of(std::int64_t id, const FactInputs& in) {
@@ -67,12 +67,19 @@ OperationFacts facts_of(std::int64_t id, const FactInputs& in) {
   facts.accrual_last = day(in.accrual_end.empty() ? in.date : in.accrual_end);
   facts.original = day(in.original_date);
   if (facts.movement == 0 || facts.settlement == 0) facts.regular = false;
-  facts.kind = in.kind == "transfer" ? FactKind::transfer : in.kind == "refund" ? FactKind::refund : FactKind::other;
+  facts.kind = in.kind == "transfer" ? FactKind::transfer
+               : in.kind == "refund"   ? FactKind::refund
+               : in.kind == "income"   ? FactKind::income
+               : in.kind == "sale"     ? FactKind::sale
+               : in.kind == "cost"     ? FactKind::cost
+               : in.kind == "unknown"  ? FactKind::unknown
+                                       : FactKind::other;
   facts.account = in.account == "bank"   ? FactAccount::bank
                   : in.account == "cash" ? FactAccount::cash
                                          : FactAccount::other;
   facts.own_repeat = in.bank_repeat;
   facts.own_choice_needed = in.bank_choice_needed;
+  facts.affects_profit = in.affects_profit;
   return facts;
 }
 
@@ -92,6 +99,7 @@ OperationFacts operation_facts(std::int64_t id, const json& record) {
   in.settlement_needs_date = json_flag(record, "settlement_needs_date", false);
   in.bank_repeat = json_flag(record, "bank_repeat", false);
   in.bank_choice_needed = json_flag(record, "bank_choice_needed", false);
+  in.affects_profit = json_flag(record, "affects_profit", true);
   return facts_of(id, in);
 }
 
@@ -111,7 +119,7 @@ struct PlainValue {
 // The members the facts are made of, by name.
 struct PlainMembers {
   PlainValue date, movement, settlement_date, settlement_needs_date, accrual_start, accrual_end, original_date, kind,
-      account, amount, bank_repeat, bank_choice_needed;
+      account, amount, bank_repeat, bank_choice_needed, affects_profit;
 
   PlainValue* named(std::string_view name) {
     if (name == "date") return &date;
@@ -126,6 +134,7 @@ struct PlainMembers {
     if (name == "amount") return &amount;
     if (name == "bank_repeat") return &bank_repeat;
     if (name == "bank_choice_needed") return &bank_choice_needed;
+    if (name == "affects_profit") return &affects_profit;
     return nullptr;
   }
 };
@@ -239,6 +248,10 @@ std::optional<OperationFacts> plain_operation_facts(std::int64_t id, std::string
   in.settlement_needs_date = flag(members.settlement_needs_date);
   in.bank_repeat = flag(members.bank_repeat);
   in.bank_choice_needed = flag(members.bank_choice_needed);
+  // json_flag's fallback: a member that is neither a boolean nor a text counts as absent.
+  in.affects_profit = members.affects_profit.type == PlainValue::boolean || members.affects_profit.type == PlainValue::text
+                          ? flag(members.affects_profit)
+                          : true;
   // As the book lists it: a manual cost with a positive amount on an account is money out.
   if (manual_cost_out(source, in.kind, in.amount, in.account)) in.amount = -in.amount;
   return facts_of(id, in);

@@ -1,7 +1,8 @@
 #pragma once
 // What the calculation of a period must know of every stored operation to tell
 // which ones it reads whole: its dates as numbers, and its account, kind and
-// amount for the balances, which reach back to the opening date.
+// amount for the balances, which reach back to the opening date. The passes of
+// a period's figures also read them to skip the records they have no use for.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -11,7 +12,7 @@
 
 namespace soleprop {
 
-enum class FactKind : std::uint8_t { other, transfer, refund };
+enum class FactKind : std::uint8_t { other, transfer, refund, income, sale, cost, unknown };
 enum class FactAccount : std::uint8_t { other, bank, cash };
 
 struct OperationFacts {
@@ -30,6 +31,7 @@ struct OperationFacts {
   // settlement day are not empty: the numbers then order as the texts do. An
   // operation that is not regular is read whole for every period.
   bool regular = true;
+  bool affects_profit = true;  // "affects_profit" as json_flag reads it, true when absent
   // The bank copy members of the stored record itself, and those its
   // duplicate group gives it at each reading.
   bool own_repeat = false;

@@ -141,7 +141,7 @@ MatchedSales match_refunds(const json& operations) {
     auto& net = matched.nets[half_year_start(day)];
     net = add_amounts(net, value);
     if (refund) refunds.push_back(matched.sales.size());
-    matched.sales.push_back({day, &operation, value});
+    matched.sales.push_back({day, &operation, value, &string_member(operation, "point")});
   }
   std::stable_sort(refunds.begin(), refunds.end(),
                    [&](std::size_t a, std::size_t b) { return matched.sales[a].day > matched.sales[b].day; });
@@ -219,7 +219,7 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
   std::int64_t* last_total = nullptr;
   for (const SaleEntry& sale : sales) {
     if (sale.day < from || sale.day > to) continue;
-    const std::string& named = string_member(*sale.operation, "point");
+    const std::string& named = sale.point != nullptr ? *sale.point : string_member(*sale.operation, "point");
     // The proprietor's own place is one place, whether a sale names the main
     // point or, as sales stored before it had a name do, no point at all; its
     // rate is the main point's either way.

@@ -14,11 +14,12 @@
 
 namespace soleprop {
 
-// One taxable sale, refunds negative; `operation` points into the caller's array.
+// One taxable sale, refunds negative; `operation` and `point` point into the caller's array.
 struct SaleEntry {
   std::int32_t day = 0;  // a moved refund carries the day of its original sale
   const json* operation = nullptr;
   std::int64_t amount = 0;
+  const std::string* point = nullptr;  // its "point", read with the rest of it
 };
 
 struct MatchedSales {

@@ -14,7 +14,8 @@ bool same(const OperationFacts& a, const OperationFacts& b) {
   return a.id == b.id && a.amount == b.amount && a.date == b.date && a.movement == b.movement &&
          a.settlement == b.settlement && a.accrual_first == b.accrual_first && a.accrual_last == b.accrual_last &&
          a.original == b.original && a.kind == b.kind && a.account == b.account && a.regular == b.regular &&
-         a.own_repeat == b.own_repeat && a.own_choice_needed == b.own_choice_needed;
+         a.own_repeat == b.own_repeat && a.own_choice_needed == b.own_choice_needed &&
+         a.affects_profit == b.affects_profit;
 }
 
 // The facts of a stored text read straight, when they are, are those of the
@@ -41,6 +42,12 @@ TEST(OperationFacts, PlainReadingGivesTheFactsOfTheWholeRecord) {
       {R"({"movement":"2026-03-01","movement":"2026-04-01","amount":1,"amount":"2"})", "bank", true},
       {R"({"amount":null,"date":true,"movement":"2026-03-01","kind":7})", "bank", true},
       {R"({})", "bank", true},
+      // Whether it counts for the profit: a flag, a text, or the default for anything else.
+      {R"({"affects_profit":false,"kind":"income","movement":"2026-03-01"})", "pos", true},
+      {R"({"affects_profit":"","kind":"sale","movement":"2026-03-01"})", "pos", true},
+      {R"({"affects_profit":"no","movement":"2026-03-01"})", "pos", true},
+      {R"({"affects_profit":null,"movement":"2026-03-01"})", "pos", true},
+      {R"({"affects_profit":0,"movement":"2026-03-01"})", "pos", true},
       // Left to the whole reader: blanks, escapes, nesting, fractions, "-0", long numbers, bad bytes.
       {R"({ "amount": 1, "movement":"2026-03-01"})", "bank", false},
       {R"({"description":"a\"b","movement":"2026-03-01"})", "bank", false},
@@ -70,6 +77,16 @@ TEST(OperationFacts, PlainReadingGivesTheFactsOfTheWholeRecord) {
     sign_manual_cost(*record, c.source);
     EXPECT_TRUE(same(*plain, operation_facts(42, *record))) << c.payload;
   }
+  // The kinds and the profit flag the passes of a period skip records by.
+  const auto facts = [](const char* payload) { return *plain_operation_facts(1, payload, "pos"); };
+  EXPECT_EQ(facts(R"({"kind":"income"})").kind, FactKind::income);
+  EXPECT_EQ(facts(R"({"kind":"cost"})").kind, FactKind::cost);
+  EXPECT_EQ(facts(R"({"kind":"sale"})").kind, FactKind::sale);
+  EXPECT_EQ(facts(R"({"kind":"unknown"})").kind, FactKind::unknown);
+  EXPECT_EQ(facts(R"({"kind":"incomes"})").kind, FactKind::other);
+  EXPECT_FALSE(facts(R"({"affects_profit":""})").affects_profit);
+  EXPECT_TRUE(facts(R"({"affects_profit":null})").affects_profit);
+  EXPECT_TRUE(facts(R"({})").affects_profit);
 }
 
 TEST(OperationFacts, DatesAreNumbersOnlyWhenPlain) {
