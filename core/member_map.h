@@ -68,6 +68,20 @@ struct Less {
   }
 };
 
+// Where a look-up by a name's text last ended in an object of some size: the
+// text's address and the place of the name, or of the first name after it.
+// Only a hint: a look-up checks it against the names themselves.
+struct Guess {
+  const char* text = nullptr;
+  std::size_t place = 0;
+};
+inline thread_local std::array<Guess, 512> guesses{};
+inline Guess& guess_for(const char* text, std::size_t size) noexcept {
+  std::uint64_t key = reinterpret_cast<std::uintptr_t>(text) ^ (static_cast<std::uint64_t>(size) * 0x9E3779B97F4A7C15ull);
+  key ^= key >> 29;
+  return guesses[static_cast<std::size_t>(key * 0xBF58476D1CE4E5B9ull >> 55) & (guesses.size() - 1)];
+}
+
 }  // namespace member_order
 
 // The members moved on this thread to make room for a member added in its
@@ -129,8 +143,23 @@ class MemberMap {
   }
   template <class K>
   const_iterator find(const K& key) const {
-    // A name of the program's table is found by the place of its shared text.
     const std::string_view text = member_order::text_of(key);
+    // The records read in a pass are mostly alike: the place a name was last
+    // found at, or would have stood at, in an object of this size is tried
+    // first, and holds when the names around it say so.
+    member_order::Guess* guess = nullptr;
+    if constexpr (!std::is_same_v<K, MemberName>) {
+      guess = &member_order::guess_for(text.data(), members_.size());
+      if (guess->text == text.data() && guess->place <= members_.size()) {
+        const std::size_t place = guess->place;
+        if (place < members_.size() && members_[place].first.view() == text) return members_.begin() + place;
+        if ((place == members_.size() || member_order::Less::before(text, members_[place].first.view())) &&
+            (place == 0 || member_order::Less::before(members_[place - 1].first.view(), text))) {
+          return members_.end();
+        }
+      }
+    }
+    // A name of the program's table is found by the place of its shared text.
     const std::string* shared = nullptr;
     if constexpr (std::is_same_v<K, MemberName>) {
       shared = key.shared_text();
@@ -141,6 +170,7 @@ class MemberMap {
         members_.begin(), members_.end(), text, [shared](const value_type& member, std::string_view name) {
           return member_order::Less::before(member.first, shared, name);
         });
+    if (guess != nullptr) *guess = {text.data(), static_cast<std::size_t>(at - members_.begin())};
     if (at == members_.end()) return at;
     // A shared text is the only text of its name; other names match by their texts.
     const bool found = shared != nullptr ? at->first.shared_text() == shared : at->first.view() == text;

@@ -106,6 +106,62 @@ TEST(MemberMap, SharedAndOwnedNamesOrderAndFindAlike) {
   EXPECT_LT(shared, moved);
 }
 
+// A look-up starts at the place where the same text was last found in an
+// object of the same size: objects of other names, a text rewritten in the
+// same buffer, members added and removed between look-ups and names that are
+// absent, before the first or after the last, must all still be found or
+// missed exactly as the tree of nodes finds them.
+TEST(MemberMap, LookUpsFromTheLastPlaceFindWhatTheTreeFinds) {
+  const std::vector<std::string> pool = {"", "a", "account", "amount", "b", "date", "kind", "movement", "point",
+                                         "zz", "Дата", "amount_", "month_A0", "month_A1", "month_B0"};
+  std::mt19937 random(20261217);
+  std::vector<json> flats;
+  std::vector<tree_json> trees;
+  // Objects of five members each, of different names.
+  for (int k = 0; k < 40; ++k) {
+    json flat = json::object();
+    tree_json tree = tree_json::object();
+    while (flat.size() < 5) {
+      const std::string& name = pool[random() % pool.size()];
+      flat[name] = k;
+      tree[name] = k;
+    }
+    flats.push_back(std::move(flat));
+    trees.push_back(std::move(tree));
+  }
+  // One buffer that holds each name in turn: the same address, other texts.
+  std::string buffer(16, '\0');
+  std::size_t found = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const std::size_t k = random() % flats.size();
+    const std::string& name = pool[random() % pool.size()];
+    if (step % 97 == 0) {
+      // Members come and go between look-ups.
+      if (flats[k].contains(name)) {
+        flats[k].erase(name);
+        trees[k].erase(name);
+      } else {
+        flats[k][name] = -1;
+        trees[k][name] = -1;
+      }
+    }
+    std::copy(name.begin(), name.end(), buffer.begin());
+    const std::string_view in_buffer(buffer.data(), name.size());
+    const bool in_tree = trees[k].contains(name);
+    const auto& members = flats[k].get_ref<const json::object_t&>();
+    const auto at = members.find(in_buffer);
+    ASSERT_EQ(at != members.end(), in_tree) << name << " in object " << k << " at step " << step;
+    if (in_tree) {
+      EXPECT_EQ(at->first, name);
+      EXPECT_EQ(at->second, json(trees[k][name].get<int>()));
+      ++found;
+    }
+    ASSERT_EQ(flats[k].contains(name.c_str()), in_tree) << name;
+  }
+  EXPECT_GT(found, 1000u);
+  for (std::size_t k = 0; k < flats.size(); ++k) EXPECT_EQ(flats[k].dump(), trees[k].dump());
+}
+
 // A value that counts how often members are moved or copied.
 struct Counted {
   static inline std::size_t moves = 0;
