@@ -12,6 +12,7 @@
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
 #include "core/operation_rules.h"
+#include "core/parallel_parts.h"
 #include "core/period_operations.h"
 #include "core/reconciliation.h"
 #include "core/record_failure.h"
@@ -242,26 +243,38 @@ json Application::snapshot(std::string from, std::string to) try {
   const std::int32_t first_day = date_number(from);
   const std::int32_t last_day = date_number(to);
   const auto within = [&](std::int32_t day) { return first_day <= day && day <= last_day; };
-  json operations = json::array();
-  std::vector<std::int64_t> listed;  // their ids
-  NewestFirst order(0);
+  std::vector<std::size_t> picked;  // places in numbers.operations
   for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
-    const json& operation = numbers.operations[i];
     const OperationFacts& facts = every[numbers.places.at(i)];
     if (facts.regular) {
-      if (!within(facts.movement) && !within(facts.date)) continue;
-      order.add(facts.movement, operations.size());
-      listed.push_back(facts.id);
-      operations.push_back(operation);
+      if (within(facts.movement) || within(facts.date)) picked.push_back(i);
       continue;
     }
+    const json& operation = numbers.operations[i];
     totals.add_operation(operation);
     if (date_between(json_text_ref(operation, "movement"), from, to) ||
         date_between(json_text_ref(operation, "date"), from, to)) {
-      operations.push_back(operation);
-      const json& copy = operations.back();
-      order.add(json_member(copy, "movement"), operations.size() - 1);
-      listed.push_back(json_integer(copy, "id", 0));
+      picked.push_back(i);
+    }
+  }
+  // The copies of a year of records are made on several threads at once.
+  json operations = json::array();
+  json::array_t& copies = operations.get_ref<json::array_t&>();
+  copies.resize(picked.size());
+  in_parts(picked.size(), working_threads(), 4096, [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) copies[k] = numbers.operations[picked[k]];
+  });
+  std::vector<std::int64_t> listed;  // their ids
+  listed.reserve(picked.size());
+  NewestFirst order(picked.size());
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    const OperationFacts& facts = every[numbers.places[picked[k]]];
+    if (facts.regular) {
+      order.add(facts.movement, k);
+      listed.push_back(facts.id);
+    } else {
+      order.add(json_member(copies[k], "movement"), k);
+      listed.push_back(json_integer(copies[k], "id", 0));
     }
   }
   book.give_back_operations(std::move(numbers.operations));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/json_readers.h"
+#include "core/parallel_parts.h"
 #include "core/utf_conversion.h"
 #include "storage/database.h"
 #include "storage/sqlite_access.h"
@@ -134,7 +135,6 @@ void read_operations(Query& query, const std::function<bool(std::int64_t)>& want
     std::optional<json> record;
   };
   constexpr std::size_t batch = 4096;
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
   std::vector<Row> rows;
   rows.reserve(batch);
   const auto make = [&](std::size_t first, std::size_t last) {
@@ -148,27 +148,7 @@ void read_operations(Query& query, const std::function<bool(std::int64_t)>& want
       if (wanted && !wanted(id)) continue;
       rows.push_back({id, std::string(query.column_view(1)), std::string(query.column_view(2)), {}});
     }
-    const std::size_t parts = rows.size() < batch ? 1 : threads;
-    std::vector<std::thread> helpers;
-    std::vector<std::exception_ptr> failures(parts);
-    for (std::size_t part = 1; part < parts; ++part) {
-      helpers.emplace_back([&, part] {
-        try {
-          make(rows.size() * part / parts, rows.size() * (part + 1) / parts);
-        } catch (...) {
-          failures[part] = std::current_exception();
-        }
-      });
-    }
-    try {
-      make(0, rows.size() / parts);
-    } catch (...) {
-      failures[0] = std::current_exception();
-    }
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
+    in_parts(rows.size(), rows.size() < batch ? 1 : working_threads(), 1, make);
     for (Row& row : rows) {
       if (!row.record) refuse_damaged_record("operations", row.id);
       take(row.id, std::move(*row.record));
@@ -326,7 +306,7 @@ void Database::refresh_kept_operations() const {
     }
   }
   // Fewer rows are read whole at once, and kept for the taking that follows.
-  const std::int64_t parts = std::clamp<std::int64_t>(std::thread::hardware_concurrency(), 1, 4);
+  const auto parts = static_cast<std::int64_t>(working_threads());
   if (last - first >= static_cast<std::int64_t>(most_kept) && parts > 1) {
     kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));
     read_facts_in_parts(connection_, data_folder_ / "books.sqlite3", first, last, parts,

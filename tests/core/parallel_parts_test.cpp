@@ -1,0 +1,54 @@
+#include "core/parallel_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace soleprop {
+namespace {
+
+// Every item is worked on once, in runs of at least the smallest size, each
+// run on a thread of its own.
+TEST(InParts, EveryItemOnceInRunsOfTheirOwnThreads) {
+  for (const std::size_t count : {0u, 1u, 7u, 100u, 10001u}) {
+    std::vector<std::atomic<int>> seen(count);
+    std::mutex guard;
+    std::vector<std::thread::id> threads;
+    std::size_t runs = 0;
+    in_parts(count, 4, 10, [&](std::size_t first, std::size_t last) {
+      EXPECT_TRUE(first < last || count == 0);
+      EXPECT_TRUE(last - first >= 10 || count < 20) << count;
+      for (std::size_t i = first; i < last; ++i) ++seen[i];
+      const std::lock_guard lock(guard);
+      threads.push_back(std::this_thread::get_id());
+      ++runs;
+    });
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i], 1) << count << " " << i;
+    EXPECT_EQ(runs, count >= 40 ? 4u : count >= 10 ? count / 10 : 1u) << count;
+    for (std::size_t a = 0; a < threads.size(); ++a) {
+      for (std::size_t b = a + 1; b < threads.size(); ++b) EXPECT_NE(threads[a], threads[b]);
+    }
+  }
+}
+
+// A failure waits for every run to end, and the earliest run's failure is the one thrown.
+TEST(InParts, TheEarliestFailureIsThrownOnceAllRunsEnd) {
+  std::atomic<int> ended{0};
+  try {
+    in_parts(400, 4, 1, [&](std::size_t first, std::size_t) {
+      ++ended;
+      if (first >= 100) throw std::runtime_error("run from " + std::to_string(first));
+    });
+    FAIL() << "no failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "run from 100");
+  }
+  EXPECT_EQ(ended, 4);
+}
+
+}  // namespace
+}  // namespace soleprop
