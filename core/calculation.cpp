@@ -1,5 +1,6 @@
 // The calculation of a period: payroll rows, reconciliation, the proprietor's
 // months, the simplified-regime tax and the profit over the book.
+#include <exception>
 #include <functional>
 #include <map>
 #include <set>
@@ -11,6 +12,7 @@
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
+#include "core/parallel_parts.h"
 #include "core/period_operations.h"
 #include "core/reconciliation.h"
 #include "core/record_failure.h"
@@ -189,18 +191,46 @@ Application::Numbers Application::calculated(const json& settings, const Install
   numbers.owner = json::array();
   {
     const MonthOperations by_month(working.operations, std::set<std::string>(months.begin(), months.end()), working_facts);
+    // The months are computed at once, each over its own operations, and
+    // taken in their order: the first that fails is the one named.
+    std::vector<json> rules;
+    std::exception_ptr rules_failure;
     for (const std::string& month : months) {
-      const json rules = providers.date_rules(month + "-01");
-      const json& dated = by_month.of(month);
+      try {
+        rules.push_back(providers.date_rules(month + "-01"));
+      } catch (...) {
+        rules_failure = std::current_exception();
+        break;
+      }
+    }
+    const std::size_t ready = rules.size();
+    std::vector<json> records(ready);
+    std::vector<std::exception_ptr> failures(ready);
+    in_parts(ready, working_threads(), 1, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) {
+        try {
+          records[i] = owner_month(months[i], by_month.of(months[i]), profile,
+                                   json_value(owner_inputs, months[i], json::object()), rules[i]);
+        } catch (...) {
+          failures[i] = std::current_exception();
+        }
+      }
+    });
+    for (std::size_t i = 0; i < ready; ++i) {
+      if (!failures[i]) {
+        numbers.owner.push_back(std::move(records[i]));
+        continue;
+      }
+      const std::string& month = months[i];
       json inputs = json_value(owner_inputs, month, json::object());
       try {
-        numbers.owner.push_back(owner_month(month, dated, profile, inputs, rules));
+        std::rethrow_exception(failures[i]);
       } catch (const std::exception& error) {
         // A manual base that the month cannot carry: the month is computed
         // without it and says why.
         if (!inputs.is_object() || !inputs.contains("base")) throw;
         inputs.erase("base");
-        json record = owner_month(month, dated, profile, inputs, rules);
+        json record = owner_month(month, by_month.of(month), profile, inputs, rules[i]);
         const std::string message = month + ". " + error.what() + " " +
                                     translate("Расчёт предварительный. Исправьте базу в платежах ИП за этот месяц.");
         record["base_error"] = message;
@@ -208,6 +238,7 @@ Application::Numbers Application::calculated(const json& settings, const Install
         numbers.owner.push_back(std::move(record));
       }
     }
+    if (rules_failure) std::rethrow_exception(rules_failure);
   }
 
   // The main point's name as the operations store the names of their points.

@@ -6,13 +6,18 @@
 #include <thread>
 #include <vector>
 
+#include "translation/translation.h"
+
 namespace soleprop {
 
 void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
               const std::function<void(std::size_t first, std::size_t last)>& work) {
   parts = std::clamp<std::size_t>(std::min(parts, count / std::max<std::size_t>(smallest, 1)), 1, 64);
   std::vector<std::exception_ptr> failures(parts);
+  // What a run says, it says in the caller's language.
+  const int language = i18n::current_language();
   const auto run = [&](std::size_t part) {
+    i18n::set_current_language(language);
     try {
       work(count * part / parts, count * (part + 1) / parts);
     } catch (...) {

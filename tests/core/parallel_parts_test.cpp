@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "translation/translation.h"
+
 namespace soleprop {
 namespace {
 
@@ -48,6 +50,16 @@ TEST(InParts, TheEarliestFailureIsThrownOnceAllRunsEnd) {
     EXPECT_STREQ(error.what(), "run from 100");
   }
   EXPECT_EQ(ended, 4);
+}
+
+// A run on another thread speaks the caller's language.
+TEST(InParts, RunsSpeakTheCallersLanguage) {
+  const int before = i18n::current_language();
+  i18n::set_current_language(2);
+  std::vector<int> languages(4, -1);
+  in_parts(4, 4, 1, [&](std::size_t first, std::size_t) { languages[first] = i18n::current_language(); });
+  i18n::set_current_language(before);
+  EXPECT_EQ(languages, std::vector<int>(4, 2));
 }
 
 }  // namespace
