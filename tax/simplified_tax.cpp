@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <mutex>
 #include <set>
 #include <utility>
 
 #include "core/messages.h"
+#include "core/parallel_parts.h"
 #include "core/record_failure.h"
 #include "tax/allocation.h"
 #include "tax/money_arithmetic.h"
@@ -130,18 +133,41 @@ bool is_sale_kind(std::string_view kind) { return kind == "income" || kind == "s
 
 MatchedSales match_refunds(const json& operations) {
   MatchedSales matched;
+  // The sales of a large book are read on several threads at once, each into
+  // its place, and then taken in their order: a record that cannot be read
+  // fails there, as if they were read one by one.
+  enum Read : char { not_sale, sale, refund };
+  const std::size_t count = operations.size();
+  std::vector<SaleEntry> entries(count);
+  std::vector<Read> read(count, not_sale);
+  std::mutex guard;
+  std::map<std::size_t, std::exception_ptr> failures;  // the first of each part, by place
+  in_parts(count, working_threads(), 4096, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) try {
+      const json& operation = operations[i];
+      const std::string& kind = string_member(operation, "kind");
+      if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
+      const bool is_refund = kind == "refund";
+      const auto [day, value] = read_record(RecordKind::operation, operation, [&] {
+        return std::pair{day_number(string_member(operation, "date")), signed_amount(operation, is_refund)};
+      });
+      entries[i] = {day, &operation, value, &string_member(operation, "point")};
+      read[i] = is_refund ? refund : sale;
+    } catch (...) {
+      const std::lock_guard lock(guard);
+      failures.emplace(i, std::current_exception());
+      return;
+    }
+  });
+  const std::size_t failed = failures.empty() ? count : failures.begin()->first;
   std::vector<std::size_t> refunds;
-  for (const auto& operation : operations) {
-    const std::string& kind = string_member(operation, "kind");
-    if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
-    const bool refund = kind == "refund";
-    const auto [day, value] = read_record(RecordKind::operation, operation, [&] {
-      return std::pair{day_number(string_member(operation, "date")), signed_amount(operation, refund)};
-    });
-    auto& net = matched.nets[half_year_start(day)];
-    net = add_amounts(net, value);
-    if (refund) refunds.push_back(matched.sales.size());
-    matched.sales.push_back({day, &operation, value, &string_member(operation, "point")});
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == failed) std::rethrow_exception(failures.begin()->second);
+    if (read[i] == not_sale) continue;
+    auto& net = matched.nets[half_year_start(entries[i].day)];
+    net = add_amounts(net, entries[i].amount);
+    if (read[i] == refund) refunds.push_back(matched.sales.size());
+    matched.sales.push_back(entries[i]);
   }
   std::stable_sort(refunds.begin(), refunds.end(),
                    [&](std::size_t a, std::size_t b) { return matched.sales[a].day > matched.sales[b].day; });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -197,6 +198,35 @@ TEST(SimplifiedTax, AnUnreadableOperationComesWithItsFailure) {
       EXPECT_STREQ(failure.what(), message);
       EXPECT_EQ(failure.kind(), RecordKind::operation);
       EXPECT_EQ(failure.record(), bad);
+    }
+  }
+}
+
+// A large book's sales are read in parts at once, but taken in their order:
+// the first record that cannot be read is the one named, whichever part it
+// lies in, and the sales come in the order of the operations.
+TEST(SimplifiedTax, ALargeBookFailsAtItsFirstUnreadableSale) {
+  json operations = json::array();
+  for (int i = 0; i < 20'000; ++i) {
+    operations.push_back(sale(i % 2 == 0 ? "2026-01-10" : "2026-07-10", 100 + i, i % 3 == 0 ? "A" : "B",
+                              i % 7 == 0 ? "refund" : "income"));
+  }
+  const MatchedSales matched = match_refunds(operations);
+  ASSERT_EQ(matched.sales.size(), operations.size());
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    ASSERT_EQ(matched.sales[i].operation, &operations[i]) << i;
+    ASSERT_EQ(matched.sales[i].amount, (i % 7 == 0 ? -1 : 1) * static_cast<std::int64_t>(100 + i)) << i;
+    ASSERT_EQ(*matched.sales[i].point, i % 3 == 0 ? "A" : "B") << i;
+  }
+  for (const std::vector<std::size_t>& bad : {std::vector<std::size_t>{17'000}, {17'000, 3'000}, {19'999, 12'345}}) {
+    json damaged = operations;
+    for (const std::size_t at : bad) damaged[at]["date"] = "2026-13-" + std::to_string(at % 10);
+    const std::size_t first = *std::min_element(bad.begin(), bad.end());
+    try {
+      match_refunds(damaged);
+      ADD_FAILURE() << first;
+    } catch (const RecordFailure& failure) {
+      EXPECT_EQ(failure.record(), damaged[first]) << first;
     }
   }
 }
