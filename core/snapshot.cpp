@@ -162,9 +162,11 @@ class NewestFirst {
       if (a.leading != b.leading) return a.leading > b.leading;
       // Equal leading bytes: the texts are equal unless one is longer or both go on.
       if (a.size != b.size || a.size > 16) {
-        const std::string first = text_of(a);
-        const std::string second = text_of(b);
-        if (first != second) return first > second;
+        // A movement the facts gave is a plain date of ten bytes: only beside a
+        // stranger text is it written out.
+        const int order = a.movement != nullptr && b.movement != nullptr ? a.movement->compare(*b.movement)
+                                                                          : text_of(a).compare(text_of(b));
+        if (order != 0) return order > 0;
       }
       return a.place > b.place;
     };

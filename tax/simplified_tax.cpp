@@ -245,7 +245,7 @@ json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, s
   std::int64_t* last_total = nullptr;
   for (const SaleEntry& sale : sales) {
     if (sale.day < from || sale.day > to) continue;
-    const std::string& named = sale.point != nullptr ? *sale.point : string_member(*sale.operation, "point");
+    const std::string& named = *sale.point;
     // The proprietor's own place is one place, whether a sale names the main
     // point or, as sales stored before it had a name do, no point at all; its
     // rate is the main point's either way.

@@ -14,7 +14,8 @@
 
 namespace soleprop {
 
-// One taxable sale, refunds negative; `operation` and `point` point into the caller's array.
+// One taxable sale, refunds negative, as match_refunds gives it; `operation`
+// and `point` point into the caller's array.
 struct SaleEntry {
   std::int32_t day = 0;  // a moved refund carries the day of its original sale
   const json* operation = nullptr;
@@ -41,9 +42,10 @@ bool is_sale_kind(std::string_view kind);
 MatchedSales match_refunds(const json& operations);
 RegimeThresholds regime_thresholds(const std::vector<SaleEntry>& sales, std::int32_t to, const RulesProvider& rules,
                                    int first_year);
-// The tax of from..to, a range inside one half-year. Sales at `main_point`,
-// the proprietor's own point, count with the sales that name no point: one
-// place, under the empty name, at the main point's rate.
+// The tax of from..to, a range inside one half-year, over the sales of
+// match_refunds. Sales at `main_point`, the proprietor's own point, count with
+// the sales that name no point: one place, under the empty name, at the main
+// point's rate.
 json period_tax(const std::vector<SaleEntry>& sales, const json& payroll_rows, std::int32_t from, std::int32_t to,
                 const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point);
 json refund_warnings(const MatchedSales& matched, std::int32_t from, std::int32_t to);
