@@ -1,7 +1,11 @@
 #include "core/parallel_parts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <list>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,6 +13,86 @@
 #include "translation/translation.h"
 
 namespace soleprop {
+namespace {
+
+// One call of in_parts: its parts are taken in turn by the caller and by the
+// helpers, each part once.
+struct Call {
+  std::size_t parts = 0;
+  const std::function<void(std::size_t part)>* run = nullptr;
+  std::size_t next = 0;     // the next part to take; guarded by the helpers' mutex
+  std::size_t running = 0;  // parts taken by helpers and not yet ended; likewise
+};
+
+// Helper threads that live as long as the process: each keeps its heap of the
+// allocator, so that what the parts of one action allocate and free is reused
+// by the next, where threads that ended would leave their memory behind them.
+// A caller runs what no helper took, so that a call made within a part (or
+// with every helper busy, or none started) still ends.
+class Helpers {
+ public:
+  static Helpers& shared() {
+    // Never destroyed: the helpers wait for work until the process ends.
+    static Helpers* const helpers = new Helpers;
+    return *helpers;
+  }
+
+  void run(std::size_t parts, const std::function<void(std::size_t part)>& run) {
+    Call call{parts, &run};
+    std::unique_lock lock(mutex_);
+    start_helpers(std::min(parts - 1, most_helpers));
+    calls_.push_back(&call);
+    work_.notify_all();
+    while (call.next < call.parts) {
+      const std::size_t part = call.next++;
+      lock.unlock();
+      run(part);
+      lock.lock();
+    }
+    calls_.remove(&call);
+    ended_.wait(lock, [&] { return call.running == 0; });
+  }
+
+ private:
+  static constexpr std::size_t most_helpers = 3;
+
+  void start_helpers(std::size_t wanted) {
+    while (started_ < wanted) {
+      // A thread the system will not start: its parts are the caller's.
+      try {
+        std::thread([this] { help(); }).detach();
+      } catch (const std::system_error&) {
+        return;
+      }
+      ++started_;
+    }
+  }
+
+  void help() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] {
+        return std::any_of(calls_.begin(), calls_.end(), [](const Call* call) { return call->next < call->parts; });
+      });
+      Call* call = *std::find_if(calls_.begin(), calls_.end(), [](const Call* c) { return c->next < c->parts; });
+      const std::size_t part = call->next++;
+      ++call->running;
+      lock.unlock();
+      (*call->run)(part);
+      lock.lock();
+      --call->running;
+      ended_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable ended_;
+  std::list<Call*> calls_;
+  std::size_t started_ = 0;
+};
+
+}  // namespace
 
 void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
               const std::function<void(std::size_t first, std::size_t last)>& work) {
@@ -16,26 +100,21 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
   std::vector<std::exception_ptr> failures(parts);
   // What a run says, it says in the caller's language.
   const int language = i18n::current_language();
-  const auto run = [&](std::size_t part) {
+  const std::function<void(std::size_t)> run = [&](std::size_t part) {
+    const int own = i18n::current_language();
     i18n::set_current_language(language);
     try {
       work(count * part / parts, count * (part + 1) / parts);
     } catch (...) {
       failures[part] = std::current_exception();
     }
+    i18n::set_current_language(own);
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(parts - 1);
-  for (std::size_t part = 1; part < parts; ++part) {
-    // A thread the system will not start: its run is the caller's.
-    try {
-      helpers.emplace_back(run, part);
-    } catch (const std::system_error&) {
-      run(part);
-    }
+  if (parts == 1) {
+    run(0);
+  } else {
+    Helpers::shared().run(parts, run);
   }
-  run(0);
-  for (std::thread& helper : helpers) helper.join();
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }

@@ -1,9 +1,10 @@
 #pragma once
 // Work on the parts of a range at once: the range [0, count) is cut into up
-// to `parts` runs of at least `smallest` items, each handed to `work` on a
-// thread of its own (the first on the caller's), in the caller's interface
-// language. Every run is done before it returns; the failure of the earliest
-// run that failed is then thrown.
+// to `parts` runs of at least `smallest` items, each handed to `work` in the
+// caller's interface language, on the caller's thread or on one of three
+// helper threads that the process keeps (a run that no helper is free to take
+// is the caller's). Every run is done before it returns; the failure of the
+// earliest run that failed is then thrown.
 #include <cstddef>
 #include <functional>
 

@@ -12,7 +12,6 @@
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
 #include "core/operation_rules.h"
-#include "core/parallel_parts.h"
 #include "core/period_operations.h"
 #include "core/reconciliation.h"
 #include "core/record_failure.h"
@@ -195,7 +194,7 @@ class NewestFirst {
 }  // namespace
 
 // A stored record whose value fails the snapshot is named in its failure.
-json Application::snapshot(std::string from, std::string to) try {
+json Application::snapshot(std::string from, std::string to, json* listed_before) try {
   std::vector<std::string> damaged;
   const json settings = book.settings(&damaged);
   check_date(from);
@@ -203,6 +202,9 @@ json Application::snapshot(std::string from, std::string to) try {
   if (to < from || parse_int(to.substr(0, 4)) - parse_int(from.substr(0, 4)) > 8) {
     throw std::runtime_error(translate("Укажите период по порядку длительностью до девяти календарных лет."));
   }
+  // The balances reach back to the opening date of the requisites.
+  AccountTotals totals(settings, from, to);
+  if (listed_before != nullptr) book.return_lent_operations(std::exchange(*listed_before, json()));
 
   // One reading of the rules cache serves every date of the snapshot.
   const InstalledRules installed = installed_rules(*this);
@@ -233,9 +235,8 @@ json Application::snapshot(std::string from, std::string to) try {
   for (const std::string& key : damaged) errors.push_back(damaged_setting_message(key));
   for (json& error : numbers.errors) errors.push_back(std::move(error));
 
-  // The balances reach back to the opening date: they come from the facts
-  // of every operation, and from the record of one whose dates are not plain.
-  AccountTotals totals(settings, from, to);
+  // The balances come from the facts of every operation, and from the record
+  // of one whose dates are not plain.
   const std::vector<OperationFacts>& every = book.operation_facts();
   for (const OperationFacts& facts : every) {
     if (facts.regular) totals.add_operation(facts);
@@ -259,13 +260,18 @@ json Application::snapshot(std::string from, std::string to) try {
       picked.push_back(i);
     }
   }
-  // The copies of a year of records are made on several threads at once.
+  // A month's records are copied, and the book keeps them for the figures
+  // that follow; a longer period's are handed over, lent by the book, since
+  // holding a year's records twice would double the memory it takes. Given
+  // back with the next snapshot, they serve it as kept records.
   json operations = json::array();
   json::array_t& copies = operations.get_ref<json::array_t&>();
   copies.resize(picked.size());
-  in_parts(picked.size(), working_threads(), 4096, [&](std::size_t first, std::size_t last) {
-    for (std::size_t k = first; k < last; ++k) copies[k] = numbers.operations[picked[k]];
-  });
+  const bool handed_over = picked.size() > copied_listing;
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    json& record = numbers.operations[picked[k]];
+    copies[k] = handed_over ? std::move(record) : record;
+  }
   std::vector<std::int64_t> listed;  // their ids
   listed.reserve(picked.size());
   NewestFirst order(picked.size());
@@ -280,6 +286,7 @@ json Application::snapshot(std::string from, std::string to) try {
     }
   }
   book.give_back_operations(std::move(numbers.operations));
+  if (handed_over) book.lend_operations(operations);
   // The credits that did not reconcile, of those the pages list.
   std::sort(listed.begin(), listed.end());
   json unmatched = json::array();

@@ -57,6 +57,14 @@ class Database {
   json take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const;
   void give_back_operations(json records) const;
   const std::vector<OperationFacts>& operation_facts() const { return kept_.facts; }
+  // Records of a taking that the caller keeps instead of handing them back (a
+  // long period's list for the window): each is remembered by where it lies
+  // and what it holds, so that given back unchanged through
+  // return_lent_operations it serves a later taking as a kept record does.
+  void lend_operations(const json& records) const;
+  // Takes back those of `records` that are lent records as they were lent and
+  // still the book's rows; the others are dropped.
+  void return_lent_operations(json records) const;
 
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
   // makes an operation the kept copy of its bank duplicate group.
@@ -125,6 +133,9 @@ class Database {
     std::vector<json> records;           // beside the facts; null where none is kept
     std::vector<std::size_t> unprepared;  // places of records read whole since the last taking, not made ready
     std::string preparation;
+    // Records lent out: their places beside the facts and the marks of what
+    // they held, by place.
+    std::vector<std::pair<std::size_t, std::uint64_t>> lent;
   };
   // Brings the facts up to date; inside a reading.
   void refresh_kept_operations() const;

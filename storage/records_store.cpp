@@ -2,6 +2,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -215,16 +216,13 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
     const std::int64_t start = first + static_cast<std::int64_t>(part) * span;
     return std::pair{start, start + span - 1};
   };
-  {
-    std::vector<std::jthread> readers;
-    for (std::size_t part = 0; part < read.size(); ++part) {
-      readers.emplace_back([&, part] {
-        const auto [start, end] = bounds(part);
-        done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, start, end, read[part]); });
-        if (!done[part]) read[part].clear();
-      });
+  in_parts(read.size(), read.size(), 1, [&](std::size_t first_part, std::size_t end_part) {
+    for (std::size_t part = first_part; part < end_part; ++part) {
+      const auto [start, end] = bounds(part);
+      done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, start, end, read[part]); });
+      if (!done[part]) read[part].clear();
     }
-  }
+  });
   for (std::size_t part = 0; part < read.size(); ++part) {
     if (!done[part]) {
       const auto [start, end] = bounds(part);
@@ -241,6 +239,58 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
 // The most records kept between takings: a year of a busy shop and a half-year
 // beside it, never a book of many years whole.
 constexpr std::size_t most_kept = 90000;
+
+// What a lent record holds, as it lies in memory: where its members are and,
+// for each, its value or where the value lies. A record given back with a
+// member added, removed or assigned, or another record in its place, marks
+// otherwise. Never 0, which marks a loan that came back.
+std::uint64_t lent_mark(const json& record) {
+  if (!record.is_object()) return 1;
+  const auto mix = [](std::uint64_t mark, std::uint64_t value) {
+    mark ^= value + 0x9E3779B97F4A7C15ull + (mark << 6) + (mark >> 2);
+    return mark;
+  };
+  const json::object_t& members = record.get_ref<const json::object_t&>();
+  std::uint64_t mark = mix(reinterpret_cast<std::uintptr_t>(&members), reinterpret_cast<std::uintptr_t>(members.data()));
+  mark = mix(mark, members.size());
+  for (const auto& [name, value] : members) {
+    std::uint64_t bits = 0;
+    switch (value.type()) {
+      case json::value_t::string:
+        bits = reinterpret_cast<std::uintptr_t>(&value.get_ref<const std::string&>());
+        break;
+      case json::value_t::object:
+        bits = reinterpret_cast<std::uintptr_t>(&value.get_ref<const json::object_t&>());
+        break;
+      case json::value_t::array:
+        bits = reinterpret_cast<std::uintptr_t>(&value.get_ref<const json::array_t&>());
+        break;
+      case json::value_t::number_integer:
+        bits = static_cast<std::uint64_t>(value.get<std::int64_t>());
+        break;
+      case json::value_t::number_unsigned:
+        bits = value.get<std::uint64_t>();
+        break;
+      case json::value_t::number_float:
+        bits = std::bit_cast<std::uint64_t>(value.get<double>());
+        break;
+      case json::value_t::boolean:
+        bits = value.get<bool>() ? 1 : 0;
+        break;
+      default:
+        break;
+    }
+    mark = mix(mix(mark, static_cast<std::uint64_t>(value.type())), bits);
+  }
+  return mark == 0 ? 1 : mark;
+}
+
+// A lent record of a row rewritten since is not taken back.
+void forget_lent(std::vector<std::pair<std::size_t, std::uint64_t>>& lent, std::size_t place) {
+  const auto loan = std::lower_bound(lent.begin(), lent.end(), place,
+                                     [](const auto& entry, std::size_t at) { return entry.first < at; });
+  if (loan != lent.end() && loan->first == place) loan->second = 0;
+}
 
 std::int64_t data_version(sqlite3* connection) {
   Query version(connection, "PRAGMA data_version");
@@ -282,12 +332,14 @@ void Database::refresh_kept_operations() const {
       if (!facts) refuse_damaged_record("operations", id);
       kept.facts[place] = *facts;
       kept.records[place] = json();
+      forget_lent(kept.lent, place);
     }
   }
   if (whole) {
     kept.facts.clear();
     kept.records.clear();
     kept.unprepared.clear();
+    kept.lent.clear();
   }
   kept.stale.clear();
   const std::int64_t after = kept.facts.empty() ? 0 : kept.facts.back().id;
@@ -307,7 +359,7 @@ void Database::refresh_kept_operations() const {
   }
   // Fewer rows are read whole at once, and kept for the taking that follows.
   const auto parts = static_cast<std::int64_t>(working_threads());
-  if (last - first >= static_cast<std::int64_t>(most_kept) && parts > 1) {
+  if (last - first >= static_cast<std::int64_t>(most_kept)) {
     kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));
     read_facts_in_parts(connection_, data_folder_ / "books.sqlite3", first, last, parts,
                         [&](const OperationFacts& facts) { kept.facts.push_back(facts); });
@@ -333,6 +385,7 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   refresh_kept_operations();
   kept.valid = false;
   if (kept.preparation != prepare.key) {
+    kept.lent.clear();
     std::vector<bool> raw(kept.records.size(), false);
     for (const std::size_t place : kept.unprepared) raw[place] = true;
     for (std::size_t i = 0; i < kept.records.size(); ++i) {
@@ -448,6 +501,45 @@ void Database::give_back_operations(json records) const {
     }
     json& place = kept.records[next++];
     if (place.is_null()) place = std::move(record);
+  }
+}
+
+void Database::lend_operations(const json& records) const {
+  KeptOperations& kept = kept_;
+  if (!kept.valid || !records.is_array()) return;
+  std::vector<std::pair<std::size_t, std::uint64_t>> lent;
+  lent.reserve(records.size());
+  for (const json& record : records) {
+    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
+    if (found == nullptr) continue;
+    const auto place = static_cast<std::size_t>(found - kept.facts.data());
+    if (kept.records[place].is_null()) lent.emplace_back(place, lent_mark(record));
+  }
+  // A place lent again (its earlier loan never came back) keeps its latest mark.
+  std::stable_sort(lent.begin(), lent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<std::size_t, std::uint64_t>> merged;
+  merged.reserve(kept.lent.size() + lent.size());
+  std::merge(lent.begin(), lent.end(), kept.lent.begin(), kept.lent.end(), std::back_inserter(merged),
+             [](const auto& a, const auto& b) { return a.first < b.first; });
+  merged.erase(std::unique(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               merged.end());
+  std::erase_if(merged, [](const auto& loan) { return loan.second == 0; });
+  kept.lent = std::move(merged);
+}
+
+void Database::return_lent_operations(json records) const {
+  KeptOperations& kept = kept_;
+  if (!kept.valid || !records.is_array()) return;
+  for (json& record : records.get_ref<json::array_t&>()) {
+    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
+    if (found == nullptr) continue;
+    const auto place = static_cast<std::size_t>(found - kept.facts.data());
+    const auto loan = std::lower_bound(kept.lent.begin(), kept.lent.end(), place,
+                                       [](const auto& entry, std::size_t at) { return entry.first < at; });
+    if (loan == kept.lent.end() || loan->first != place || loan->second != lent_mark(record)) continue;
+    // Once back, the record is the book's again: a copy of it comes back no more.
+    loan->second = 0;
+    if (kept.records[place].is_null()) kept.records[place] = std::move(record);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,17 +19,26 @@ struct WholeBookReading {
   static void set(Application& app) { app.read_whole_book = true; }
 };
 
+// Makes an application hand over the records of every snapshot, as it hands
+// over those of a long period, instead of copying them.
+struct ListingsHandedOver {
+  static void set(Application& app) { app.copied_listing = 0; }
+};
+
 namespace {
 
 // A book grown action by action as the window drives it: after each step the
 // running application, which keeps what it read of the book between calls,
 // must give every figure exactly as a fresh application over the same book.
+// It hands over the records each snapshot lists, and gets them back with the
+// next, as the window gives them.
 class KeptRecords : public ::testing::Test {
  protected:
   static constexpr const char* shop = "Магазин Абая";
   static constexpr const char* address = "г. Алматы, ул. Абая 1";
 
   void SetUp() override {
+    ListingsHandedOver::set(app);
     app.write("profile", {{"rules_url", testing::closed_rules_url},
                           {"name", "ИП Тестова А.Б."},
                           {"legal_name", "Тестова Айгуль Болатовна"},
@@ -75,19 +85,18 @@ class KeptRecords : public ::testing::Test {
 
   // Every figure the pages show: the snapshots of months, half-years and
   // years, and the declarations 910 and 200 (or the message refusing them).
-  static json figures(Application& of, std::vector<std::pair<const char*, const char*>> periods = {
-                                           {"2026-03-01", "2026-03-31"},
-                                           {"2026-01-01", "2026-06-30"},
-                                           {"2026-01-01", "2026-12-31"},
-                                           {"2025-12-01", "2026-02-28"}},
-                      bool declarations = true) {
+  // With `listed`, each snapshot gets the operations of the one before, as
+  // the window gives them back, and leaves its own there.
+  static json figures(Application& of, std::vector<std::pair<const char*, const char*>> periods = default_periods(),
+                      bool declarations = true, json* listed = nullptr) {
     json all = json::object();
     for (const auto& [from, to] : periods) {
-      json snapshot = of.snapshot(from, to);
+      json snapshot = of.snapshot(from, to, listed);
       // The state of each application's own rates check.
       snapshot.erase("status");
       snapshot.erase("refreshing");
-      all[std::string(from) + " " + to] = std::move(snapshot);
+      all[std::string(from) + " " + to] = snapshot;
+      if (listed != nullptr) *listed = std::move(snapshot["operations"]);
     }
     const auto declaration = [&](const char* form, int period, bool upload) {
       try {
@@ -107,7 +116,8 @@ class KeptRecords : public ::testing::Test {
 
   // Compares the running application with a fresh one, naming what differs.
   void expect_as_fresh(const std::string& step) {
-    const json running = figures(app);
+    read_anew();
+    const json running = figures(app, default_periods(), true, &listed);
     Application fresh(folder.path());
     expect_same(running, figures(fresh), step);
   }
@@ -143,8 +153,19 @@ class KeptRecords : public ::testing::Test {
     return 0;
   }
 
+  static std::vector<std::pair<const char*, const char*>> default_periods() {
+    // The last lists every operation: the next step gives them all back.
+    return {{"2025-12-01", "2026-02-28"}, {"2026-03-01", "2026-03-31"}, {"2026-01-01", "2026-06-30"},
+            {"2026-01-01", "2026-12-31"}};
+  }
+
+  // A snapshot of a period without operations, giving nothing back: the
+  // book reads what was written since, and what it lent then comes back.
+  void read_anew() { app.snapshot("2020-01-01", "2020-01-31"); }
+
   testing::BookFolder folder;
   Application app{folder.path()};
+  json listed;  // what the running application's last snapshot listed
 };
 
 TEST_F(KeptRecords, EveryStepGivesTheFiguresOfAFreshApplication) {
@@ -260,11 +281,11 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
                     {"movement", "2026-3-7"}, {"point", ""}});
 
   const std::vector<std::pair<const char*, const char*>> periods = {
-      {"2025-08-01", "2025-08-31"}, {"2025-07-01", "2025-12-31"}, {"2026-03-01", "2026-03-31"},
-      {"2026-01-01", "2026-06-30"}, {"2026-09-01", "2026-09-30"}, {"2026-07-01", "2026-12-31"},
-      {"2026-01-01", "2026-12-31"}, {"2027-01-01", "2027-01-31"}, {"2027-01-01", "2027-03-31"},
-      {"2027-07-01", "2027-07-31"},
-      {"2025-12-15", "2026-01-10"}, {"2026-02-20", "2027-02-10"}, {"2024-01-01", "2024-12-31"}};
+      {"2024-01-01", "2024-12-31"}, {"2025-08-01", "2025-08-31"}, {"2025-07-01", "2025-12-31"},
+      {"2026-03-01", "2026-03-31"}, {"2026-01-01", "2026-06-30"}, {"2026-09-01", "2026-09-30"},
+      {"2026-07-01", "2026-12-31"}, {"2026-01-01", "2026-12-31"}, {"2027-01-01", "2027-01-31"},
+      {"2027-01-01", "2027-03-31"}, {"2027-07-01", "2027-07-31"}, {"2025-12-15", "2026-01-10"},
+      {"2026-02-20", "2027-02-10"}};
   const auto expect_whole = [&](const std::string& step) {
     Application whole(folder.path());
     WholeBookReading::set(whole);
@@ -283,7 +304,8 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
       }
       return all;
     };
-    const json by_period = without_empty_kinds(figures(app, periods));
+    read_anew();
+    const json by_period = without_empty_kinds(figures(app, periods, true, &listed));
     EXPECT_EQ(by_period["2026-03-01 2026-03-31"]["errors"], json::array()) << step;
     expect_same(by_period, without_empty_kinds(figures(whole, periods)), step);
     // A fresh application reads as the running one.
@@ -320,7 +342,7 @@ TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
                                                                     {"2026-01-01", "2027-12-31"}};
   Application whole(folder.path());
   WholeBookReading::set(whole);
-  const json by_parts = figures(app, periods, false);
+  const json by_parts = figures(app, periods, false, &listed);
   expect_same(by_parts, figures(whole, periods, false), "a large book");
   // Every operation is listed in the two years: none was lost between the parts.
   EXPECT_EQ(by_parts["2026-01-01 2027-12-31"]["operations"].size(), imported + 95000);
@@ -333,6 +355,63 @@ TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
     } catch (const std::exception& error) {
       EXPECT_NE(std::string(error.what()).find("№ 60000 "), std::string::npos) << error.what();
     }
+  }
+}
+
+// What a caller gives back is taken only as the book lent it: a record
+// changed, or one put beside it, is read again from the book.
+TEST_F(KeptRecords, OnlyRecordsGivenBackAsTheyWereLentServeAgain) {
+  import_days(app, 2, 10);
+  json first = app.snapshot("2026-03-01", "2026-03-31");
+  json given = std::move(first["operations"]);
+  ASSERT_GE(given.size(), 4u);
+  given[0]["amount"] = 1;
+  given[1].erase("kind");
+  given[2]["point"] = "Другая точка";
+  json made = given[3];
+  made["amount"] = 2;
+  given.push_back(std::move(made));
+  const std::vector<std::pair<const char*, const char*>> march = {{"2026-03-01", "2026-03-31"}};
+  const json running = figures(app, march, true, &given);
+  EXPECT_TRUE(given.is_array());  // the snapshot's own, left for the next
+  Application fresh(folder.path());
+  expect_same(running, figures(fresh, march), "records changed by the caller");
+}
+
+// Records lent out are not taken back once the book has read anew what they
+// rest on: a row rewritten since, another program's commit, settings that
+// name the places otherwise (a reading between the loan and its return, of
+// a period that does not list them, sees each change first).
+TEST_F(KeptRecords, RecordsLentOutAreNotTakenBackOnceTheBookChanged) {
+  import_days(app, 2, 10);
+  // A sale named by the shop's address, as the settings name it.
+  insert("pos", {{"account", ""}, {"amount", 240000}, {"channel", "card"}, {"date", "2026-03-05"}, {"fee", 0},
+                 {"kind", "income"}, {"movement", "2026-03-05"}, {"point", address}, {"taxable", true}});
+  const std::vector<std::pair<const char*, const char*>> march = {{"2026-03-01", "2026-03-31"}};
+  const std::int64_t income = first_id_of_kind("income");
+  const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+      {"an edit", [&] {
+         app.write("operation", {{"id", income}, {"date", "2026-03-02"}, {"amount", "9999"}, {"kind", "income"},
+                                 {"channel", "cash"}, {"account", "cash"}, {"point", shop}});
+       }},
+      {"another program's commit", [&] {
+         testing::edit_book(folder.path(), "UPDATE operations SET payload=json_set(payload,'$.amount',123400) WHERE id=" +
+                                               std::to_string(income));
+       }},
+      {"another main point", [&] {
+         json profile = app.book.settings()["profile"];
+         profile["point"] = "Магазин на Абая";
+         app.write("profile", profile);
+       }},
+  };
+  for (const auto& [change, make] : changes) {
+    json first = app.snapshot("2026-03-01", "2026-03-31");
+    json lent = std::move(first["operations"]);
+    make();
+    read_anew();
+    const json running = figures(app, march, false, &lent);
+    Application fresh(folder.path());
+    expect_same(running, figures(fresh, march, false), change);
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -13,27 +16,45 @@
 namespace soleprop {
 namespace {
 
-// Every item is worked on once, in runs of at least the smallest size, each
-// run on a thread of its own.
-TEST(InParts, EveryItemOnceInRunsOfTheirOwnThreads) {
+// Every item is worked on once, in runs of at least the smallest size.
+TEST(InParts, EveryItemOnceInRunsOfTheSmallestSize) {
   for (const std::size_t count : {0u, 1u, 7u, 100u, 10001u}) {
     std::vector<std::atomic<int>> seen(count);
-    std::mutex guard;
-    std::vector<std::thread::id> threads;
-    std::size_t runs = 0;
+    std::atomic<std::size_t> runs{0};
     in_parts(count, 4, 10, [&](std::size_t first, std::size_t last) {
       EXPECT_TRUE(first < last || count == 0);
       EXPECT_TRUE(last - first >= 10 || count < 20) << count;
       for (std::size_t i = first; i < last; ++i) ++seen[i];
-      const std::lock_guard lock(guard);
-      threads.push_back(std::this_thread::get_id());
       ++runs;
     });
     for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(seen[i], 1) << count << " " << i;
     EXPECT_EQ(runs, count >= 40 ? 4u : count >= 10 ? count / 10 : 1u) << count;
-    for (std::size_t a = 0; a < threads.size(); ++a) {
-      for (std::size_t b = a + 1; b < threads.size(); ++b) EXPECT_NE(threads[a], threads[b]);
-    }
+  }
+}
+
+// The runs of a call go at once, each on a thread of its own: every one
+// waits until all have begun. A call made within a run, with every helper
+// busy, still ends.
+TEST(InParts, RunsGoAtOnceAndACallWithinARunEnds) {
+  for (int call = 0; call < 3; ++call) {
+    std::mutex guard;
+    std::condition_variable all_begun;
+    std::vector<std::thread::id> threads;
+    std::atomic<std::size_t> inner{0};
+    bool met = true;
+    in_parts(4, 4, 1, [&](std::size_t, std::size_t) {
+      {
+        std::unique_lock lock(guard);
+        threads.push_back(std::this_thread::get_id());
+        all_begun.notify_all();
+        if (!all_begun.wait_for(lock, std::chrono::seconds(30), [&] { return threads.size() == 4; })) met = false;
+      }
+      in_parts(1000, 4, 1, [&](std::size_t first, std::size_t last) { inner += last - first; });
+    });
+    EXPECT_TRUE(met) << call;
+    EXPECT_EQ(inner, 4000u) << call;
+    std::sort(threads.begin(), threads.end());
+    EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end()) << call;
   }
 }
 
