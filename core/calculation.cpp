@@ -244,7 +244,7 @@ Application::Numbers Application::calculated(const json& settings, const Install
   // The main point's name as the operations store the names of their points.
   const std::string main_point = text_field(profile, "point", 240);
   {
-    // The tax reads nothing but the sales among them.
+    // The tax reads nothing but the sales among them, and those the facts tell.
     const LentOperations taxed(working.operations, [&](std::size_t i) {
       const OperationFacts* f = working_facts.regular(i);
       if (f == nullptr) return period.tax_reads(working.operations[i]);
@@ -252,7 +252,7 @@ Application::Numbers Application::calculated(const json& settings, const Install
       return sale && period.tax_reads(*f);
     });
     numbers.tax = simplified_tax(taxed.operations, numbers.payroll, from, to, providers.date_provider(),
-                                 providers.point_provider(), main_point);
+                                 providers.point_provider(), main_point, period.known_sales);
   }
   {
     // The profit counts the sales dated within the period and the costs

@@ -20,6 +20,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
@@ -67,6 +68,28 @@ struct Less {
     return a.size() < b.size();
   }
 };
+
+// Whether two names have the same bytes, compared eight at a time in place:
+// names are short, and a call to memcmp at every look-up costs more.
+inline bool same_text(std::string_view a, std::string_view b) noexcept {
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const auto word = [](std::string_view text, std::size_t at) {
+    std::uint64_t value;
+    std::memcpy(&value, text.data() + at, sizeof value);
+    return value;
+  };
+  if (size < 8) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  for (std::size_t at = 0; at + 8 < size; at += 8) {
+    if (word(a, at) != word(b, at)) return false;
+  }
+  return word(a, size - 8) == word(b, size - 8);
+}
 
 // Where a look-up by a name's text last ended in an object of some size: the
 // text's address and the place of the name, or of the first name after it.
@@ -152,7 +175,9 @@ class MemberMap {
       guess = &member_order::guess_for(text.data(), members_.size());
       if (guess->text == text.data() && guess->place <= members_.size()) {
         const std::size_t place = guess->place;
-        if (place < members_.size() && members_[place].first.view() == text) return members_.begin() + place;
+        if (place < members_.size() && member_order::same_text(members_[place].first.view(), text)) {
+          return members_.begin() + place;
+        }
         if ((place == members_.size() || member_order::Less::before(text, members_[place].first.view())) &&
             (place == 0 || member_order::Less::before(members_[place - 1].first.view(), text))) {
           return members_.end();
@@ -173,7 +198,7 @@ class MemberMap {
     if (guess != nullptr) *guess = {text.data(), static_cast<std::size_t>(at - members_.begin())};
     if (at == members_.end()) return at;
     // A shared text is the only text of its name; other names match by their texts.
-    const bool found = shared != nullptr ? at->first.shared_text() == shared : at->first.view() == text;
+    const bool found = shared != nullptr ? at->first.shared_text() == shared : member_order::same_text(at->first.view(), text);
     return found ? at : members_.end();
   }
   template <class K>

@@ -5,12 +5,26 @@
 
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
+#include "tax/money_parsing.h"
 
 namespace soleprop {
 namespace {
 
 // The first day of the half-year of a YYYYMMDD number, as a number.
 std::int32_t half_start(std::int32_t day) { return day / 10000 * 10000 + (day / 100 % 100 <= 6 ? 101 : 701); }
+
+// A YYYYMMDD number as the tax counts days; 0 for one that is no calendar day,
+// which the tax refuses when it reads the record.
+std::int32_t calendar_day(std::int32_t number) {
+  const int year = number / 10000;
+  const int month = number / 100 % 100;
+  const int day = number % 100;
+  if (year == 0 || month < 1 || month > 12 || day < 1) return 0;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > lengths[month - 1] + (month == 2 && leap ? 1 : 0)) return 0;
+  return days_from_civil(year, month, day);
+}
 
 }  // namespace
 
@@ -33,6 +47,7 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
   last_ = to_day / 10000 * 10000 + (to_day / 100 % 100 <= 6 ? 630 : 1231);
   const auto choose = [&](const std::vector<OperationFacts>& facts) {
     places.clear();
+    known_sales.clear();
     if (whole_book_) {
       places.resize(facts.size());
       for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
@@ -62,13 +77,36 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
     const auto settled_beyond = [&](std::int32_t day) {
       return std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
     };
+    // The tax sums by point the sales from the first day of the period's
+    // half-year to its last day. Those from the first of January on are read
+    // whole (the figures of the year, which follow a month's, read them too);
+    // of the later sales it needs no more than the facts tell, unless their
+    // amounts or dates are not as plain as the facts have them, and of the
+    // refunds their records.
+    const std::int32_t whole_from = first_;
+    const auto period_day = [&](std::int32_t day) { return from_day <= day && day <= to_day; };
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const OperationFacts& f = facts[i];
-      if (!f.regular || f.bank_choice_needed() || within(f.date) || within(f.movement) || within(f.settlement) ||
-          (f.accrual_first <= to_day && from_day <= f.accrual_last) || settled_beyond(f.movement) ||
-          settled_beyond(f.settlement)) {
+      if (!f.regular || f.bank_choice_needed() || period_day(f.date) || period_day(f.movement) ||
+          period_day(f.settlement) || (f.accrual_first <= to_day && from_day <= f.accrual_last) ||
+          settled_beyond(f.movement) || settled_beyond(f.settlement)) {
         places.push_back(i);
+        continue;
       }
+      if (!within(f.date)) continue;
+      if (f.kind == FactKind::refund) {
+        places.push_back(i);
+        continue;
+      }
+      // A bank repeat is no working operation, and an untaxed sale no sale of the tax's.
+      if ((f.kind != FactKind::income && f.kind != FactKind::sale) || f.bank_repeat() || f.untaxed) continue;
+      const std::int32_t day = f.plain_amount ? calendar_day(f.date) : 0;
+      if (day == 0 || (whole_from <= f.date && f.date <= to_day)) {
+        places.push_back(i);
+        continue;
+      }
+      const std::int64_t amount = f.amount < 0 ? -f.amount : f.amount;
+      known_sales.push_back({f.id, day, amount});
     }
     return places;
   };

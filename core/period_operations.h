@@ -1,13 +1,15 @@
 #pragma once
 // The stored operations that the figures of one period rest on. A book of
 // many years is not read whole for a month: the figures of [from, to] read
-// the operations dated, moved, settled or accrued within the half-years from
-// the first of January of its first year to the end of the half-year of its
-// last day (every later one too when a later refund may move its sale back
-// into them), the days on which the bank credits moved or dated within the
-// period are settled, the bank copies awaiting a choice, and every operation
-// whose dates are not plain "YYYY-MM-DD" texts. The balances, which reach back
-// to the opening date, come from the facts the book keeps of every operation.
+// the operations dated, moved, settled or accrued within it, the days on
+// which the bank credits moved or dated within it are settled, the bank
+// copies awaiting a choice, every operation whose dates are not plain
+// "YYYY-MM-DD" texts, and for the tax the sales and refunds dated within the
+// half-years from the first of January of its first year to the end of the
+// half-year of its last day (every later one too when a later refund may move
+// its sale back into them): of those, the sales after the period's last day
+// come from their facts. The balances, which reach back to the opening date,
+// come from the facts the book keeps of every operation.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "core/json.h"
 #include "core/reconciliation.h"
 #include "storage/database.h"
+#include "tax/simplified_tax.h"
 
 namespace soleprop {
 
@@ -54,6 +57,9 @@ class PeriodOperations {
 
   // The places in the facts of the taken records, in the order `records` held them.
   std::vector<std::size_t> places;
+  // The sales of the taken half-years that the tax knows by their facts
+  // alone, by id: those after the period's last day.
+  std::vector<KnownSale> known_sales;
 
   // The facts of every stored operation, by id; they last until the next call on the book.
   const std::vector<OperationFacts>& facts() const { return book_.operation_facts(); }

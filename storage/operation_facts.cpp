@@ -1,6 +1,7 @@
 #include "storage/operation_facts.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 #include "core/json_readers.h"
@@ -46,6 +47,7 @@ struct FactInputs {
   std::string_view date, movement, settlement_date, accrual_start, accrual_end, original_date, kind, account;
   std::int64_t amount = 0;
   bool settlement_needs_date = false, bank_repeat = false, bank_choice_needed = false, affects_profit = true;
+  bool untaxed = false, plain_amount = true;
 };
 
 OperationFacts facts_of(std::int64_t id, const FactInputs& in) {
@@ -80,6 +82,8 @@ OperationFacts facts_of(std::int64_t id, const FactInputs& in) {
   facts.own_repeat = in.bank_repeat;
   facts.own_choice_needed = in.bank_choice_needed;
   facts.affects_profit = in.affects_profit;
+  facts.untaxed = in.untaxed;
+  facts.plain_amount = in.plain_amount;
   return facts;
 }
 
@@ -100,6 +104,15 @@ OperationFacts operation_facts(std::int64_t id, const json& record) {
   in.bank_repeat = json_flag(record, "bank_repeat", false);
   in.bank_choice_needed = json_flag(record, "bank_choice_needed", false);
   in.affects_profit = json_flag(record, "affects_profit", true);
+  const json& taxable = json_member(record, "taxable");
+  in.untaxed = taxable.is_boolean() && !taxable.get<bool>();
+  // The tax reads an amount as an integer, refusing its least value.
+  const json& amount = json_member(record, "amount");
+  in.plain_amount = amount.is_null() ||
+                    (amount.is_number_unsigned() &&
+                     amount.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) ||
+                    (amount.is_number_integer() && !amount.is_number_unsigned() &&
+                     amount.get<std::int64_t>() != std::numeric_limits<std::int64_t>::min());
   return facts_of(id, in);
 }
 
@@ -119,7 +132,7 @@ struct PlainValue {
 // The members the facts are made of, by name.
 struct PlainMembers {
   PlainValue date, movement, settlement_date, settlement_needs_date, accrual_start, accrual_end, original_date, kind,
-      account, amount, bank_repeat, bank_choice_needed, affects_profit;
+      account, amount, bank_repeat, bank_choice_needed, affects_profit, taxable;
 
   PlainValue* named(std::string_view name) {
     if (name == "date") return &date;
@@ -135,6 +148,7 @@ struct PlainMembers {
     if (name == "bank_repeat") return &bank_repeat;
     if (name == "bank_choice_needed") return &bank_choice_needed;
     if (name == "affects_profit") return &affects_profit;
+    if (name == "taxable") return &taxable;
     return nullptr;
   }
 };
@@ -245,6 +259,9 @@ std::optional<OperationFacts> plain_operation_facts(std::int64_t id, std::string
   in.kind = text(members.kind);
   in.account = text(members.account);
   in.amount = members.amount.type == PlainValue::integer ? members.amount.number : 0;
+  in.plain_amount = members.amount.type == PlainValue::integer || members.amount.type == PlainValue::absent ||
+                    members.amount.type == PlainValue::other;  // null
+  in.untaxed = members.taxable.type == PlainValue::boolean && !members.taxable.flag;
   in.settlement_needs_date = flag(members.settlement_needs_date);
   in.bank_repeat = flag(members.bank_repeat);
   in.bank_choice_needed = flag(members.bank_choice_needed);

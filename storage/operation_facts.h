@@ -32,6 +32,10 @@ struct OperationFacts {
   // operation that is not regular is read whole for every period.
   bool regular = true;
   bool affects_profit = true;  // "affects_profit" as json_flag reads it, true when absent
+  // What the tax reads of a sale: whether "taxable" is false, and whether
+  // "amount" is an integer (or absent) that it reads as `amount` is.
+  bool untaxed = false;
+  bool plain_amount = true;
   // The bank copy members of the stored record itself, and those its
   // duplicate group gives it at each reading.
   bool own_repeat = false;

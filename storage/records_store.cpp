@@ -2,7 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <iterator>
 #include <exception>
 #include <filesystem>
@@ -241,9 +241,9 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
 constexpr std::size_t most_kept = 90000;
 
 // What a lent record holds, as it lies in memory: where its members are and,
-// for each, its value or where the value lies. A record given back with a
-// member added, removed or assigned, or another record in its place, marks
-// otherwise. Never 0, which marks a loan that came back.
+// for each, its name and its type and value, or where the value lies. A record
+// given back with a member added, removed or assigned, or another record in
+// its place, marks otherwise. Never 0, which marks a loan that came back.
 std::uint64_t lent_mark(const json& record) {
   if (!record.is_object()) return 1;
   const auto mix = [](std::uint64_t mark, std::uint64_t value) {
@@ -253,34 +253,13 @@ std::uint64_t lent_mark(const json& record) {
   const json::object_t& members = record.get_ref<const json::object_t&>();
   std::uint64_t mark = mix(reinterpret_cast<std::uintptr_t>(&members), reinterpret_cast<std::uintptr_t>(members.data()));
   mark = mix(mark, members.size());
+  // A value is its type's byte and the word that holds it or points to it.
+  static_assert(sizeof(json) == 2 * sizeof(std::uint64_t) && sizeof(MemberName) == sizeof(std::uint64_t));
   for (const auto& [name, value] : members) {
-    std::uint64_t bits = 0;
-    switch (value.type()) {
-      case json::value_t::string:
-        bits = reinterpret_cast<std::uintptr_t>(&value.get_ref<const std::string&>());
-        break;
-      case json::value_t::object:
-        bits = reinterpret_cast<std::uintptr_t>(&value.get_ref<const json::object_t&>());
-        break;
-      case json::value_t::array:
-        bits = reinterpret_cast<std::uintptr_t>(&value.get_ref<const json::array_t&>());
-        break;
-      case json::value_t::number_integer:
-        bits = static_cast<std::uint64_t>(value.get<std::int64_t>());
-        break;
-      case json::value_t::number_unsigned:
-        bits = value.get<std::uint64_t>();
-        break;
-      case json::value_t::number_float:
-        bits = std::bit_cast<std::uint64_t>(value.get<double>());
-        break;
-      case json::value_t::boolean:
-        bits = value.get<bool>() ? 1 : 0;
-        break;
-      default:
-        break;
-    }
-    mark = mix(mix(mark, static_cast<std::uint64_t>(value.type())), bits);
+    std::uint64_t words[3];
+    std::memcpy(&words[0], &name, sizeof(std::uint64_t));
+    std::memcpy(&words[1], &value, sizeof(json));
+    mark = mix(mix(mix(mark, words[0]), words[1] & 0xFF), words[2]);
   }
   return mark == 0 ? 1 : mark;
 }
@@ -357,7 +336,8 @@ void Database::refresh_kept_operations() const {
       last = highest.column_int64(0);
     }
   }
-  // Fewer rows are read whole at once, and kept for the taking that follows.
+  // Fewer rows are read whole at once, and kept for the taking that follows;
+  // of more, the facts first, and then the records the taking chooses.
   const auto parts = static_cast<std::int64_t>(working_threads());
   if (last - first >= static_cast<std::int64_t>(most_kept)) {
     kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/parallel_parts.h"
 #include "core/record_failure.h"
@@ -131,7 +133,7 @@ class SaleRates {
 
 bool is_sale_kind(std::string_view kind) { return kind == "income" || kind == "sale" || kind == "refund"; }
 
-MatchedSales match_refunds(const json& operations) {
+MatchedSales match_refunds(const json& operations, const std::vector<KnownSale>& known) {
   MatchedSales matched;
   // The sales of a large book are read on several threads at once, each into
   // its place, and then taken in their order: a record that cannot be read
@@ -161,14 +163,25 @@ MatchedSales match_refunds(const json& operations) {
   });
   const std::size_t failed = failures.empty() ? count : failures.begin()->first;
   std::vector<std::size_t> refunds;
+  // The known sales go in among the records by id, as if each were read.
+  auto next_known = known.begin();
+  const auto take_known = [&](std::int64_t before) {
+    for (; next_known != known.end() && next_known->id < before; ++next_known) {
+      auto& net = matched.nets[half_year_start(next_known->day)];
+      net = add_amounts(net, next_known->amount);
+      matched.sales.push_back({next_known->day, nullptr, next_known->amount, nullptr});
+    }
+  };
   for (std::size_t i = 0; i < count; ++i) {
     if (i == failed) std::rethrow_exception(failures.begin()->second);
     if (read[i] == not_sale) continue;
+    if (!known.empty()) take_known(json_integer(*entries[i].operation, "id", 0));
     auto& net = matched.nets[half_year_start(entries[i].day)];
     net = add_amounts(net, entries[i].amount);
     if (read[i] == refund) refunds.push_back(matched.sales.size());
     matched.sales.push_back(entries[i]);
   }
+  take_known(std::numeric_limits<std::int64_t>::max());
   std::stable_sort(refunds.begin(), refunds.end(),
                    [&](std::size_t a, std::size_t b) { return matched.sales[a].day > matched.sales[b].day; });
   for (const std::size_t index : refunds) {
@@ -344,9 +357,10 @@ bool has_negative_income(const json& by_point) {
 }
 
 json simplified_tax(const json& operations, const json& payroll_rows, const std::string& from, const std::string& to,
-                    const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point) {
+                    const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point,
+                    const std::vector<KnownSale>& known) {
   const auto [first, last] = day_range(from, to);
-  const MatchedSales matched = match_refunds(operations);
+  const MatchedSales matched = match_refunds(operations, known);
   const auto compute_period = [&](std::int32_t a, std::int32_t b) {
     return period_tax(matched.sales, payroll_rows, a, b, rules, point_rates, main_point);
   };

@@ -23,6 +23,16 @@ struct SaleEntry {
   const std::string* point = nullptr;  // its "point", read with the rest of it
 };
 
+// A sale (not a refund) that the tax knows without its record, by its id,
+// day and amount as the record would give them: one outside the half-years
+// whose sales the tax sums by point, which it reads for the half-year nets
+// and the annual limits alone.
+struct KnownSale {
+  std::int64_t id = 0;
+  std::int32_t day = 0;
+  std::int64_t amount = 0;
+};
+
 struct MatchedSales {
   std::vector<SaleEntry> sales;
   std::map<std::int32_t, std::int64_t> nets;  // first day of a half-year -> its signed sales
@@ -37,9 +47,10 @@ struct RegimeThresholds {
 };
 
 bool is_sale_kind(std::string_view kind);
-// The taxable sales of the operations, with refunds that overdraw their
-// half-year moved to the half-year of their "original_date".
-MatchedSales match_refunds(const json& operations);
+// The taxable sales of the operations and the known sales beside them (both
+// by id), with refunds that overdraw their half-year moved to the half-year
+// of their "original_date". A known sale has neither record nor point.
+MatchedSales match_refunds(const json& operations, const std::vector<KnownSale>& known = {});
 RegimeThresholds regime_thresholds(const std::vector<SaleEntry>& sales, std::int32_t to, const RulesProvider& rules,
                                    int first_year);
 // The tax of from..to, a range inside one half-year, over the sales of
@@ -54,7 +65,10 @@ bool has_negative_income(const json& by_point);
 // The `TaxResult` of from..to ("YYYY-MM-DD"). Either provider may be empty.
 // `main_point` names the proprietor's own point, as operations store it
 // (empty when the requisites name none): every caller says which it is.
+// `known` holds sales before the first half-year of the range or after its
+// last day, without their records.
 json simplified_tax(const json& operations, const json& payroll_rows, const std::string& from, const std::string& to,
-                    const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point);
+                    const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point,
+                    const std::vector<KnownSale>& known = {});
 
 }  // namespace soleprop

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,14 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
   // A movement another tool wrote its own way.
   insert("manual", {{"account", "cash"}, {"amount", -1500}, {"date", "2026-03-07"}, {"kind", "transfer"},
                     {"movement", "2026-3-7"}, {"point", ""}});
+  // Sales later in the first half-year: one as the book writes it, one whose
+  // amount is a text, one not taxable.
+  manual({{"date", "2026-05-20"}, {"amount", "8000"}, {"kind", "income"}, {"channel", "cash"}, {"account", "cash"},
+          {"point", shop}});
+  insert("pos", {{"account", ""}, {"amount", "500000"}, {"channel", "card"}, {"date", "2026-06-10"}, {"fee", 0},
+                 {"kind", "income"}, {"movement", "2026-06-10"}, {"point", address}, {"taxable", true}});
+  insert("pos", {{"account", ""}, {"amount", 300000}, {"channel", "card"}, {"date", "2026-06-11"}, {"fee", 0},
+                 {"kind", "sale"}, {"movement", "2026-06-11"}, {"point", address}, {"taxable", false}});
 
   const std::vector<std::pair<const char*, const char*>> periods = {
       {"2024-01-01", "2024-12-31"}, {"2025-08-01", "2025-08-31"}, {"2025-07-01", "2025-12-31"},
@@ -356,6 +365,42 @@ TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
       EXPECT_NE(std::string(error.what()).find("№ 60000 "), std::string::npos) << error.what();
     }
   }
+}
+
+// A refund that overdraws its half-year moves back to its sale's: whether it
+// does rests on the later sales of that half-year, which a month's tax knows
+// by their facts alone. Each year has its refund and one later sale: one as
+// the book writes it, one not taxable, one whose amount is a text, none.
+TEST_F(KeptRecords, LaterSalesTheTaxKnowsByTheirFactsMoveARefundAsTheirRecords) {
+  for (const std::string year : {"2026", "2027", "2028", "2029"}) {
+    app.write("operation", {{"date", year + "-03-10"}, {"amount", "1000"}, {"kind", "income"}, {"channel", "cash"},
+                            {"account", "cash"}, {"point", shop}});
+    app.write("operation", {{"date", year + "-08-05"}, {"amount", "500"}, {"kind", "refund"}, {"channel", "cash"},
+                            {"account", "cash"}, {"point", shop}, {"original_date", year + "-03-10"}});
+  }
+  const auto later_sale = [&](const std::string& year, const json& amount, bool taxable) {
+    insert("pos", {{"account", ""}, {"amount", amount}, {"channel", "card"}, {"date", year + "-10-01"}, {"fee", 0},
+                   {"kind", "income"}, {"movement", year + "-10-01"}, {"point", address}, {"taxable", taxable}});
+  };
+  later_sale("2026", 60000, true);
+  later_sale("2027", 60000, false);
+  later_sale("2028", "60000", true);
+  const std::vector<std::pair<const char*, const char*>> marches = {{"2026-03-01", "2026-03-31"},
+                                                                    {"2027-03-01", "2027-03-31"},
+                                                                    {"2028-03-01", "2028-03-31"},
+                                                                    {"2029-03-01", "2029-03-31"}};
+  read_anew();
+  const json running = figures(app, marches, false, &listed);
+  Application whole(folder.path());
+  WholeBookReading::set(whole);
+  const json anew = figures(whole, marches, false);
+  expect_same(running, anew, "later sales");
+  // A refund stays in its half-year only where a taxable later sale covers it.
+  std::set<std::string> moved;
+  for (const json& adjustment : anew.at("2026-03-01 2026-03-31").at("tax").at("adjustments")) {
+    moved.insert(adjustment.at("date").get<std::string>());
+  }
+  EXPECT_EQ(moved, (std::set<std::string>{"2027-08-05", "2029-08-05"}));
 }
 
 // What a caller gives back is taken only as the book lent it: a record

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -15,7 +17,7 @@ bool same(const OperationFacts& a, const OperationFacts& b) {
          a.settlement == b.settlement && a.accrual_first == b.accrual_first && a.accrual_last == b.accrual_last &&
          a.original == b.original && a.kind == b.kind && a.account == b.account && a.regular == b.regular &&
          a.own_repeat == b.own_repeat && a.own_choice_needed == b.own_choice_needed &&
-         a.affects_profit == b.affects_profit;
+         a.affects_profit == b.affects_profit && a.untaxed == b.untaxed && a.plain_amount == b.plain_amount;
 }
 
 // The facts of a stored text read straight, when they are, are those of the
@@ -48,6 +50,11 @@ TEST(OperationFacts, PlainReadingGivesTheFactsOfTheWholeRecord) {
       {R"({"affects_profit":"no","movement":"2026-03-01"})", "pos", true},
       {R"({"affects_profit":null,"movement":"2026-03-01"})", "pos", true},
       {R"({"affects_profit":0,"movement":"2026-03-01"})", "pos", true},
+      // What the tax reads of a sale: "taxable" false alone, and an amount that is an integer or none.
+      {R"({"amount":"5000","kind":"income","movement":"2026-03-01","taxable":false})", "pos", true},
+      {R"({"amount":true,"kind":"sale","movement":"2026-03-01","taxable":"false"})", "pos", true},
+      {R"({"amount":-5000,"kind":"sale","movement":"2026-03-01","taxable":0})", "pos", true},
+      {R"({"kind":"sale","movement":"2026-03-01","taxable":null})", "pos", true},
       // Left to the whole reader: blanks, escapes, nesting, fractions, "-0", long numbers, bad bytes.
       {R"({ "amount": 1, "movement":"2026-03-01"})", "bank", false},
       {R"({"description":"a\"b","movement":"2026-03-01"})", "bank", false},
@@ -87,6 +94,17 @@ TEST(OperationFacts, PlainReadingGivesTheFactsOfTheWholeRecord) {
   EXPECT_FALSE(facts(R"({"affects_profit":""})").affects_profit);
   EXPECT_TRUE(facts(R"({"affects_profit":null})").affects_profit);
   EXPECT_TRUE(facts(R"({})").affects_profit);
+  EXPECT_TRUE(facts(R"({"taxable":false})").untaxed);
+  EXPECT_FALSE(facts(R"({"taxable":"false"})").untaxed);
+  EXPECT_TRUE(facts(R"({"amount":-7})").plain_amount);
+  EXPECT_TRUE(facts(R"({"amount":null})").plain_amount);
+  EXPECT_FALSE(facts(R"({"amount":"7"})").plain_amount);
+  EXPECT_FALSE(facts(R"({"amount":false})").plain_amount);
+  // Read whole: an integer the tax refuses is no plain amount.
+  for (const json& amount : {json(std::numeric_limits<std::int64_t>::min()), json(std::uint64_t{1} << 63), json(1.5)}) {
+    EXPECT_FALSE(operation_facts(1, json{{"amount", amount}}).plain_amount) << amount;
+  }
+  EXPECT_TRUE(operation_facts(1, json{{"amount", std::uint64_t{7}}}).plain_amount);
 }
 
 TEST(OperationFacts, DatesAreNumbersOnlyWhenPlain) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/record_failure.h"
+#include "tax/money_parsing.h"
 #include "test_support.h"
 
 namespace soleprop {
@@ -111,6 +113,39 @@ TEST(SimplifiedTax, RefundsMoveToTheirSalesHalfYear) {
   EXPECT_EQ(simplified_tax(json::array({same_half}), json::array(), "2026-01-01", "2026-06-30", {}, {},
                            no_main_point)["income"],
             -5000);
+}
+
+// Sales after the range, known by their id, day and amount without their
+// records, count as the records would: in the half-year nets that move a
+// refund back, and nowhere else.
+TEST(SimplifiedTax, SalesKnownWithoutTheirRecordsCountAsTheirRecordsWould) {
+  json operations = json::array();
+  std::vector<KnownSale> known;
+  json records = json::array();
+  const auto add = [&](json operation, bool knowable) {
+    operation["id"] = static_cast<std::int64_t>(operations.size() + 1);
+    operations.push_back(operation);
+    if (knowable) {
+      known.push_back({operation["id"], day_number(operation["date"].get<std::string>()), operation["amount"]});
+    } else {
+      records.push_back(operation);
+    }
+  };
+  json refund = sale("2026-08-20", 900'000, "Б", "refund");
+  refund["original_date"] = "2026-03-10";
+  add(sale("2026-01-15", 2'000'000, "А"), false);
+  add(sale("2026-03-10", 3'000'000, "Б"), false);
+  add(sale("2026-04-02", 1'000'000, "А"), true);
+  add(sale("2026-03-28", 700'000, "А", "sale"), false);
+  add(sale("2026-06-30", 400'000, "Б"), true);
+  add(refund, false);
+  add(sale("2026-08-21", 100'000, "А"), true);
+  add(sale("2027-01-05", 50'000, "Б"), true);
+  const json payroll = {accrual("2026-03-01", "2026-03-31", 100'000)};
+  for (const auto& [from, to] : {std::pair{"2026-03-01", "2026-03-31"}, std::pair{"2026-01-01", "2026-03-31"}}) {
+    const json whole = simplified_tax(operations, payroll, from, to, small_limits, {}, no_main_point);
+    EXPECT_EQ(simplified_tax(records, payroll, from, to, small_limits, {}, no_main_point, known), whole) << from;
+  }
 }
 
 TEST(SimplifiedTax, PointsShareTheReductionAndTheRoundedTotals) {
