@@ -1,7 +1,6 @@
 #include "core/parallel_parts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <list>

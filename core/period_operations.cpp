@@ -5,6 +5,7 @@
 
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
+#include "core/text_functions.h"
 #include "tax/money_parsing.h"
 
 namespace soleprop {
@@ -19,10 +20,7 @@ std::int32_t calendar_day(std::int32_t number) {
   const int year = number / 10000;
   const int month = number / 100 % 100;
   const int day = number % 100;
-  if (year == 0 || month < 1 || month > 12 || day < 1) return 0;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (day > lengths[month - 1] + (month == 2 && leap ? 1 : 0)) return 0;
+  if (year == 0 || day < 1 || day > days_in_month(year, month)) return 0;
   return days_from_civil(year, month, day);
 }
 
@@ -68,31 +66,24 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
       const bool listed = (from_day <= f.movement && f.movement <= to_day) || (from_day <= f.date && f.date <= to_day);
       if (!f.regular || !listed || (from_day <= f.settlement && f.settlement <= to_day)) continue;
       shown_days_.push_back(f.settlement);
-      if (!within(f.settlement)) settlement_days_.push_back(f.settlement);
     }
-    for (auto* days : {&settlement_days_, &shown_days_}) {
-      std::sort(days->begin(), days->end());
-      days->erase(std::unique(days->begin(), days->end()), days->end());
-    }
-    const auto settled_beyond = [&](std::int32_t day) {
-      return std::binary_search(settlement_days_.begin(), settlement_days_.end(), day);
-    };
-    // The tax sums by point the sales from the first day of the period's
-    // half-year to its last day. Those from the first of January on are read
-    // whole (the figures of the year, which follow a month's, read them too);
-    // of the later sales it needs no more than the facts tell, unless their
-    // amounts or dates are not as plain as the facts have them, and of the
-    // refunds their records.
-    const std::int32_t whole_from = first_;
-    const auto period_day = [&](std::int32_t day) { return from_day <= day && day <= to_day; };
+    std::sort(shown_days_.begin(), shown_days_.end());
+    shown_days_.erase(std::unique(shown_days_.begin(), shown_days_.end()), shown_days_.end());
     for (std::size_t i = 0; i < facts.size(); ++i) {
       const OperationFacts& f = facts[i];
-      if (!f.regular || f.bank_choice_needed() || period_day(f.date) || period_day(f.movement) ||
-          period_day(f.settlement) || (f.accrual_first <= to_day && from_day <= f.accrual_last) ||
-          settled_beyond(f.movement) || settled_beyond(f.settlement)) {
+      // Listed, accrued within the period, or read by the reconciliation of a day it shows.
+      if (!f.regular || f.bank_choice_needed() || (from_day <= f.date && f.date <= to_day) ||
+          (f.accrual_first <= to_day && from_day <= f.accrual_last) || shown_day(f.movement) ||
+          shown_day(f.settlement)) {
         places.push_back(i);
         continue;
       }
+      // The tax sums by point the sales from the first day of the period's
+      // half-year to its last day. Those from the first of January on are
+      // read whole (the figures of the year, which follow a month's, read them
+      // too); of the later sales it needs no more than the facts tell, unless
+      // their amounts or dates are not as plain as the facts have them, and
+      // of the refunds their records.
       if (!within(f.date)) continue;
       if (f.kind == FactKind::refund) {
         places.push_back(i);
@@ -101,7 +92,7 @@ PeriodOperations::PeriodOperations(const Database& book, const json& settings, c
       // A bank repeat is no working operation, and an untaxed sale no sale of the tax's.
       if ((f.kind != FactKind::income && f.kind != FactKind::sale) || f.bank_repeat() || f.untaxed) continue;
       const std::int32_t day = f.plain_amount ? calendar_day(f.date) : 0;
-      if (day == 0 || (whole_from <= f.date && f.date <= to_day)) {
+      if (day == 0 || f.date <= to_day) {
         places.push_back(i);
         continue;
       }

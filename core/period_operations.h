@@ -74,10 +74,9 @@ class PeriodOperations {
   bool whole_book_;
   std::int32_t first_ = 0;  // the first of January of the period's first year
   std::int32_t last_ = 0;   // the end of the half-year of its last day, or past every date
-  std::vector<std::int32_t> settlement_days_;  // beyond those, ascending
-  std::int32_t from_ = 0;                      // the period's first and last day
+  std::int32_t from_ = 0;  // the period's first and last day
   std::int32_t to_ = 0;
-  std::vector<std::int32_t> shown_days_;       // settlement days of the credits it lists outside it, ascending
+  std::vector<std::int32_t> shown_days_;  // settlement days of the credits it lists outside it, ascending
 };
 
 }  // namespace soleprop

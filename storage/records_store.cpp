@@ -264,11 +264,11 @@ std::uint64_t lent_mark(const json& record) {
   return mark == 0 ? 1 : mark;
 }
 
-// A lent record of a row rewritten since is not taken back.
-void forget_lent(std::vector<std::pair<std::size_t, std::uint64_t>>& lent, std::size_t place) {
+// The mark of the loan of the record at `place`, or null when none is out.
+std::uint64_t* loan_mark(std::vector<std::pair<std::size_t, std::uint64_t>>& lent, std::size_t place) {
   const auto loan = std::lower_bound(lent.begin(), lent.end(), place,
                                      [](const auto& entry, std::size_t at) { return entry.first < at; });
-  if (loan != lent.end() && loan->first == place) loan->second = 0;
+  return loan != lent.end() && loan->first == place ? &loan->second : nullptr;
 }
 
 std::int64_t data_version(sqlite3* connection) {
@@ -311,7 +311,8 @@ void Database::refresh_kept_operations() const {
       if (!facts) refuse_damaged_record("operations", id);
       kept.facts[place] = *facts;
       kept.records[place] = json();
-      forget_lent(kept.lent, place);
+      // A lent record of a row rewritten since is not taken back.
+      if (std::uint64_t* mark = loan_mark(kept.lent, place)) *mark = 0;
     }
   }
   if (whole) {
@@ -514,11 +515,10 @@ void Database::return_lent_operations(json records) const {
     const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
     if (found == nullptr) continue;
     const auto place = static_cast<std::size_t>(found - kept.facts.data());
-    const auto loan = std::lower_bound(kept.lent.begin(), kept.lent.end(), place,
-                                       [](const auto& entry, std::size_t at) { return entry.first < at; });
-    if (loan == kept.lent.end() || loan->first != place || loan->second != lent_mark(record)) continue;
+    std::uint64_t* mark = loan_mark(kept.lent, place);
+    if (mark == nullptr || *mark != lent_mark(record)) continue;
     // Once back, the record is the book's again: a copy of it comes back no more.
-    loan->second = 0;
+    *mark = 0;
     if (kept.records[place].is_null()) kept.records[place] = std::move(record);
   }
 }

@@ -277,6 +277,16 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
   insert("bank", {{"account", "bank"}, {"amount", 90000}, {"channel", ""}, {"date", "2027-01-30"},
                   {"kind", "settlement"}, {"movement", "2027-07-06"}, {"point", shop},
                   {"settlement_date", ""}, {"settlement_needs_date", false}});
+  // A credit moved in March that settles the last sales of February, paid
+  // together with a credit of February's own: both settle that day's sales.
+  insert("pos", {{"account", ""}, {"amount", 100000}, {"channel", "card"}, {"date", "2026-02-27"}, {"fee", 0},
+                 {"kind", "income"}, {"movement", "2026-02-27"}, {"point", address}, {"taxable", true}});
+  insert("bank", {{"account", "bank"}, {"amount", 60000}, {"channel", ""}, {"date", "2026-02-27"},
+                  {"kind", "settlement"}, {"movement", "2026-02-27"}, {"point", shop}, {"settlement_date", ""},
+                  {"settlement_needs_date", false}});
+  insert("bank", {{"account", "bank"}, {"amount", 40000}, {"channel", ""}, {"date", "2026-03-02"},
+                  {"kind", "settlement"}, {"movement", "2026-03-02"}, {"point", shop},
+                  {"settlement_date", "2026-02-27"}, {"settlement_needs_date", false}});
   // A movement another tool wrote its own way.
   insert("manual", {{"account", "cash"}, {"amount", -1500}, {"date", "2026-03-07"}, {"kind", "transfer"},
                     {"movement", "2026-3-7"}, {"point", ""}});
