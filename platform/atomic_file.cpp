@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +17,19 @@
 namespace soleprop::platform {
 namespace {
 
-[[noreturn]] void raise(int error, const std::string& what, bool renaming) {
-  throw FileReplaceError(std::error_code(error, std::generic_category()), what, renaming);
+[[noreturn]] void raise(int error, const std::string& what, bool in_place = false) {
+  throw FileReplaceError(std::error_code(error, std::generic_category()), what, in_place);
+}
+
+// The error of flushing a folder's entries to the disk, 0 when there is none.
+int folder_flush_error(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int result = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  // Some file systems cannot flush a folder; the rename is as durable as they allow.
+  return result != 0 && error != EINVAL && error != ENOTSUP ? error : 0;
 }
 
 void write_all(int fd, std::string_view bytes, const std::string& name) {
@@ -24,10 +37,10 @@ void write_all(int fd, std::string_view bytes, const std::string& name) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      raise(errno, "cannot write " + name, false);
+      raise(errno, "cannot write " + name);
     }
     // Nothing written and no error: the device takes no more.
-    if (written == 0) raise(EIO, "cannot write " + name, false);
+    if (written == 0) raise(EIO, "cannot write " + name);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
@@ -44,28 +57,25 @@ void write_temporary(const std::filesystem::path& temporary, const std::filesyst
   const bool owner_only = access != FileAccess::usual;
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
                         owner_only ? 0600 : 0666);
-  if (fd < 0) raise(errno, "cannot create " + temporary.string(), false);
+  if (fd < 0) raise(errno, "cannot create " + temporary.string());
   try {
     // A temporary file left by an earlier run keeps its mode when it is opened.
-    if (owner_only && ::fchmod(fd, 0600) != 0) raise(errno, "cannot protect " + temporary.string(), false);
+    if (owner_only && ::fchmod(fd, 0600) != 0) raise(errno, "cannot protect " + temporary.string());
     write_all(fd, bytes, temporary.string());
-    if (::fsync(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
-    // What the disk holds of it, as the next reader will find it.
-    struct stat written {};
-    if (::fstat(fd, &written) != 0) raise(errno, "cannot write " + temporary.string(), false);
-    if (written.st_size != static_cast<off_t>(bytes.size())) raise(EIO, "cannot write " + temporary.string(), false);
+    // A disk may take the bytes of a write and fail to store them later (a
+    // block it cannot allocate after all, a failing device): the flush tells.
+    if (::fsync(fd) != 0) raise(errno, "cannot write " + temporary.string());
     // Given the replaced file's mode only once its content is whole.
     if (access == FileAccess::kept_or_owner_only) {
       if (const auto kept = mode_of_regular(target); kept && ::fchmod(fd, *kept) != 0)
-        raise(errno, "cannot set the mode of " + temporary.string(), false);
+        raise(errno, "cannot set the mode of " + temporary.string());
     }
   } catch (...) {
     ::close(fd);
     throw;
   }
-  if (::close(fd) != 0) raise(errno, "cannot write " + temporary.string(), false);
+  if (::close(fd) != 0) raise(errno, "cannot write " + temporary.string());
 }
-
 
 // A decimal number as std::to_string writes it: digits only, no leading zero.
 bool is_decimal(std::string_view text) {
@@ -96,63 +106,73 @@ pid_t temporary_owner(std::string_view file, std::string_view name) {
 
 bool process_has_ended(pid_t id) { return ::kill(id, 0) != 0 && errno == ESRCH; }
 
+// The longest name the folder of `target` takes, in bytes.
+std::size_t longest_name(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  const long taken = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return taken > 0 ? static_cast<std::size_t>(taken) : NAME_MAX;
+}
+
+// What a temporary name of `target` begins with: the target's name, or, where
+// the longest process and thread ids after it would make the name longer than
+// the folder takes, as much of it as fits, cut where a character begins, and
+// "~" with the FNV-1a hash of the whole name, so that temporaries of two long
+// names alike stay apart.
+std::string temporary_base(const std::filesystem::path& target) {
+  // ".<process id>.<thread id>.tmp" with ids of ten digits, and "~<8 hex digits>".
+  constexpr std::size_t ids = 1 + 10 + 1 + 10 + 4;
+  constexpr std::size_t mark = 1 + 8;
+  std::string name = target.filename().string();
+  const std::size_t room = longest_name(target);
+  if (name.size() + ids <= room) return name;
+  std::uint32_t hash = 2166136261u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::size_t kept = room > ids + mark ? std::min(name.size(), room - ids - mark) : 0;
+  while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  name.resize(kept);
+  constexpr char digits[] = "0123456789abcdef";
+  name += '~';
+  for (int shift = 28; shift >= 0; shift -= 4) name += digits[(hash >> shift) & 0xF];
+  return name;
+}
+
 }  // namespace
 
 void flush_file(const std::filesystem::path& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raise(errno, "cannot open " + file.string(), false);
+  if (fd < 0) raise(errno, "cannot open " + file.string());
   const int result = ::fsync(fd);
   const int error = errno;
   ::close(fd);
-  if (result != 0) raise(error, "cannot flush " + file.string(), false);
+  if (result != 0) raise(error, "cannot flush " + file.string());
 }
 
 void flush_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) raise(errno, "cannot open " + folder.string(), true);
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  // Some file systems cannot flush a folder; the rename is as durable as they allow.
-  if (result != 0 && error != EINVAL && error != ENOTSUP) raise(error, "cannot flush " + folder.string(), true);
-}
-
-WriteFailure write_failure(const std::error_code& code) {
-  if (code.category() != std::generic_category() && code.category() != std::system_category())
-    return WriteFailure::other;
-  switch (code.value()) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return WriteFailure::no_room;
-    case EIO:
-      return WriteFailure::device;
-    default:
-      return WriteFailure::other;
-  }
+  if (const int error = folder_flush_error(folder)) raise(error, "cannot flush " + folder.string());
 }
 
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target) {
-  std::filesystem::path result = target;
-  result += "." + std::to_string(::getpid()) + "." + std::to_string(::syscall(SYS_gettid)) + ".tmp";
-  return result;
+  return target.parent_path() / (temporary_base(target) + "." + std::to_string(::getpid()) + "." +
+                                 std::to_string(::syscall(SYS_gettid)) + ".tmp");
 }
 
 void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes,
                   FileAccess access) {
   try {
     write_temporary(temporary, target, bytes, access);
-    if (::rename(temporary.c_str(), target.c_str()) != 0) raise(errno, "cannot replace " + target.string(), true);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) raise(errno, "cannot replace " + target.string());
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     throw;
   }
-  flush_folder(target.parent_path());
+  if (const int error = folder_flush_error(target.parent_path())) {
+    raise(error, "cannot flush " + target.parent_path().string(), true);
+  }
 }
 
 void remove_temporaries_of_ended_processes(const std::filesystem::path& target) {
-  const std::string name = target.filename().string();
+  const std::string name = temporary_base(target);
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
   const pid_t own = ::getpid();
   std::error_code error;

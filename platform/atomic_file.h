@@ -11,28 +11,26 @@ namespace soleprop::platform {
 
 class FileReplaceError : public std::system_error {
  public:
-  FileReplaceError(std::error_code code, const std::string& what, bool renaming)
-      : std::system_error(code, what), renaming_(renaming) {}
-  // True when the new content was written but could not be put in place.
-  bool renaming() const { return renaming_; }
+  FileReplaceError(std::error_code code, const std::string& what, bool in_place)
+      : std::system_error(code, what), in_place_(in_place) {}
+  // True when the new content was put in place (the target holds it) but the
+  // disk did not confirm the change of the folder: a power cut may yet bring
+  // the earlier file back.
+  bool in_place() const { return in_place_; }
 
  private:
-  bool renaming_;
+  bool in_place_;
 };
-
-// What stopped a write, as far as the one who asked can act on it: no room
-// on the disk for the bytes (a full disk, a quota or a size limit reached), a
-// disk that failed to take them, or anything else (no right to the folder, a
-// name that leads nowhere).
-enum class WriteFailure { no_room, device, other };
-WriteFailure write_failure(const std::error_code& code);
 
 // Writes what the system holds of a file, or of a folder's entries, out to
 // the disk.
 void flush_file(const std::filesystem::path& file);
 void flush_folder(const std::filesystem::path& folder);
 
-// "<target>.<process id>.<thread id>.tmp", beside the target.
+// "<target>.<process id>.<thread id>.tmp", beside the target. Where that name
+// would be longer than the folder takes, the target's name is cut to fit at a
+// character's edge and marked by a hash of the whole name:
+// "<cut name>~<8 hex digits>.<process id>.<thread id>.tmp".
 std::filesystem::path temporary_path_beside(const std::filesystem::path& target);
 
 // Removes what a replace cut short left beside `target`: the regular files
@@ -43,13 +41,14 @@ std::filesystem::path temporary_path_beside(const std::filesystem::path& target)
 void remove_temporaries_of_ended_processes(const std::filesystem::path& target);
 
 // Writes `bytes` to `temporary` (created or truncated; a link there is not
-// followed), every write checked, flushes it to the disk, checks that the disk
-// holds all of it, renames it over `target` and flushes the folder. On failure
-// the temporary file is removed and FileReplaceError thrown, its code the
-// system's (ENOSPC for a full disk); the target is then unchanged unless
-// renaming() says the rename was made. With FileAccess::owner_only the new file
-// is its owner's alone from the moment it exists; with kept_or_owner_only too,
-// and it then takes the mode of the regular file it replaces.
+// followed), every write checked, flushes it to the disk, renames it over
+// `target` and flushes the folder. On failure FileReplaceError is thrown, its
+// code the system's (ENOSPC for a full disk, EFBIG past the file-size limit);
+// the temporary file is removed and the target unchanged, unless in_place()
+// says that only the flush of the folder failed. With FileAccess::owner_only
+// the new file is its owner's alone from the moment it exists; with
+// kept_or_owner_only too, and it then takes the mode of the regular file it
+// replaces.
 void replace_file(const std::filesystem::path& target, const std::filesystem::path& temporary, std::string_view bytes,
                   FileAccess access = FileAccess::usual);
 

@@ -74,6 +74,24 @@ bool FileClaim::take(const std::filesystem::path& file) {
   return fd_ >= 0;
 }
 
+bool FileClaim::unname(const std::filesystem::path& file) {
+  return fd_ >= 0 && still_named(fd_, file) && ::unlink(file.c_str()) == 0;
+}
+
+std::optional<std::string> FileClaim::read_all() const {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || info.st_size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(got);
+  }
+  return bytes;
+}
+
 void FileClaim::release() {
   if (fd_ < 0) return;
   ::close(std::exchange(fd_, -1));

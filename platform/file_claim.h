@@ -3,6 +3,8 @@
 // advisory lock on the file itself, dropped by the kernel when its holder
 // ends, however it ends. A file that nobody claims was left behind.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace soleprop::platform {
@@ -23,6 +25,14 @@ class FileClaim {
   // open (a link is never followed, a pipe never waited on). False when another
   // holds a claim on it, it is no regular file or it cannot be opened.
   bool take(const std::filesystem::path& file);
+  // Removes the name `file` of the file claimed, when it still leads to that
+  // file: nobody can find the file any more, and the system frees it when the
+  // claim is released, however the process ends. False when the name leads
+  // elsewhere or cannot be removed.
+  bool unname(const std::filesystem::path& file);
+  // The whole content of the file claimed, read through the claim; nothing
+  // when it cannot be read.
+  std::optional<std::string> read_all() const;
   void release();
 
  private:

@@ -114,6 +114,25 @@ bool set_up(CURL* handle, const HttpsRequest& request, Transfer& transfer) {
   return ok;
 }
 
+// Why a transfer got no answer: the server's certificate, when the TLS
+// library refused it, or anything else. A certificate whose chain was
+// verified and yet refused names another server: the library's own check of
+// the name marks the result !X509_V_OK (1), OpenSSL's check of it
+// X509_V_ERR_HOSTNAME_MISMATCH (62); every other mark is OpenSSL's refusal of
+// the chain (an unknown authority 20, a self-signed certificate 18, an expired
+// one 10, and the like).
+HttpsOutcome refusal_of(CURL* handle, CURLcode result) {
+  if (result != CURLE_PEER_FAILED_VERIFICATION) return HttpsOutcome::no_response;
+  long verified = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_SSL_VERIFYRESULT, &verified) != CURLE_OK) return HttpsOutcome::no_response;
+  constexpr long chain_verified = 0;
+  constexpr long name_refused_by_library = 1;
+  constexpr long name_refused_by_openssl = 62;
+  return verified == chain_verified || verified == name_refused_by_library || verified == name_refused_by_openssl
+             ? HttpsOutcome::other_name_certificate
+             : HttpsOutcome::untrusted_certificate;
+}
+
 HttpsResponse failed(HttpsOutcome outcome, long status, int code) {
   HttpsResponse response;
   response.outcome = outcome;
@@ -189,14 +208,15 @@ HttpsResponse https_fetch(const HttpsRequest& request) {
     if (is_redirect(status)) {
       char* location = nullptr;
       curl_easy_getinfo(handle.get(), CURLINFO_REDIRECT_URL, &location);
-      if (location == nullptr || !may_follow(location)) return failed(HttpsOutcome::bad_status, status, result);
+      if (location == nullptr) return failed(HttpsOutcome::bad_status, status, result);
+      if (!may_follow(location)) return failed(HttpsOutcome::left_https, status, result);
       if (hop >= request.max_redirects) return failed(HttpsOutcome::no_response, status, CURLE_TOO_MANY_REDIRECTS);
       url = location;
       continue;
     }
     if (result != CURLE_OK && !transfer.refused_status) {
       if (status == 200) return failed(HttpsOutcome::interrupted, status, result);
-      if (status == 0) return failed(HttpsOutcome::no_response, status, result);
+      if (status == 0) return failed(refusal_of(handle.get(), result), status, result);
     }
     if (status != 200) return failed(HttpsOutcome::bad_status, status, result);
     HttpsResponse response;

@@ -31,7 +31,10 @@ enum class HttpsOutcome {
   ok,
   not_started,  // the library could not make or set up the request
   no_response,  // no answer: name, connection, TLS, time-out before the status
-  bad_status,   // an answer other than 200, or a redirect that is not followed
+  untrusted_certificate,   // the server's certificate is not vouched for by a trusted authority
+  other_name_certificate,  // the server's certificate is trusted but names another server
+  bad_status,   // an answer other than 200
+  left_https,   // a redirect to an address that is not plain HTTPS, not followed
   interrupted,  // the body broke off after a 200 answer
   too_large,    // the decoded body exceeds the limit
   stopped,      // the caller's stop request ended it

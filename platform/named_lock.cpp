@@ -30,6 +30,11 @@ int open_lock_file(const std::filesystem::path& path) {
   return fd;
 }
 
+// A folder of this user that nobody else may write.
+bool users_own(const struct stat& info) {
+  return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 }  // namespace
 
 NamedLock::~NamedLock() { release(); }
@@ -69,15 +74,23 @@ void NamedLock::release() {
   fd_ = -1;
 }
 
-std::filesystem::path named_lock_file(std::string_view name) {
-  std::error_code error;
+std::filesystem::path named_lock_file(std::string_view name, const std::filesystem::path& own_folder) {
+  const std::string file = std::string(name) + ".lock";
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/' && std::filesystem::is_directory(runtime, error)) {
-    return std::filesystem::path(runtime) / (std::string(name) + ".lock");
+  struct stat info {};
+  if (runtime != nullptr && runtime[0] == '/' && ::stat(runtime, &info) == 0 && users_own(info)) {
+    return std::filesystem::path(runtime) / file;
   }
-  std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-  if (error) folder = "/tmp";
-  return folder / (std::string(name) + "-" + std::to_string(::geteuid()) + ".lock");
+  std::error_code error;
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+  if (!error) {
+    const std::filesystem::path folder = temporary / ("Tamerix-" + std::to_string(::geteuid()));
+    // Made by nobody else: another user's folder, or a link, under that name is passed over.
+    if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST) {
+      if (::lstat(folder.c_str(), &info) == 0 && users_own(info)) return folder / file;
+    }
+  }
+  return own_folder / file;
 }
 
 }  // namespace soleprop::platform

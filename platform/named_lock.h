@@ -29,8 +29,15 @@ class NamedLock {
   int fd_ = -1;
 };
 
-// The lock file of a named lock: "<name>.lock" in $XDG_RUNTIME_DIR when that is
-// an absolute path to a folder, else "<name>-<uid>.lock" in the temporary folder.
-std::filesystem::path named_lock_file(std::string_view name);
+// The lock file of a named lock, "<name>.lock" where no other user can make a
+// file in its place (never in a folder that all may write, such as the
+// temporary folder itself), in the first of these that is a folder of this
+// user's own that nobody else may write:
+// - $XDG_RUNTIME_DIR, when it is an absolute path;
+// - "Tamerix-<uid>" in the temporary folder, made for this user alone when it
+//   is missing (a link there is not followed);
+// - `own_folder`, the folder of what the lock guards (the data folder), which
+//   is used as it is when neither is such a folder.
+std::filesystem::path named_lock_file(std::string_view name, const std::filesystem::path& own_folder);
 
 }  // namespace soleprop::platform

@@ -14,8 +14,7 @@ WriteAccess write_access(const std::filesystem::path& path) {
   switch (system_cause(error)) {
     case SystemCause::denied: return WriteAccess::denied;
     case SystemCause::read_only_system: return WriteAccess::read_only_system;
-    case SystemCause::other:
-    case SystemCause::no_room: break;
+    default: break;
   }
   return error == ENOENT || error == ENOTDIR ? WriteAccess::missing : WriteAccess::granted;
 }
@@ -28,9 +27,12 @@ SystemCause system_cause(int system_error) {
   switch (system_error) {
     case ENOSPC:
     case EDQUOT: return SystemCause::no_room;
+    case EFBIG: return SystemCause::too_large;
+    case EIO: return SystemCause::device;
     case EACCES:
     case EPERM: return SystemCause::denied;
     case EROFS: return SystemCause::read_only_system;
+    case ENAMETOOLONG: return SystemCause::name_too_long;
     default: return SystemCause::other;
   }
 }

@@ -19,8 +19,12 @@ WriteAccess write_access(const std::filesystem::path& path);
 bool can_enter(const std::filesystem::path& folder);
 
 // What an error of the operating system (errno here), as SQLite or the file
-// system reported it, says of the disk.
-enum class SystemCause { other, no_room, denied, read_only_system };
+// system reported it, says of a write, as far as the one who asked can act on
+// it: no room on the disk for the bytes (a full disk or a quota), a file grown
+// past the file-size limit of the process, a disk that failed to take them, no
+// right to the file or folder, a file system mounted read-only, a name longer
+// than the folder takes, or anything else.
+enum class SystemCause { other, no_room, too_large, device, denied, read_only_system, name_too_long };
 SystemCause system_cause(int system_error);
 
 }  // namespace soleprop::platform

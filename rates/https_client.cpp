@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/utf_conversion.h"
 #include "platform/https_client.h"
+#include "translation/system_messages.h"
 
 namespace soleprop {
 namespace {
@@ -136,8 +137,14 @@ std::string https_get(std::string_view url, const HttpsOptions& options) {
       fail("Не удалось подготовить запрос HTTPS.");
     case platform::HttpsOutcome::no_response:
       fail(format_message("Не удалось получить ответ HTTPS от {0} ({1}).", host, response.error_code));
+    case platform::HttpsOutcome::untrusted_certificate:
+      fail(format_message(i18n::untrusted_certificate_text, host, response.error_code));
+    case platform::HttpsOutcome::other_name_certificate:
+      fail(format_message(i18n::other_name_certificate_text, host, response.error_code));
     case platform::HttpsOutcome::bad_status:
       fail(format_message("Сервер вернул HTTP {0}.", response.status));
+    case platform::HttpsOutcome::left_https:
+      fail(format_message(i18n::redirect_left_https_text, response.status));
     case platform::HttpsOutcome::too_large:
       fail("Ответ больше допустимого объёма 2 МБ.");
     case platform::HttpsOutcome::interrupted:

@@ -6,6 +6,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_modes.h"
 #include "tax/money_parsing.h"
+#include "translation/write_failures.h"
 
 namespace soleprop {
 namespace {
@@ -32,8 +33,9 @@ json read_rules_status(const std::filesystem::path& cache_file) {
   return default_rules_status();
 }
 
-void lock_rules_cache(RulesCacheLock& out, std::stop_token stop) {
-  if (!out.lock_.acquire(platform::named_lock_file("Tamerix.RulesCache"), lock_wait, stop)) {
+void lock_rules_cache(RulesCacheLock& out, const std::filesystem::path& cache_file, std::stop_token stop) {
+  const std::filesystem::path folder = cache_file.parent_path().empty() ? "." : cache_file.parent_path();
+  if (!out.lock_.acquire(platform::named_lock_file("Tamerix.RulesCache", folder), lock_wait, stop)) {
     fail("Не удалось получить доступ к записи налоговых правил.");
   }
 }
@@ -42,9 +44,10 @@ void remove_rules_cache_leftovers(const std::filesystem::path& cache_file) {
   platform::remove_temporaries_of_ended_processes(cache_file);
 }
 
-// The failure of a write reaches the user as the status of a check: one
-// message of our own in place of the system's text (a folder that cannot be
-// made, a file that cannot be written or put in place, a text that is not UTF-8).
+// The failure of a write reaches the user as the status of a check: a message
+// of our own in place of the system's text (a folder that cannot be made, a
+// text that is not UTF-8), and for a file that cannot be written or put in
+// place, the cause with the file or folder it concerns.
 void save_rules(const std::filesystem::path& cache_file, const json& cache) {
   if (cache_file.empty()) fail("Укажите место хранения правил.");
   if (cache_file.has_parent_path() && platform::create_private_folders(cache_file.parent_path())) {
@@ -61,14 +64,17 @@ void save_rules(const std::filesystem::path& cache_file, const json& cache) {
   try {
     platform::replace_file(cache_file, platform::temporary_path_beside(cache_file), text,
                            platform::FileAccess::owner_only);
-  } catch (const std::exception&) {
-    fail("Не удалось сохранить обновлённые правила на диск.");
+  } catch (const platform::FileReplaceError& error) {
+    // The new cache is what the file holds now, though the disk did not confirm the folder.
+    if (error.in_place()) return;
+    fail(translate("Не удалось сохранить обновлённые правила на диск") + ": " +
+         i18n::data_file_failure(error.code(), cache_file));
   }
 }
 
 void save_rules_locked(const std::filesystem::path& cache_file, const json& cache) {
   RulesCacheLock lock;
-  lock_rules_cache(lock);
+  lock_rules_cache(lock, cache_file);
   save_rules(cache_file, cache);
 }
 

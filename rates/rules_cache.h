@@ -33,13 +33,16 @@ class RulesCacheLock {
   bool held() const { return lock_.held(); }
 
  private:
-  friend void lock_rules_cache(RulesCacheLock& out, std::stop_token stop);
+  friend void lock_rules_cache(RulesCacheLock& out, const std::filesystem::path& cache_file, std::stop_token stop);
   platform::NamedLock lock_;
 };
 
-// Waits at most 15,000 ms (or until `stop` is requested), else fails with
-// "Не удалось получить доступ к записи налоговых правил.".
-void lock_rules_cache(RulesCacheLock& out, std::stop_token stop = {});
+// Takes the lock of the writers of `cache_file`, shared by all processes of
+// this user: "Tamerix.RulesCache.lock" in the user's runtime folder, else in
+// the folder of the cache (see named_lock_file). Waits at most 15,000 ms (or
+// until `stop` is requested), else fails with "Не удалось получить доступ к
+// записи налоговых правил.".
+void lock_rules_cache(RulesCacheLock& out, const std::filesystem::path& cache_file, std::stop_token stop = {});
 
 // Removes the temporary files that writes cut short (the process killed
 // between writing and renaming) left beside the cache, of processes that no
@@ -47,7 +50,9 @@ void lock_rules_cache(RulesCacheLock& out, std::stop_token stop = {});
 void remove_rules_cache_leftovers(const std::filesystem::path& cache_file);
 
 // Replaces the file with the cache (indent 2, no newline at the end), after
-// removing the leftovers of earlier writes. The caller holds the lock.
+// removing the leftovers of earlier writes. The caller holds the lock. A write
+// that fails says why, naming the file or its folder; one whose content is in
+// place but whose folder the disk did not confirm counts as saved.
 void save_rules(const std::filesystem::path& cache_file, const json& cache);
 // Takes the lock, saves, releases the lock.
 void save_rules_locked(const std::filesystem::path& cache_file, const json& cache);

@@ -122,7 +122,7 @@ json refresh_rules(std::string_view package_url, const std::filesystem::path& ca
 
   RulesCacheLock lock;
   try {
-    lock_rules_cache(lock, options.https.stop);
+    lock_rules_cache(lock, cache_file, options.https.stop);
   } catch (const std::invalid_argument&) {
     if (options.https.stop.stop_requested()) interrupted();
     throw;

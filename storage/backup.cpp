@@ -1,9 +1,7 @@
 // A consistent copy of the open book, carrying the rules cache, as bytes.
 #include <sqlite3.h>
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,12 +21,14 @@
 namespace soleprop {
 namespace {
 
-// Why a folder cannot hold the temporary copy.
-enum class Shortage { room, access };
+// Why a folder cannot hold the temporary copy: no room, no right to write
+// there, or the file-size limit of the process, which no other folder lifts.
+enum class Shortage { room, access, limit };
 
 std::optional<Shortage> shortage(FailureCause cause) {
   switch (cause) {
     case FailureCause::no_room: return Shortage::room;
+    case FailureCause::too_large: return Shortage::limit;
     case FailureCause::file_read_only:
     case FailureCause::folder_read_only:
     case FailureCause::read_only_system:
@@ -42,35 +42,37 @@ std::optional<Shortage> shortage(FailureCause cause) {
 std::optional<Shortage> shortage(platform::SystemCause cause) {
   switch (cause) {
     case platform::SystemCause::no_room: return Shortage::room;
+    case platform::SystemCause::too_large: return Shortage::limit;
     case platform::SystemCause::denied:
     case platform::SystemCause::read_only_system: return Shortage::access;
-    case platform::SystemCause::other: return std::nullopt;
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
-// The temporary copy: claimed while it is made, so that another process of the
-// same book does not take it for a leftover; closed and removed on every way out.
+// The temporary copy: claimed while it has a name, so that another process of
+// the same book does not take it for a leftover, and without its name as soon
+// as SQLite holds it open, so that whatever ends the process (a kill, a crash,
+// a power cut) the system frees it and nothing is left in the folder. Read
+// back through the claim; closed, and removed where it still has its name, on
+// every way out.
 class TemporaryCopy {
  public:
   TemporaryCopy() = default;
   ~TemporaryCopy() {
     close();
-    if (!claimed_) return;
+    if (!named_) return;
     std::error_code ignored;
-    if (!removed_) std::filesystem::remove(path_, ignored);
-    // What SQLite could not take away after a failed write.
-    std::filesystem::remove(journal(), ignored);
+    std::filesystem::remove(path_, ignored);
   }
   TemporaryCopy(const TemporaryCopy&) = delete;
   TemporaryCopy& operator=(const TemporaryCopy&) = delete;
 
-  // Creates the file empty under a new name in `folder`, its user's alone (and
-  // so the journal SQLite gives it), and claims it. Another copy of the program
-  // starting meanwhile may take the new file for a leftover and remove it in the
-  // moment before the claim holds; the next name is then tried. Throws the
-  // messages of a backup that cannot begin; gives the shortage of a folder
-  // that has no room or may not be written.
+  // Creates the file empty under a new name in `folder`, its user's alone, and
+  // claims it. Another copy of the program starting meanwhile may take the new
+  // file for a leftover and remove it in the moment before the claim holds;
+  // the next name is then tried. Throws the messages of a backup that cannot
+  // begin; gives the shortage of a folder that has no room or may not be
+  // written.
   std::optional<Shortage> create(const std::filesystem::path& folder) {
     constexpr int tries = 8;
     for (int tried = 1;; ++tried) {
@@ -84,32 +86,39 @@ class TemporaryCopy {
         throw std::runtime_error(translate("Не удалось создать копию базы."));
       }
     }
-    claimed_ = true;
+    named_ = true;
     return std::nullopt;
   }
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path journal() const { return std::filesystem::path(path_) += "-journal"; }
   sqlite3*& connection() { return connection_; }
+  // Takes the name away once SQLite holds the file and keeps its journal in
+  // memory (SQLite refuses to write a file journal beside a file that lost its
+  // name); where the name cannot be taken it goes at the end.
+  void unname() {
+    if (claim_.unname(path_)) named_ = false;
+  }
   void close() {
     sqlite3_close(connection_);
     connection_ = nullptr;
   }
-  // Removes the file, failing with the file system's own error.
+  std::optional<std::string> read() const { return claim_.read_all(); }
+  // Removes the file where it still has its name, failing with the file
+  // system's own error.
   void remove() {
-    std::filesystem::remove(path_);
-    removed_ = true;
+    if (named_) std::filesystem::remove(path_);
+    named_ = false;
   }
 
  private:
   std::filesystem::path path_;
   platform::FileClaim claim_;
-  bool claimed_ = false;
+  bool named_ = false;
   sqlite3* connection_ = nullptr;
-  bool removed_ = false;
 };
 
 // "backup-" + 48 lower-case hexadecimal digits + ".tmp", as backup() names its
-// temporary copy, or that name + "-journal", as SQLite names the copy's journal.
+// temporary copy, or that name + "-journal", as SQLite named the journal of a
+// copy that an earlier version made with its journal beside it.
 bool is_backup_temporary(std::string_view name) {
   constexpr std::string_view prefix = "backup-";
   constexpr std::size_t digits = 48;
@@ -121,9 +130,15 @@ bool is_backup_temporary(std::string_view name) {
   return rest == ".tmp" || rest == ".tmp-journal";
 }
 
+std::string limit_refusal() {
+  return translate(
+      "Резервная копия не создана: книга больше ограничения размера файлов, заданного для программы. Снимите "
+      "ограничение и повторите.");
+}
+
 // Makes the copy of `book` in `folder` and reads it into `bytes`; what keeps the
-// folder from holding it, when that is room or write access. Any other failure
-// throws. Nothing is left in the folder either way.
+// folder from holding it, when that is room, write access or the file-size
+// limit. Any other failure throws. Nothing is left in the folder either way.
 std::optional<Shortage> copy_in(sqlite3* book, const std::filesystem::path& data_folder,
                                 const std::filesystem::path& folder, std::string& bytes) {
   TemporaryCopy copy;
@@ -137,6 +152,8 @@ std::optional<Shortage> copy_in(sqlite3* book, const std::filesystem::path& data
     if (const auto refused = shortage(failure_cause(connection, opened, path))) return refused;
     check_sqlite(connection, opened, path);
   }
+  exec_script(connection, "PRAGMA journal_mode=MEMORY");
+  copy.unname();
   // Another copy of the program may be writing the book: the copy waits for it
   // as long as a write of the book would.
   switch (copy_pages(book, connection, busy_timeout)) {
@@ -166,23 +183,18 @@ std::optional<Shortage> copy_in(sqlite3* book, const std::filesystem::path& data
     }
   }
   copy.close();
-
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
-  std::ostringstream read;
-  read << file.rdbuf();
-  if (file.bad()) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
-  file.close();
+  std::optional<std::string> read = copy.read();
+  if (!read) throw std::runtime_error(translate("Не удалось прочитать резервную копию."));
   copy.remove();
-  bytes = std::move(read).str();
+  bytes = *std::move(read);
   return std::nullopt;
 }
 
-}  // namespace
-
-void Database::remove_backup_leftovers() const {
+// Removes the temporary copies, and their journals, that backups cut short
+// left in `folder`: only those of this user that nobody works on any more.
+void remove_backup_leftovers_in(const std::filesystem::path& folder) {
   std::error_code error;
-  for (std::filesystem::directory_iterator entry(data_folder_, error), end; !error && entry != end;
+  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
     // What cannot be removed stays for the next time: it stops nothing.
     std::error_code ignored;
@@ -202,14 +214,22 @@ void Database::remove_backup_leftovers() const {
   }
 }
 
+}  // namespace
+
+void Database::remove_backup_leftovers() const { remove_backup_leftovers_in(data_folder_); }
+
 std::string Database::backup(const std::filesystem::path& spare_folder) const {
   remove_backup_leftovers();
+  std::error_code ignored;
+  const bool spare = !spare_folder.empty() && !std::filesystem::equivalent(spare_folder, data_folder_, ignored);
+  // What a backup to the same place cut short left there.
+  if (spare) remove_backup_leftovers_in(spare_folder);
   std::string bytes;
   const std::optional<Shortage> here = copy_in(connection_, data_folder_, data_folder_, bytes);
   if (!here) return bytes;
+  if (*here == Shortage::limit) throw std::runtime_error(limit_refusal());
   const std::string data_folder = shown_folder_text(data_folder_ / "books.sqlite3");
-  std::error_code ignored;
-  if (spare_folder.empty() || std::filesystem::equivalent(spare_folder, data_folder_, ignored)) {
+  if (!spare) {
     throw std::runtime_error(*here == Shortage::room
                                  ? format_message("Для резервной копии нет места в папке данных «{0}». Освободите "
                                                   "место и повторите.",
@@ -220,7 +240,8 @@ std::string Database::backup(const std::filesystem::path& spare_folder) const {
   }
   const std::optional<Shortage> there = copy_in(connection_, data_folder_, spare_folder, bytes);
   if (!there) return bytes;
-  const std::string spare = shown_folder_text(spare_folder / "x");
+  if (*there == Shortage::limit) throw std::runtime_error(limit_refusal());
+  const std::string spare_text = shown_folder_text(spare_folder / "x");
   const char* text = nullptr;
   if (*here == Shortage::room) {
     text = *there == Shortage::room
@@ -235,7 +256,7 @@ std::string Database::backup(const std::filesystem::path& spare_folder) const {
                : "Для резервной копии нельзя записывать ни в папку данных «{0}», ни в папку «{1}». Выберите "
                  "папку, открытую для записи.";
   }
-  throw std::runtime_error(format_message(text, data_folder, spare));
+  throw std::runtime_error(format_message(text, data_folder, spare_text));
 }
 
 }  // namespace soleprop

@@ -36,10 +36,18 @@ FailureCause failure_cause(sqlite3* connection, int result, const std::filesyste
   if (connection != nullptr && (sqlite3_extended_errcode(connection) & 0xff) == primary) {
     extended = sqlite3_extended_errcode(connection);
     system_error = sqlite3_system_errno(connection);
+    // SQLite takes the system's error when it reports the failure, by which
+    // time the rollback after a failed write has often replaced it; the book's
+    // own file keeps the error of its last failed write.
+    if (system_error == 0 && primary == SQLITE_IOERR) {
+      int last = 0;
+      if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_LAST_ERRNO, &last) == SQLITE_OK) system_error = last;
+    }
   }
-  if (primary == SQLITE_FULL || platform::system_cause(system_error) == platform::SystemCause::no_room) {
-    return FailureCause::no_room;
-  }
+  const platform::SystemCause system = platform::system_cause(system_error);
+  // A write cut at the limit partly written is SQLite's "full"; the next, refused, tells the limit.
+  if (system == platform::SystemCause::too_large) return FailureCause::too_large;
+  if (primary == SQLITE_FULL || system == platform::SystemCause::no_room) return FailureCause::no_room;
   if (file.empty() || (primary != SQLITE_READONLY && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN &&
                        primary != SQLITE_PERM)) {
     return FailureCause::none;
@@ -60,6 +68,10 @@ std::string database_failure(FailureCause cause, const std::filesystem::path& fi
   switch (cause) {
     case FailureCause::none: break;
     case FailureCause::no_room: text = i18n::no_room_text; break;
+    case FailureCause::too_large:
+      text = i18n::too_large_text;
+      names_folder = false;
+      break;
     case FailureCause::file_read_only:
       text = i18n::file_read_only_text;
       names_folder = false;

@@ -12,6 +12,7 @@ namespace soleprop {
 enum class FailureCause {
   none,                  // nothing the file system tells: SQLite's text alone
   no_room,               // the disk of the file's folder is full
+  too_large,             // the file would grow past the file-size limit of the process
   file_read_only,        // the file may not be written
   folder_read_only,      // the file's folder may not be written (no journal can be made there)
   read_only_system,      // the file system of the folder is mounted read-only

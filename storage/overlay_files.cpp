@@ -131,8 +131,14 @@ int check_reserved_lock(sqlite3_file*, int* reserved) {
   return SQLITE_OK;
 }
 int file_control(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
-int sector_size(sqlite3_file*) { return static_cast<int>(block_size); }
-int device_characteristics(sqlite3_file*) { return 0; }
+// As the usual file system tells SQLite of a file on a disk: a write of a
+// sector never damages the sectors beside it. SQLite then reads a journal from
+// its header of 512 bytes on, whatever sector size the journal names; with
+// sectors of its own size it passes over a journal shorter than that, such as
+// the one a new book's first write leaves when it is cut short before a page
+// is journalled, and reads the half-written book as it stands.
+int sector_size(sqlite3_file*) { return 512; }
+int device_characteristics(sqlite3_file*) { return SQLITE_IOCAP_POWERSAFE_OVERWRITE; }
 
 // Without shared memory: SQLite then reads a log only with the file to itself
 // (in exclusive locking mode), its index in memory of its own.

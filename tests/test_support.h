@@ -1,7 +1,9 @@
 #pragma once
 // Shared helpers of the tests.
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,26 @@ class LanguageScope {
 
  private:
   int previous_;
+};
+
+// Sets an environment variable (nothing: unsets it) for one scope.
+class EnvironmentScope {
+ public:
+  EnvironmentScope(const char* name, const char* value) : name_(name) {
+    if (const char* saved = std::getenv(name)) previous_ = saved;
+    set(value);
+  }
+  ~EnvironmentScope() { set(previous_ ? previous_->c_str() : nullptr); }
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+  void set(const char* value) const {
+    if (value != nullptr) ::setenv(name_, value, 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
 };
 
 // A fresh folder under the system's temporary folder, removed with the object.

@@ -15,6 +15,7 @@
 #include "platform/file_modes.h"
 #include "platform/regular_file.h"
 #include "translation/translation.h"
+#include "translation/write_failures.h"
 
 namespace soleprop::i18n {
 namespace {
@@ -114,15 +115,17 @@ void save_language(const std::filesystem::path& data_folder, int language) {
   // is taken that a killed save could leave for the next one to wait on.
   const std::filesystem::path file = data_folder / "ui.ini";
   const std::string text = "[interface]\nlanguage=" + std::string(language_code(language)) + "\n";
-  bool saved = !platform::create_private_folders(data_folder);
-  try {
-    if (saved) {
-      platform::replace_file(file, platform::temporary_path_beside(file), text, platform::FileAccess::owner_only);
-    }
-  } catch (const platform::FileReplaceError&) {
-    saved = false;
+  if (const std::error_code error = platform::create_private_folders(data_folder)) {
+    throw std::runtime_error(translate("Не удалось сохранить язык интерфейса") + ": " +
+                             data_file_failure(error, file));
   }
-  if (!saved) throw std::runtime_error(translate("Не удалось сохранить язык интерфейса."));
+  try {
+    platform::replace_file(file, platform::temporary_path_beside(file), text, platform::FileAccess::owner_only);
+  } catch (const platform::FileReplaceError& error) {
+    // The file holds the new language, though the disk did not confirm its folder.
+    if (error.in_place()) return;
+    throw std::runtime_error(translate("Не удалось сохранить язык интерфейса") + ": " + data_file_failure(error.code(), file));
+  }
 }
 
 void remove_ui_settings_leftovers(const std::filesystem::path& data_folder) {

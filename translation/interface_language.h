@@ -12,7 +12,9 @@ QString ui_settings_path(const std::filesystem::path& data_folder);
 // missing, or ui.ini is no regular file (a pipe or device there is never opened).
 int read_language(const std::filesystem::path& data_folder);
 // Replaces ui.ini with "interface/language" alone, its user's alone, in one
-// rename; fails with "Не удалось сохранить язык интерфейса.".
+// rename; fails with "Не удалось сохранить язык интерфейса: " and the cause,
+// naming the file or the folder. A file whose new content is in place counts
+// as saved, though the disk did not confirm its folder.
 void save_language(const std::filesystem::path& data_folder, int language);
 // Removes what saves cut short left in the data folder: the temporary files of
 // processes that no longer run, and the settings lock of an earlier version

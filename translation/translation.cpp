@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <array>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -82,11 +83,14 @@ const std::vector<MessagePattern>& message_patterns() {
       list.push_back({QRegularExpression(QString::fromUtf8(expression)), template_text,
                       translate_capture ? Capture::translated : Capture::kept, {0, 1}});
     }
-    // The book's failures: the cause inside is a message of its own, with a
-    // path and SQLite's text in it, which stay as they are.
-    for (const char* text : path_messages) {
-      auto [expression, fields] = shape_of(text);
-      list.push_back({QRegularExpression(expression), text, Capture::kept, std::move(fields)});
+    // The failures of the book and the program's files, and of a request: the
+    // cause inside is a message of its own, with a path and SQLite's or the
+    // system's text in it, or a host and a code, which stay as they are.
+    for (const auto& texts : {std::span<const char* const>(path_messages), std::span<const char* const>(request_messages)}) {
+      for (const char* text : texts) {
+        auto [expression, fields] = shape_of(text);
+        list.push_back({QRegularExpression(expression), text, Capture::kept, std::move(fields)});
+      }
     }
     auto [expression, fields] = shape_of("Ошибка базы: {0}");
     list.push_back({QRegularExpression(expression), "Ошибка базы: {0}", Capture::as_message, std::move(fields)});

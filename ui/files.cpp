@@ -30,6 +30,7 @@
 #include "platform/atomic_file.h"
 #include "platform/text_case.h"
 #include "translation/translation.h"
+#include "translation/write_failures.h"
 #include "ui/main_window.h"
 #include "ui/widget_kit.h"
 
@@ -92,7 +93,8 @@ std::optional<std::filesystem::path> followed(const std::filesystem::path& path)
     }
     fs::path next = reached / name;
     const fs::file_status status = fs::symlink_status(next, error);
-    const bool missing = status.type() == fs::file_type::not_found;
+    // A name longer than the folder takes leads nowhere either: the save names it too long.
+    const bool missing = status.type() == fs::file_type::not_found || error == std::errc::filename_too_long;
     if (error && !missing) return std::nullopt;
     if (fs::is_symlink(status)) {
       if (++links > link_limit) return std::nullopt;
@@ -122,24 +124,6 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
   return result.lexically_normal();
 }
 
-// Why a save failed, in words that name the cause and the file: a disk without
-// room for the bytes, a disk that failed to write them, or (as for anything
-// else) a folder the user may not write to.
-std::string save_failure(const std::error_code& code, const std::filesystem::path& file) {
-  const std::string shown = from_path(file).toStdString();
-  switch (platform::write_failure(code)) {
-    case platform::WriteFailure::no_room:
-      return format_message("Недостаточно места на диске: файл «{0}» не сохранён. Освободите место или выберите "
-                            "другую папку.",
-                            shown);
-    case platform::WriteFailure::device:
-      return format_message("Ошибка записи на диск: файл «{0}» не сохранён. Выберите другую папку или диск.", shown);
-    case platform::WriteFailure::other:
-      break;
-  }
-  return translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
-}
-
 // Saves the bytes at the target through a temporary file beside it that
 // replaces the target only once every byte is written and on the disk: a
 // failure leaves the target as it was and nothing beside it, and names its
@@ -163,7 +147,7 @@ void save_bytes(const std::filesystem::path& data_folder, const std::filesystem:
     platform::replace_file(*destination, platform::temporary_path_beside(*destination), bytes,
                            owner_only ? platform::FileAccess::owner_only : platform::FileAccess::kept_or_owner_only);
   } catch (const platform::FileReplaceError& error) {
-    throw std::runtime_error(save_failure(error.code(), *destination));
+    throw std::runtime_error(i18n::save_failure(error, *destination));
   }
 }
 

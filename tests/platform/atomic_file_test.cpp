@@ -1,13 +1,40 @@
 #include "platform/atomic_file.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include "test_support.h"
 #include "wait_checks.h"
+
+namespace {
+
+// A disk that takes the bytes of every write and then fails to store them, as
+// a device that fails or a block it cannot allocate after all: while armed,
+// the flush of every regular file, or of every folder, fails with `error`.
+struct FailingSync {
+  int error = 0;
+  bool folders = false;
+};
+FailingSync failing_sync;
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  struct stat info {};
+  if (failing_sync.error != 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) == failing_sync.folders) {
+    errno = failing_sync.error;
+    return -1;
+  }
+  return next(fd);
+}
 
 namespace soleprop::platform {
 namespace {
@@ -45,7 +72,7 @@ TEST(AtomicFile, FailuresRemoveTheTemporaryFile) {
     replace_file(target, folder.path() / "cache.json.tmp", "new");
     ADD_FAILURE() << "no failure";
   } catch (const FileReplaceError& error) {
-    EXPECT_TRUE(error.renaming());
+    EXPECT_FALSE(error.in_place());
   }
   EXPECT_EQ(entries(folder.path()), 1u);
 
@@ -56,7 +83,7 @@ TEST(AtomicFile, FailuresRemoveTheTemporaryFile) {
     replace_file(folder.path() / "other.json", folder.path() / "link.tmp", "new");
     ADD_FAILURE() << "no failure";
   } catch (const FileReplaceError& error) {
-    EXPECT_FALSE(error.renaming());
+    EXPECT_FALSE(error.in_place());
   }
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "other.json"));
@@ -123,6 +150,115 @@ TEST(AtomicFile, TemporariesOfEndedProcessesGo) {
   EXPECT_EQ(testing::read_file(outside), "outside");
   // A folder that is not there is no failure.
   remove_temporaries_of_ended_processes(folder.path() / "missing" / "rules-cache.json");
+}
+
+// A flush that fails after every write was taken refuses the save: the
+// earlier file stays and nothing is left beside it. A flush of the folder that
+// fails once the new file is in place says so: the file holds the new bytes.
+TEST(AtomicFile, AFlushThatFailsAfterTheWritesIsTold) {
+  struct Case {
+    const char* label;
+    FailingSync failing;
+    const char* expected;  // the code, whether the new file is in place, the target, the folder's entries
+  };
+  for (const Case& one : {Case{"the file's flush, a failing device", {EIO, false}, "5 old old 1"},
+                          Case{"the file's flush, no block after all", {ENOSPC, false}, "28 old old 1"},
+                          Case{"the folder's flush", {EIO, true}, "5 new new 1"}}) {
+    testing::TemporaryFolder folder;
+    const auto target = folder.path() / "report.html";
+    testing::write_file(target, "old");
+    const std::string found = testing::in_child_process([&] {
+      failing_sync = one.failing;
+      std::string report = "<no failure>";
+      try {
+        replace_file(target, temporary_path_beside(target), "new");
+      } catch (const FileReplaceError& error) {
+        report = std::to_string(error.code().value()) + (error.in_place() ? " new" : " old");
+      }
+      failing_sync = {};
+      return report + " " + testing::read_file(target) + " " + std::to_string(entries(folder.path()));
+    });
+    EXPECT_EQ(found, one.expected) << one.label;
+  }
+}
+
+// A name the folder takes is saved, however close to the limit: the temporary
+// file's name is cut to fit and marked, and found again as a leftover. A name
+// longer than the folder takes is refused as such, with nothing left.
+TEST(AtomicFile, NamesUpToTheLimitOfTheFolderAreSaved) {
+  testing::TemporaryFolder folder;
+  std::string cyrillic;
+  for (int i = 0; i < 120; ++i) cyrillic += "ж";
+  const std::vector<std::string> taken = {cyrillic + ".html", "a" + cyrillic + ".html", std::string(255, 'a'),
+                                          std::string(229, 'c'), std::string(230, 'c')};
+  for (const std::string& name : taken) {
+    const auto target = folder.path() / name;
+    const auto temporary = temporary_path_beside(target);
+    EXPECT_LE(temporary.filename().string().size(), 255u) << name.size();
+    EXPECT_EQ(temporary.parent_path(), folder.path());
+    // Cut where a character begins.
+    const std::string made = temporary.filename().string();
+    if (const std::size_t mark = made.find('~'); mark != std::string::npos) {
+      EXPECT_NE(static_cast<unsigned char>(name[mark]) & 0xC0, 0x80) << name.size();
+    }
+    replace_file(target, temporary, "saved");
+    EXPECT_EQ(testing::read_file(target), "saved") << name.size();
+    std::filesystem::remove(target);
+  }
+  // Two long names alike in their first bytes get temporaries of their own.
+  const auto one = temporary_path_beside(folder.path() / (std::string(240, 'd') + "1.html"));
+  const auto other = temporary_path_beside(folder.path() / (std::string(240, 'd') + "2.html"));
+  EXPECT_NE(one, other);
+  // What a killed save of a long name left goes with the next save of that name alone.
+  const std::string ended = std::to_string(testing::ended_process_id());
+  const std::string own = "." + std::to_string(::getpid()) + ".";
+  const auto left_of = [&](const std::filesystem::path& temporary) {
+    std::string name = temporary.filename().string();
+    name.replace(name.find(own), own.size(), "." + ended + ".");
+    testing::write_file(folder.path() / name, "left");
+    return name;
+  };
+  left_of(one);
+  const std::string kept = left_of(other);
+  remove_temporaries_of_ended_processes(folder.path() / (std::string(240, 'd') + "1.html"));
+  EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{kept});
+  std::filesystem::remove(folder.path() / kept);
+
+  const auto too_long = folder.path() / std::string(256, 'e');
+  try {
+    replace_file(too_long, temporary_path_beside(too_long), "refused");
+    ADD_FAILURE() << "no failure";
+  } catch (const FileReplaceError& error) {
+    EXPECT_EQ(error.code().value(), ENAMETOOLONG);
+    EXPECT_FALSE(error.in_place());
+  }
+  EXPECT_EQ(entries(folder.path()), 0u);
+}
+
+// The file-size limit of the process (ulimit -f) ends no process of the
+// program: a write past it fails as a write onto a full disk does, and the
+// earlier file stays.
+TEST(AtomicFile, AWritePastTheFileSizeLimitFailsAndTheProcessGoesOn) {
+  struct sigaction disposition {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, nullptr, &disposition), 0);
+  EXPECT_EQ(disposition.sa_handler, SIG_IGN);
+  testing::TemporaryFolder folder;
+  const auto target = folder.path() / "report.html";
+  testing::write_file(target, "old");
+  EXPECT_EQ(testing::in_child_process([&] {
+              rlimit limit{};
+              ::getrlimit(RLIMIT_FSIZE, &limit);
+              limit.rlim_cur = 4096;
+              ::setrlimit(RLIMIT_FSIZE, &limit);
+              std::string report = "<no failure>";
+              try {
+                replace_file(target, temporary_path_beside(target), std::string(10'000, 'x'));
+              } catch (const FileReplaceError& error) {
+                report = error.code() == std::errc::file_too_large ? "too large" : error.what();
+              }
+              return report + " " + testing::read_file(target) + " " + std::to_string(entries(folder.path()));
+            }),
+            "too large old 1");
 }
 
 }  // namespace

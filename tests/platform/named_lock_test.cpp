@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "test_support.h"
 #include "wait_checks.h"
@@ -110,21 +113,54 @@ TEST(NamedLock, LinksAndForeignFilesAreNotUsed) {
   EXPECT_FALSE(NamedLock().acquire(folder.path() / "Folder.lock", 0ms));
 }
 
+// The lock lives where no other user can make a file of its name: the
+// user's own runtime folder, else a folder of the user's own in the temporary
+// folder, else the folder of what it guards; never the temporary folder that
+// all may write.
 TEST(NamedLock, LockFilePlace) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string previous = saved != nullptr ? saved : "";
   testing::TemporaryFolder runtime;
-  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-  EXPECT_EQ(named_lock_file("Tamerix.RulesCache"), runtime.path() / "Tamerix.RulesCache.lock");
-  const std::string fallback_name = "Tamerix.RulesCache-" + std::to_string(::geteuid()) + ".lock";
-  for (const std::string& unusable : {std::string("relative"), (runtime.path() / "missing").string()}) {
-    ::setenv("XDG_RUNTIME_DIR", unusable.c_str(), 1);
-    EXPECT_EQ(named_lock_file("Tamerix.RulesCache"), std::filesystem::temp_directory_path() / fallback_name) << unusable;
+  testing::TemporaryFolder data;
+  testing::TemporaryFolder shared;  // the temporary folder of every user
+  ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+  const testing::EnvironmentScope temporary("TMPDIR", shared.path().c_str());
+  const testing::EnvironmentScope place("XDG_RUNTIME_DIR", runtime.path().c_str());
+  EXPECT_EQ(named_lock_file("Tamerix.RulesCache", data.path()), runtime.path() / "Tamerix.RulesCache.lock");
+
+  const auto open_to_others = runtime.path() / "open";
+  std::filesystem::create_directory(open_to_others);
+  ASSERT_EQ(::chmod(open_to_others.c_str(), 01777), 0);
+  const auto group_writes = runtime.path() / "group";
+  std::filesystem::create_directory(group_writes);
+  ASSERT_EQ(::chmod(group_writes.c_str(), 0770), 0);
+  std::vector<std::string> unusable = {"relative", (runtime.path() / "missing").string(), open_to_others.string(),
+                                       group_writes.string(), shared.path().string()};
+  // Another user's folder, where the administrator can make one.
+  const auto foreign = runtime.path() / "foreign";
+  std::filesystem::create_directory(foreign);
+  ASSERT_EQ(::chmod(foreign.c_str(), 0700), 0);
+  if (::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0) unusable.push_back(foreign.string());
+  const auto own = shared.path() / ("Tamerix-" + std::to_string(::geteuid()));
+  for (const std::string& unused : unusable) {
+    place.set(unused.c_str());
+    EXPECT_EQ(named_lock_file("Tamerix.RulesCache", data.path()), own / "Tamerix.RulesCache.lock") << unused;
   }
-  if (saved != nullptr) {
-    ::setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_RUNTIME_DIR");
+  place.set(nullptr);
+  EXPECT_EQ(named_lock_file("Tamerix.RulesCache", data.path()), own / "Tamerix.RulesCache.lock");
+  EXPECT_EQ(testing::mode_of(own), 0700u);
+
+  // A folder of that name that another user made, or a link, is passed over for the data folder.
+  std::filesystem::remove(own);
+  std::filesystem::create_directory(runtime.path() / "target");
+  std::filesystem::create_directory_symlink(runtime.path() / "target", own);
+  EXPECT_EQ(named_lock_file("Tamerix.RulesCache", data.path()), data.path() / "Tamerix.RulesCache.lock");
+  std::filesystem::remove(own);
+  std::filesystem::create_directory(own);
+  ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+  EXPECT_EQ(named_lock_file("Tamerix.RulesCache", data.path()), data.path() / "Tamerix.RulesCache.lock");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(named_lock_file("Tamerix.RulesCache", data.path()), data.path() / "Tamerix.RulesCache.lock");
   }
 }
 

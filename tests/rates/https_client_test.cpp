@@ -72,9 +72,12 @@ TEST(HttpsGet, RedirectsOnlyToHttps) {
   const std::string port = std::to_string(server.port());
   EXPECT_EQ(https_get(server.url("/redirect?to=/text/3"), server.options()), "aaa");
   EXPECT_EQ(https_get(server.url("/redirect?to=https://127.0.0.1:" + port + "/gzip/4"), server.options()), "zzzz");
-  for (const std::string& target : {"http://127.0.0.1:" + port + "/text/3", "https://user:pw@127.0.0.1:" + port + "/text/3"}) {
+  // A redirect that leaves HTTPS, or leads to an address with a user and password, is not followed, and said so.
+  for (const std::string& target : {"http://127.0.0.1:" + port + "/text/3", "https://user:pw@127.0.0.1:" + port + "/text/3",
+                                    std::string("file:///etc/passwd")}) {
     EXPECT_EQ(thrown_text<std::invalid_argument>([&] { https_get(server.url("/redirect?to=" + target), server.options()); }),
-              "Сервер вернул HTTP 302.")
+              "Сервер вернул HTTP 302: перенаправление уводит с HTTPS или на адрес с именем пользователя и паролем, "
+              "переход не выполнен.")
         << target;
   }
 }
@@ -96,11 +99,17 @@ TEST(HttpsGet, CertificateAndHostAreVerified) {
   const std::string failure = "Не удалось получить ответ HTTPS от ";
   // The system's store does not know the test authority.
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { https_get(server.url("/text/1")); }),
-            failure + "127.0.0.1 (60).");
+            failure + "127.0.0.1 (60): сертификат сервера не подтверждён доверенным центром сертификации.");
   // The certificate names 127.0.0.1, not localhost.
   const std::string localhost = "https://localhost:" + std::to_string(server.port()) + "/text/1";
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { https_get(localhost, server.options()); }),
-            failure + "localhost (60).");
+            failure + "localhost (60): сертификат сервера выдан для другого имени.");
+  // Shown in the interface language, as the check's failures are.
+  const testing::LanguageScope english(2);
+  EXPECT_EQ(i18n::translate_message("МРП и МЗП: " + failure + "localhost (60): сертификат сервера выдан для другого имени."),
+            "Monthly calculation index (MCI) and minimum wage: Could not get an HTTPS response from localhost (60): the "
+            "server's certificate was issued for "
+            "another name.");
 }
 
 // Requests of these options keep no limit of their own within a day.

@@ -11,6 +11,7 @@
 #include "rates/builtin_rules.h"
 #include "rates/rules_validation.h"
 #include "rates_fixtures.h"
+#include "storage/own_mounts.h"
 #include "test_support.h"
 #include "wait_checks.h"
 
@@ -95,28 +96,62 @@ TEST(RulesCacheFile, TemporariesOfKilledWritesGo) {
 TEST(RulesCacheFile, FailuresLeaveTheTargetAndNoTemporaryFile) {
   testing::TemporaryFolder folder;
   EXPECT_EQ(thrown_text<std::invalid_argument>([] { save_rules({}, json::object()); }), "Укажите место хранения правил.");
+  const std::string failed = "Не удалось сохранить обновлённые правила на диск";
 
-  // The target cannot be replaced: it is a folder with content.
+  // The target cannot be replaced: it is a folder with content. The cause names the file.
   const auto blocked = folder.path() / "rules-cache.json";
   std::filesystem::create_directories(blocked / "inside");
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(blocked, json::object()); }),
-            "Не удалось сохранить обновлённые правила на диск.");
+            failed + ": Не удалось записать файл «" + blocked.string() + "». (" +
+                std::make_error_code(std::errc::is_a_directory).message() + ")");
   EXPECT_EQ(files_in(folder.path()), std::vector<std::filesystem::path>{"rules-cache.json"});
 
-  // Every other failure gives the same message of ours, never the system's
-  // text: texts that are not UTF-8 (refused before anything is written), a
-  // temporary file that cannot be made, a folder that cannot be made.
+  // Texts that are not UTF-8 (refused before anything is written) and a
+  // folder that cannot be made give the message alone; a temporary file that
+  // cannot be made names the file.
   const auto file = folder.path() / "other.json";
   save_rules(file, {{"a", 1}});
-  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", "\xFF"}}); }),
-            "Не удалось сохранить обновлённые правила на диск.");
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", "\xFF"}}); }), failed + ".");
   EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
   std::filesystem::create_directories(platform::temporary_path_beside(file) / "inside");
-  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", 2}}); }),
-            "Не удалось сохранить обновлённые правила на диск.");
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", 2}}); }).rfind(failed + ": Не удалось записать файл «", 0),
+            0u);
   EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
   EXPECT_EQ(thrown_text<std::invalid_argument>([&] { save_rules(file / "below" / "rules-cache.json", {{"a", 3}}); }),
-            "Не удалось сохранить обновлённые правила на диск.");
+            failed + ".");
+}
+
+// A data folder on a disk that is full or read-only: the failure names the
+// folder and the cause, in every language where the check's status is shown.
+TEST(RulesCacheFile, AFullOrReadOnlyDiskIsNamed) {
+  testing::TemporaryFolder folder;
+  const auto disk = folder.path() / "disk";
+  const std::string found = testing::mounts::with_own_mounts([&] {
+    if (!testing::mounts::mount_small_disk(disk, 64)) return std::string(testing::mounts::skipped);
+    const auto file = disk / "rules-cache.json";
+    save_rules(file, {{"a", 1}});
+    testing::mounts::fill_disk(disk);
+    const std::string full = thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", std::string(8192, 'x')}}); });
+    std::filesystem::remove(disk / "filler");
+    if (!testing::mounts::mount_read_only(disk)) return std::string(testing::mounts::skipped);
+    const std::string read_only = thrown_text<std::invalid_argument>([&] { save_rules(file, {{"a", 2}}); });
+    const std::string unchanged = read_rules_cache(file) == json({{"a", 1}}) ? "kept" : "changed";
+    std::string shown;
+    {
+      testing::LanguageScope kazakh(1);
+      shown = i18n::translate_message("Проверка ставок: " + full);
+    }
+    return full + "\n" + read_only + "\n" + unchanged + "\n" + shown;
+  });
+  SKIP_WHEN_SKIPPED(found);
+  const std::string prefix = "Не удалось сохранить обновлённые правила на диск: ";
+  EXPECT_EQ(found, prefix + "На диске с папкой «" + disk.string() + "» нет места. Освободите место и повторите. (" +
+                       std::make_error_code(std::errc::no_space_on_device).message() + ")\n" + prefix +
+                       "Диск с папкой «" + disk.string() + "» доступен только для чтения: изменения не сохранить. (" +
+                       std::make_error_code(std::errc::read_only_file_system).message() + ")\nkept\n" +
+                       "Мөлшерлемелерді тексеру: Жаңартылған ережелерді дискіге сақтау мүмкін болмады: «" +
+                       disk.string() + "» қалтасы тұрған дискіде орын жоқ. Орын босатып, қайталаңыз. (" +
+                       std::make_error_code(std::errc::no_space_on_device).message() + ")");
 }
 
 // What the writer accepts the reader reads back: a package of the largest
@@ -197,7 +232,7 @@ TEST(RulesCacheLock, SaveWaitsForTheHolder) {
   testing::TemporaryFolder folder;
   const auto file = folder.path() / "rules-cache.json";
   RulesCacheLock held;
-  lock_rules_cache(held);
+  lock_rules_cache(held, file);
   ASSERT_TRUE(held.held());
   // What the writer did while the lock was held, and after.
   std::atomic<bool> saved{false};
@@ -219,22 +254,49 @@ TEST(RulesCacheLock, SaveWaitsForTheHolder) {
   EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
   // The lock is free again afterwards.
   RulesCacheLock again;
-  lock_rules_cache(again);
+  lock_rules_cache(again, file);
   EXPECT_TRUE(again.held());
 }
 
 TEST(RulesCacheLock, StopRequestEndsTheWait) {
+  testing::TemporaryFolder folder;
+  const auto file = folder.path() / "rules-cache.json";
   RulesCacheLock held;
-  lock_rules_cache(held);
+  lock_rules_cache(held, file);
   std::stop_source stop;
   stop.request_stop();
   RulesCacheLock other;
   // The wait itself ends on the request (the named lock's tests show that
   // with an endless wait); here the request reaches it and the lock stays the holder's.
-  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { lock_rules_cache(other, stop.get_token()); }),
+  EXPECT_EQ(thrown_text<std::invalid_argument>([&] { lock_rules_cache(other, file, stop.get_token()); }),
             "Не удалось получить доступ к записи налоговых правил.");
   EXPECT_FALSE(other.held());
   EXPECT_TRUE(held.held());
+}
+
+// Without a runtime folder (su, ssh, cron), files that another user made in
+// the temporary folder under the names of the lock, an earlier version's or
+// this one's, stop no save.
+TEST(RulesCacheLock, AnotherUsersFilesInTheTemporaryFolderStopNoSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the test makes files of another user";
+  testing::TemporaryFolder shared;
+  ASSERT_EQ(::chmod(shared.path().c_str(), 01777), 0);
+  testing::TemporaryFolder data;
+  const testing::EnvironmentScope temporary("TMPDIR", shared.path().c_str());
+  const testing::EnvironmentScope runtime("XDG_RUNTIME_DIR", nullptr);
+  const std::string user = std::to_string(::geteuid());
+  const auto earlier = shared.path() / ("Tamerix.RulesCache-" + user + ".lock");
+  const auto folder = shared.path() / ("Tamerix-" + user);
+  testing::write_file(earlier, "");
+  std::filesystem::create_directory(folder);
+  testing::write_file(folder / "Tamerix.RulesCache.lock", "");
+  for (const auto& path : {earlier, folder / "Tamerix.RulesCache.lock", folder}) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
+  }
+  const auto file = data.path() / "rules-cache.json";
+  EXPECT_EQ(thrown_text<std::exception>([&] { save_rules_locked(file, {{"a", 1}}); }), "<no exception>");
+  EXPECT_EQ(read_rules_cache(file), json({{"a", 1}}));
 }
 
 TEST(UtcText, Format) {

@@ -98,7 +98,7 @@ TEST_F(RulesRefresh, PackagePublicationDates) {
   EXPECT_EQ(testing::read_file(cache_file()), before);
   // The lock was released on that failure.
   RulesCacheLock lock;
-  EXPECT_NO_THROW(lock_rules_cache(lock));
+  EXPECT_NO_THROW(lock_rules_cache(lock, cache_file()));
 }
 
 TEST_F(RulesRefresh, PackageModeFailuresWriteNothing) {
@@ -212,7 +212,7 @@ TEST_F(RulesRefresh, LockHeldTooLong) {
   save_rules(cache_file(), {{"public", {{"2026", {{"opv", "11"}}}}}});
   const std::string before = testing::read_file(cache_file());
   RulesCacheLock held;
-  lock_rules_cache(held);
+  lock_rules_cache(held, cache_file());
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(refusal(""), "Не удалось получить доступ к записи налоговых правил.");
   EXPECT_GE(std::chrono::steady_clock::now() - start, 15s);

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -275,6 +276,28 @@ TEST(Backup, ACopysCacheNestedTooDeepIsDroppedAsADamagedOne) {
                 .value("SELECT COUNT(*) FROM sqlite_master WHERE name='tamerix_backup_rules'"),
             "0");
 }
+
+// A copy that would grow past the file-size limit of the process is refused
+// as such, in every folder alike (the limit is the process's), and leaves
+// nothing behind.
+TEST(Backup, ACopyPastTheFileSizeLimitIsRefusedAsSuch) {
+  BookFolder book;
+  for (int i = 0; i < 20; ++i) book.book->save("operations", {{"amount", i}, {"note", std::string(2000, 'n')}}, 0, false);
+  testing::TemporaryFolder spare;
+  const std::string result = testing::in_child_process([&] {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 16 << 10;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return thrown_text<std::runtime_error>([&] { book.book->backup(spare.path()); });
+  });
+  EXPECT_EQ(result,
+            "Резервная копия не создана: книга больше ограничения размера файлов, заданного для программы. Снимите "
+            "ограничение и повторите.");
+  EXPECT_EQ(files_in(book.folder.path()), std::vector<std::string>{"books.sqlite3"});
+  EXPECT_EQ(files_in(spare.path()), std::vector<std::string>{});
+}
+
 
 // Where the data folder has no room for the temporary copy or may not be
 // written, the copy is made beside its target, and nothing is left in either

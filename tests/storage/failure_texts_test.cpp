@@ -3,6 +3,7 @@
 // that cannot be entered; a book that can only be read says so at the open.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +65,7 @@ TEST(FailureTexts, EveryCauseIsTranslatedWhereTheMessageIsShown) {
   const FailureCause causes[] = {FailureCause::no_room,          FailureCause::file_read_only,
                                  FailureCause::folder_read_only, FailureCause::read_only_system,
                                  FailureCause::folder_closed,    FailureCause::cannot_open,
-                                 FailureCause::none};
+                                 FailureCause::too_large,        FailureCause::none};
   for (const FailureCause cause : causes) {
     const std::string russian = database_failure(cause, file, "disk I/O error (x): y");
     EXPECT_EQ(russian.rfind("Ошибка базы: ", 0), 0u) << russian;
@@ -133,6 +134,42 @@ TEST(FailureTexts, AFullDiskIsNamedWithItsFolder) {
                         data + "” is full. Free some space and try again. (database or disk is full)\n1\n"
                         "Ошибка базы: На диске с папкой «" +
                         data + "» нет места. Освободите место и повторите. (database or disk is full)");
+}
+
+// A write that would grow the book past the file-size limit of the process
+// (ulimit -f) ends no process: it fails as on a full disk, names the book and
+// the limit in the interface language, and loses nothing committed; with the
+// limit lifted the next write is whole.
+TEST(FailureTexts, AFileSizeLimitIsNamedAndLosesNothing) {
+  TemporaryFolder folder;
+  const auto file = folder.path() / "books.sqlite3";
+  const std::string result = testing::in_child_process([&] {
+    Database book(folder.path());
+    book.save("operations", {{"amount", 5}}, 0, false);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit unlimited = limit;
+    limit.rlim_cur = std::filesystem::file_size(file) + 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto large = [&] { book.save("operations", {{"amount", 6}, {"note", std::string(200'000, 'x')}}, 0, false); };
+    std::string report = thrown_text<std::runtime_error>(large) + "\n";
+    {
+      LanguageScope kazakh(1);
+      report += thrown_text<std::runtime_error>(large) + "\n";
+    }
+    report += std::to_string(book.list("operations").size()) + "\n";
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    report += thrown_text<std::runtime_error>(large) + "\n";
+    report += std::to_string(Database(folder.path()).list("operations").size());
+    return report;
+  });
+  const std::string shown = file.lexically_normal().string();
+  EXPECT_EQ(result, "Ошибка базы: Файл «" + shown +
+                        "» не может стать больше: для программы задано ограничение размера файлов. Снимите "
+                        "ограничение и повторите. (disk I/O error)\n"
+                        "Дерекқор қатесі: «" + shown +
+                        "» файлы бұдан үлкен бола алмайды: бағдарламаға файл өлшеміне шектеу қойылған. Шектеуді алып "
+                        "тастап, қайталаңыз. (disk I/O error)\n1\n<no exception>\n2");
 }
 
 // A data folder on a read-only disk opens; the open says so, reading works and

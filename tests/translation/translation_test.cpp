@@ -11,6 +11,7 @@
 
 #include "core/messages.h"
 #include "platform/named_lock.h"
+#include "storage/own_mounts.h"
 #include "test_support.h"
 #include "translation/interface_language.h"
 #include "wait_checks.h"
@@ -162,7 +163,8 @@ TEST(InterfaceLanguage, SavingOverAPipeOrAFolder) {
   const auto folder = root.path() / "folder" / "ui.ini";
   std::filesystem::create_directories(folder);
   EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { save_language(folder.parent_path(), 2); }),
-            "Не удалось сохранить язык интерфейса.");
+            "Не удалось сохранить язык интерфейса: Не удалось записать файл «" + folder.string() + "». (" +
+                std::make_error_code(std::errc::is_a_directory).message() + ")");
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_EQ(testing::names_in(folder.parent_path()), std::vector<std::string>{"ui.ini"});
 }
@@ -235,8 +237,39 @@ TEST(InterfaceLanguage, SaveFailureIsReported) {
   testing::TemporaryFolder folder;
   const auto blocked = folder.path() / "not-a-folder";
   testing::write_file(blocked, "x");
-  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { save_language(blocked, 2); }),
-            "Не удалось сохранить язык интерфейса.");
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { save_language(blocked, 2); })
+                .rfind("Не удалось сохранить язык интерфейса: Не удалось записать файл «" + (blocked / "ui.ini").string() +
+                           "». (",
+                       0),
+            0u);
+}
+
+// A data folder on a full or read-only disk: the refusal names the folder and
+// the cause in the interface language, and ui.ini stays as it was.
+TEST(InterfaceLanguage, AFullOrReadOnlyDataFolderIsNamed) {
+  testing::TemporaryFolder folder;
+  const auto disk = folder.path() / "disk";
+  const std::string found = testing::mounts::with_own_mounts([&] {
+    if (!testing::mounts::mount_small_disk(disk, 64)) return std::string(testing::mounts::skipped);
+    save_language(disk, 1);
+    testing::mounts::fill_disk(disk);
+    std::string full;
+    {
+      const LanguageScope kazakh(1);
+      full = testing::thrown_text<std::runtime_error>([&] { save_language(disk, 2); });
+    }
+    std::filesystem::remove(disk / "filler");
+    if (!testing::mounts::mount_read_only(disk)) return std::string(testing::mounts::skipped);
+    const std::string read_only = testing::thrown_text<std::runtime_error>([&] { save_language(disk, 3); });
+    return full + "\n" + read_only + "\n" + std::to_string(read_language(disk));
+  });
+  SKIP_WHEN_SKIPPED(found);
+  EXPECT_EQ(found, "Интерфейс тілін сақтау мүмкін болмады: «" + disk.string() +
+                       "» қалтасы тұрған дискіде орын жоқ. Орын босатып, қайталаңыз. (" +
+                       std::make_error_code(std::errc::no_space_on_device).message() +
+                       ")\nНе удалось сохранить язык интерфейса: Диск с папкой «" + disk.string() +
+                       "» доступен только для чтения: изменения не сохранить. (" +
+                       std::make_error_code(std::errc::read_only_file_system).message() + ")\n1");
 }
 
 TEST(InterfaceLanguage, ApplyInstallsOneDialogTranslator) {

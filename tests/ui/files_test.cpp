@@ -1,5 +1,6 @@
 #include "ui/files.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <fcntl.h>
@@ -28,6 +29,24 @@
 #include "ui/report_preview.h"
 #include "ui/widget_kit.h"
 #include "ui/window_fixture.h"
+
+namespace {
+
+// A disk that takes the change of a folder and then fails to store it: while
+// set (in a child process), the flush of every folder fails with EIO.
+bool folder_flush_fails = false;
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  static const auto next = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+  struct stat info {};
+  if (folder_flush_fails && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return next(fd);
+}
 
 namespace soleprop {
 namespace {
@@ -128,26 +147,22 @@ TEST(Files, FailedWriteLeavesNoPartialFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
-// Lowers the soft limit of the file size for the time of one save; writing
-// past it fails (with the signal ignored) for every user, as a write onto a
-// full disk does.
-struct FileSizeLimit {
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit lowered = saved;
-    lowered.rlim_cur = bytes;
-    previous_signal = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous_signal);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  rlimit saved{};
-  void (*previous_signal)(int) = nullptr;
-};
+// Lowers the soft limit of the file size of this process, which is then a
+// child of its own; writing past it fails for every user, as a write onto a
+// full disk does. The program itself takes care that the signal of the limit
+// ends no process.
+void limit_file_size(rlim_t bytes) {
+  rlimit lowered{};
+  getrlimit(RLIMIT_FSIZE, &lowered);
+  lowered.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &lowered);
+}
+
+std::string too_large_for(const fs::path& file) {
+  return format_message("Файл «{0}» не сохранён: он больше ограничения размера файлов, заданного для программы. "
+                        "Снимите ограничение и повторите.",
+                        qtui::from_path(file).toStdString());
+}
 
 std::string no_room_for(const fs::path& file) {
   return format_message(
@@ -162,6 +177,8 @@ std::string no_room_for(const fs::path& file) {
 // an old target as it was and leaves nothing new in the folder.
 TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
   testing::WindowFixture fixture;
+  // Made before any child: a child process has no helper threads of the toolkit.
+  qtui::Window& window = fixture.window();
   const std::string access = translate("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
   struct Case {
     const char* label;
@@ -178,13 +195,11 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
     testing::write_file(folder.path() / "report.html", "old report");
     const fs::path target = folder.path() / one.target;
     const std::string report = "<html>" + std::string(one.bytes, 'x') + "</html>";
-    std::string message;
-    {
-      std::optional<FileSizeLimit> limit;
-      if (one.limit != 0) limit.emplace(one.limit);
-      message = refusal([&] { fixture.window().write_file(target, report); });
-    }
-    EXPECT_EQ(message, one.limit != 0 ? no_room_for(target) : access) << one.label;
+    const std::string message = testing::in_child_process([&] {
+      if (one.limit != 0) limit_file_size(one.limit);
+      return refusal([&] { window.write_file(target, report); });
+    });
+    EXPECT_EQ(message, one.limit != 0 ? too_large_for(target) : access) << one.label;
     EXPECT_EQ(testing::read_file(folder.path() / "notes.txt"), "notes") << one.label;
     EXPECT_EQ(testing::read_file(folder.path() / "report.html"), "old report") << one.label;
     EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
@@ -194,16 +209,50 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
   testing::TemporaryFolder folder;
   const fs::path target = folder.path() / "Отчёт.html";
   testing::write_file(target, "old report");
-  fixture.window().show_message("");
+  window.show_message("");
   qtui::set_next_file_dialog_answer(qtui::from_path(target));
-  std::string message;
-  {
-    const FileSizeLimit limit(4 << 10);
-    message = refusal([&] { qtui::save_report_html(fixture.window(), std::string(10 << 10, 'r')); });
-  }
-  EXPECT_EQ(message, no_room_for(target));
-  EXPECT_TRUE(testing::find<QLabel>(fixture.window(), "message")->isHidden());
+  EXPECT_EQ(testing::in_child_process([&] {
+              limit_file_size(4 << 10);
+              const std::string message = refusal([&] { qtui::save_report_html(window, std::string(10 << 10, 'r')); });
+              return message + (testing::find<QLabel>(window, "message")->isHidden() ? "" : " <saved>");
+            }),
+            too_large_for(target));
   EXPECT_EQ(testing::read_file(target), "old report");
+}
+
+// A name as long as the folder takes is saved (the temporary file beside it
+// has a name that fits); a longer one is refused as too long. A save whose
+// folder the disk did not confirm says that the file is saved and that the
+// disk did not confirm it: the file holds the new bytes.
+TEST(Files, ASaveSaysWhatBecameOfTheFile) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  testing::TemporaryFolder folder;
+  std::string name;
+  for (int i = 0; i < 120; ++i) name += "ж";
+  for (const std::string& taken : {name + ".html", std::string(250, 'r') + ".html"}) {
+    window.write_file(folder.path() / taken, "<html>report</html>");
+    EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{taken});
+    fs::remove(folder.path() / taken);
+  }
+  const fs::path too_long = folder.path() / (std::string(251, 'r') + ".html");
+  EXPECT_EQ(refusal([&] { window.write_file(too_long, "<html>report</html>"); }),
+            format_message("Не удалось сохранить файл «{0}»: имя файла длиннее, чем допускает папка. Выберите имя "
+                           "короче.",
+                           qtui::from_path(too_long).toStdString()));
+  EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{});
+
+  const fs::path target = folder.path() / "FNO-910-2026-1.json";
+  testing::write_file(target, "earlier");
+  EXPECT_EQ(testing::in_child_process([&] {
+              folder_flush_fails = true;
+              return refusal([&] { window.write_file(target, "new"); });
+            }),
+            format_message("Файл «{0}» сохранён, но диск не подтвердил запись ({1}): после сбоя питания на его месте "
+                           "может оказаться прежний файл. Проверьте диск.",
+                           qtui::from_path(target).toStdString(), std::make_error_code(std::errc::io_error).message()));
+  EXPECT_EQ(testing::read_file(target), "new");
+  EXPECT_EQ(testing::names_in(folder.path()), std::vector<std::string>{target.filename().string()});
 }
 
 // A file system of 64 KiB of its own, mounted for one test where the machine

@@ -70,7 +70,9 @@ TEST(SettingsPage, ALanguageThatCannotBeSavedIsRefusedAndTheComboRestored) {
     box->close();
   });
   pick_language(fixture, "kk");
-  EXPECT_EQ(warning, "Не удалось сохранить язык интерфейса.");
+  EXPECT_EQ(warning, "Не удалось сохранить язык интерфейса: Не удалось записать файл «" +
+                         (fixture.folder() / "ui.ini").lexically_normal().string() + "». (" +
+                         std::make_error_code(std::errc::is_a_directory).message() + ")");
   EXPECT_EQ(i18n::current_language(), 0);
   EXPECT_EQ(language_combo(fixture)->currentData().toString().toStdString(), "ru");
   EXPECT_TRUE(testing::has_label(fixture.page(), "Язык интерфейса"));

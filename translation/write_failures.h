@@ -1,0 +1,22 @@
+#pragma once
+// Why a file the program wrote is not on the disk, or not surely, in the
+// interface language of the calling thread, naming the file or its folder and
+// the cause as the system tells it.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/atomic_file.h"
+
+namespace soleprop::i18n {
+
+// A save of a file the user chose that failed, or whose new content is in
+// place but the change of its folder was not confirmed by the disk.
+std::string save_failure(const platform::FileReplaceError& error, const std::filesystem::path& file);
+
+// The cause of a failed write of one of the program's own files in the data
+// folder, as the book's failures name theirs: one of the texts of
+// system_messages.h, with the system's text in brackets.
+std::string data_file_failure(const std::error_code& error, const std::filesystem::path& file);
+
+}  // namespace soleprop::i18n
