@@ -38,10 +38,11 @@ class RulesCacheLock {
 };
 
 // Takes the lock of the writers of `cache_file`, shared by all processes of
-// this user: "Tamerix.RulesCache.lock" in the user's runtime folder, else in
-// the folder of the cache (see named_lock_file). Waits at most 15,000 ms (or
-// until `stop` is requested), else fails with "Не удалось получить доступ к
-// записи налоговых правил.".
+// this user: "Tamerix.RulesCache.lock" where no other user can make it, in the
+// user's runtime folder, a folder of the user's own in the temporary folder,
+// or else the folder of the cache (see named_lock_file). Waits at most
+// 15,000 ms (or until `stop` is requested), else fails with "Не удалось
+// получить доступ к записи налоговых правил.".
 void lock_rules_cache(RulesCacheLock& out, const std::filesystem::path& cache_file, std::stop_token stop = {});
 
 // Removes the temporary files that writes cut short (the process killed

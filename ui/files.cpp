@@ -127,7 +127,8 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 // Saves the bytes at the target through a temporary file beside it that
 // replaces the target only once every byte is written and on the disk: a
 // failure leaves the target as it was and nothing beside it, and names its
-// cause. A symbolic link is written through, so the file it names gets the
+// cause; where the new file is in place but the disk did not confirm its
+// folder, the message says that it is saved and not confirmed. A symbolic link is written through, so the file it names gets the
 // bytes. A new file is its owner's alone; one that is replaced keeps its mode,
 // unless `owner_only` makes the saved file its owner's alone in any case.
 void save_bytes(const std::filesystem::path& data_folder, const std::filesystem::path& target,
