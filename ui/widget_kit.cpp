@@ -1,12 +1,14 @@
 #include "ui/widget_kit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -118,6 +120,14 @@ QPushButton* make_button(QWidget* window, std::string_view text, std::function<v
   QObject::connect(button, &QPushButton::clicked, button,
                    [window, action = std::move(action)] { run_guarded(window, action); });
   return button;
+}
+
+QComboBox* make_combo(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  // The rows drawn by a styled delegate take the style sheet's room around
+  // their texts; the box keeps the delegate as long as it is a drop-down list.
+  box->setItemDelegate(new QStyledItemDelegate(box));
+  return box;
 }
 
 QLabel* make_label(QWidget* /*window*/, std::string_view text, std::string_view object_name, bool translate) {

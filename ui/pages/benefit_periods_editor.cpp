@@ -71,7 +71,7 @@ class PeriodDialog {
     form_ = new QFormLayout;
     layout->addLayout(form_);
 
-    kind_ = new QComboBox(&dialog_);
+    kind_ = make_combo(&dialog_);
     if (disability) {
       kind_->setObjectName("disabilityGroup");
       kind_->setPlaceholderText(tr("Выберите группу"));
@@ -186,7 +186,7 @@ class PeriodListDialog {
     dialog_.setMinimumWidth(520);
     auto* layout = new QVBoxLayout(&dialog_);
     layout->addWidget(make_label(&dialog_, "Периоды по подтверждающим документам"));
-    list_ = new QComboBox(&dialog_);
+    list_ = make_combo(&dialog_);
     list_->setObjectName(context.disability ? "disabilityPeriods" : "benefitPeriods");
     layout->addWidget(list_);
 
