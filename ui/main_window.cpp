@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -138,7 +139,10 @@ const char* const style_sheet =
     "QScrollBar::handle:hover { background:#43866b; }\n"
     "QScrollBar::handle:pressed { background:#205747; }\n"
     "QScrollBar::add-line,QScrollBar::sub-line { border:0; background:transparent; width:0; height:0; }\n"
-    "QScrollBar::add-page,QScrollBar::sub-page { background:transparent; }\n";
+    "QScrollBar::add-page,QScrollBar::sub-page { background:transparent; }\n"
+    // The page's bar while the page is no taller than the window: its room is kept, nothing drawn.
+    "QScrollBar[idle=\"true\"] { background:transparent; }\n"
+    "QScrollBar[idle=\"true\"]::handle { background:transparent; }\n";
 
 QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -178,6 +182,16 @@ class BannerRoom : public QObject {
   QWidget* sidebar_;
   QWidget* banner_;
 };
+
+// A scroll bar with nothing to scroll draws neither its track nor its handle
+// (the style sheet's rules for an idle bar).
+void show_idle(QScrollBar* bar, bool idle) {
+  if (bar->property("idle").toBool() == idle && bar->property("idle").isValid()) return;
+  bar->setProperty("idle", idle);
+  bar->style()->unpolish(bar);
+  bar->style()->polish(bar);
+  bar->update();
+}
 
 // The first dragged URL when it names a local file.
 std::optional<QString> dropped_file(const QMimeData* data) {
@@ -437,7 +451,15 @@ void Window::build() {
   // scrolls to the control that takes the focus.
   scroll->setFocusPolicy(Qt::NoFocus);
   QScrollBar* scroll_bar = scroll->verticalScrollBar();
-  connect(scroll_bar, &QScrollBar::rangeChanged, this, [this] { restore_scroll(); });
+  // The bar keeps its room on a page shorter than the window, where it shows
+  // nothing: the page is as wide whether it scrolls or not, so that a page
+  // growing past the window's height does not narrow its tables and fit them again.
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  show_idle(scroll_bar, true);
+  connect(scroll_bar, &QScrollBar::rangeChanged, this, [this, scroll_bar](int minimum, int maximum) {
+    show_idle(scroll_bar, minimum >= maximum);
+    restore_scroll();
+  });
   // The user's own scrolling wins over a position still waiting to be restored.
   connect(scroll_bar, &QScrollBar::actionTriggered, this, [this] { pending_scroll = -1; });
   page_area->addWidget(scroll, 1);

@@ -398,5 +398,57 @@ TEST_F(JournalPage, ThePagerKeepsItsPlaces) {
   }
 }
 
+// Each change of the journal and of the import preview fits each new table
+// once: a page taller than the window no longer narrows its tables when its
+// scroll bar comes, which fitted every table twice. In two languages at two sizes.
+TEST_F(JournalPage, EveryChangeFitsEachTableOnce) {
+  struct Restore {
+    ~Restore() { i18n::apply_language(0); }
+  } restore;
+  add_march_expenses(28);
+  std::string sales = "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n";
+  for (int day = 1; day <= 20; ++day)
+    sales += (day < 10 ? "0" : "") + std::to_string(day) + ".03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,0\r\n";
+  window();
+  commit_file("pos", "pos.csv", sales);
+  const auto fits = [&] {
+    std::vector<int> counts;
+    for (const auto* shown : book.window().page->findChildren<qtui::PageTable*>()) counts.push_back(shown->fit_count());
+    return counts;
+  };
+  const auto settled = [] {
+    for (int turn = 0; turn < 5; ++turn) settle(10);
+  };
+  for (const auto& [language, size] : {std::pair{0, QSize(1280, 720)}, std::pair{2, QSize(1920, 1080)}}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    qtui::Window& w = march();
+    w.set_language(language);
+    w.resize(size);
+    settled();
+    ASSERT_EQ(fits().size(), 2u);
+    const std::vector<int> once = {1, 1};
+    click(*w.page, "pageNext", "");
+    settled();
+    EXPECT_EQ(fits(), once);
+    choose_filter("bank");
+    settled();
+    EXPECT_EQ(fits(), once);
+    click(*w.page, "pageNext", "");
+    settled();
+    EXPECT_EQ(fits(), once);
+    click(*w.page, "pageBack", "");
+    settled();
+    EXPECT_EQ(fits(), once);
+    w.view_state["import_source"] = "bank";
+    w.show_page(1);
+    open(file("bank.csv", testing::bank_csv(30)));
+    settled();
+    EXPECT_EQ(fits(), std::vector<int>{1});
+    click(*w.page, "pageNext", "");
+    settled();
+    EXPECT_EQ(fits(), std::vector<int>{1});
+  }
+}
+
 }  // namespace
 }  // namespace soleprop
