@@ -137,7 +137,7 @@ QWidget* make_check(QWidget* area, const QString& caption, int column_width, QCh
   auto* row = new QWidget(area);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  box = new QCheckBox(row);
+  box = make_check_box(QString(), row);
   box->setAccessibleName(caption);
   QStyleOptionButton option;
   option.initFrom(box);

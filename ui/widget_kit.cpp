@@ -1,11 +1,14 @@
 #include "ui/widget_kit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
 #include <QMessageBox>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -82,6 +85,26 @@ class ActionRow : public QLayout {
   QList<QLayoutItem*> items_;
 };
 
+class RingedCheckBox : public QCheckBox {
+ public:
+  RingedCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QCheckBox::paintEvent(event);
+    if (!hasFocus()) return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The focus colour of the style sheet's fields.
+    painter.setPen(QPen(QColor(0x5b, 0x9d, 0x83), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 1, 1);
+  }
+};
+
 }  // namespace
 
 QString tr(std::string_view text) { return qstr(translate(text)); }
@@ -129,6 +152,8 @@ QComboBox* make_combo(QWidget* parent) {
   box->setItemDelegate(new QStyledItemDelegate(box));
   return box;
 }
+
+QCheckBox* make_check_box(const QString& text, QWidget* parent) { return new RingedCheckBox(text, parent); }
 
 QLabel* make_label(QWidget* /*window*/, std::string_view text, std::string_view object_name, bool translate) {
   auto* label = new QLabel(translate ? tr(text) : qstr(text));

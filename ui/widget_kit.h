@@ -10,6 +10,7 @@
 
 #include "core/json.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLayout;
@@ -42,6 +43,10 @@ QLabel* make_label(QWidget* window, std::string_view text, std::string_view obje
 // to the box's most visible items (the style sheet makes it a drop-down list
 // and spaces its rows).
 QComboBox* make_combo(QWidget* parent);
+
+// A check box whose focus shows as a ring of two pixels on the edge of its box,
+// in the colour of the other fields' focus (the style's own is a faint tint).
+QCheckBox* make_check_box(const QString& text, QWidget* parent);
 
 // Gives the keyboard focus to a widget of a page just built: the widget and the
 // parents that wait to be shown with the page are shown now, so that the focus

@@ -190,7 +190,8 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
     EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
   }
 
-  // The report's own save says nothing of a save that did not happen.
+  // The report's own save says nothing of a save that did not happen: the
+  // status line tells the refusal, as its box does.
   testing::TemporaryFolder folder;
   const fs::path target = folder.path() / "Отчёт.html";
   testing::write_file(target, "old report");
@@ -202,7 +203,7 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
     message = refusal([&] { qtui::save_report_html(fixture.window(), std::string(10 << 10, 'r')); });
   }
   EXPECT_EQ(message, no_room_for(target));
-  EXPECT_TRUE(testing::find<QLabel>(fixture.window(), "message")->isHidden());
+  EXPECT_EQ(testing::find<QLabel>(fixture.window(), "message")->text(), QString::fromStdString(message));
   EXPECT_EQ(testing::read_file(target), "old report");
 }
 

@@ -36,6 +36,15 @@ class JournalPage : public testing::PagesFixture {
     }
   }
 
+  // A POS report of one sale a day on March 1 to `days`, committed: as many reconciliation rows.
+  void commit_march_sales(int days) {
+    std::string sales = "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n";
+    for (int day = 1; day <= days; ++day)
+      sales += (day < 10 ? "0" : "") + std::to_string(day) + ".03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,0\r\n";
+    window();
+    commit_file("pos", "pos.csv", sales);
+  }
+
   qtui::Window& march() {
     qtui::Window& w = window(2);
     w.period_start = "2026-03-01";
@@ -281,11 +290,7 @@ TEST_F(JournalPage, KeysInTheJournalStayInIt) {
     ~Restore() { i18n::apply_language(0); }
   } restore;
   add_march_expenses(28);
-  std::string sales = "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n";
-  for (int day = 1; day <= 20; ++day)
-    sales += (day < 10 ? "0" : "") + std::to_string(day) + ".03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,0\r\n";
-  window();
-  commit_file("pos", "pos.csv", sales);
+  commit_march_sales(20);
   for (const auto& [language, size] : {std::pair{0, QSize(1280, 720)}, std::pair{1, QSize(1366, 768)}}) {
     SCOPED_TRACE("language " + std::to_string(language));
     qtui::Window& w = march();
@@ -406,11 +411,7 @@ TEST_F(JournalPage, EveryChangeFitsEachTableOnce) {
     ~Restore() { i18n::apply_language(0); }
   } restore;
   add_march_expenses(28);
-  std::string sales = "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n";
-  for (int day = 1; day <= 20; ++day)
-    sales += (day < 10 ? "0" : "") + std::to_string(day) + ".03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,0\r\n";
-  window();
-  commit_file("pos", "pos.csv", sales);
+  commit_march_sales(20);
   const auto fits = [&] {
     std::vector<int> counts;
     for (const auto* shown : book.window().page->findChildren<qtui::PageTable*>()) counts.push_back(shown->fit_count());

@@ -119,7 +119,7 @@ class PeriodDialog {
   }
 
   QCheckBox* add_check(const json& period, const char* name, std::string_view text, const char* key) {
-    auto* box = new QCheckBox(tr(text), &dialog_);
+    auto* box = make_check_box(tr(text), &dialog_);
     box->setObjectName(name);
     box->setChecked(json_flag(period, key, false));
     form_->addRow(box);
