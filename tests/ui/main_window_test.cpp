@@ -100,6 +100,22 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_EQ(window.page->parentWidget(), testing::find<QScrollArea>(window, "")->viewport());
 }
 
+// The sidebar keeps its width in every language: each page's name fits its
+// button whole, checked or with the focus ring.
+TEST(MainWindow, EveryLanguagesPageNamesFitTheSidebar) {
+  for (int language = 0; language < 4; ++language) {
+    const testing::LanguageScope scope(language);
+    testing::WindowFixture fixture;
+    qtui::Window& window = fixture.window();
+    window.show();
+    for (QPushButton* button : testing::find_all<QPushButton>(window, "nav")) {
+      button->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      EXPECT_LE(button->sizeHint().width(), button->width()) << language << ": " << button->text().toStdString();
+    }
+  }
+}
+
 TEST(MainWindow, TheFirstSizeFitsTheScreenAndKeepsTheSmallestSize) {
   struct Case {
     QSize available;  // the screen less its task bar, in the interface's own pixels
