@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
                 fixed(numbers[1], 0).c_str(), fixed(numbers[8], 0).c_str());
     std::printf("    journal page step %s s (repeat %s s), filter change %s s (repeat %s s)\n", fixed(numbers[4], 4).c_str(),
                 fixed(numbers[6], 4).c_str(), fixed(numbers[5], 4).c_str(), fixed(numbers[7], 4).c_str());
-    std::printf("    table fits (one a table is one a change): preview %s (1 table), journal %s, page step %s, "
+    std::printf("    table fits (one per table is one per change): preview %s (1 table), journal %s, page step %s, "
                 "filter change %s (2 tables each)\n",
                 fixed(numbers[9], 0).c_str(), fixed(numbers[10], 0).c_str(), fixed(numbers[11], 0).c_str(),
                 fixed(numbers[12], 0).c_str());
