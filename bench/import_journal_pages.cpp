@@ -27,6 +27,7 @@
 #include "storage/database.h"
 #include "ui/files.h"
 #include "ui/main_window.h"
+#include "ui/page_table.h"
 
 namespace soleprop {
 namespace {
@@ -132,6 +133,14 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+// The fits the tables of the page shown have run since they were made: one
+// each when every change of the page costs one fit.
+int page_fits(qtui::Window& window) {
+  int fits = 0;
+  for (const auto* table : window.page->findChildren<qtui::PageTable*>()) fits += table->fit_count();
+  return fits;
+}
+
 template <typename Action>
 double timed(Action action) {
   const auto start = clock_type::now();
@@ -169,28 +178,33 @@ int run_child(int argc, char** argv, int rows) {
   QPushButton* open = find<QPushButton>(window, "importOpen");
   if (open == nullptr) return 2;
   const double preview = timed([&] { open->click(); });
+  const int preview_fits = page_fits(window);
   const std::size_t shown = json_member(window.view_state, "import_preview").value("rows", json::array()).size();
 
   QPushButton* commit = find<QPushButton>(window, "importCommit");
   if (commit == nullptr) return 3;
   const double committed = timed([&] { commit->click(); });
+  const int commit_fits = page_fits(window);
   const std::size_t operations = window.snapshot.at("operations").size();
 
   QPushButton* next = find<QPushButton>(window, "pageNext");
   if (next == nullptr) return 4;
   const double page_step = timed([&] { next->click(); });
+  const int step_fits = page_fits(window);
   QComboBox* filter = find<QComboBox>(window, "operationFilter");
   if (filter == nullptr) return 5;
   const double filter_change = timed([&] { filter->setCurrentIndex(1); });
+  const int filter_fits = page_fits(window);
   // A repeat of each, beside the first.
   next = find<QPushButton>(window, "pageNext");
   const double page_again = next != nullptr ? timed([&] { next->click(); }) : 0;
   filter = find<QComboBox>(window, "operationFilter");
   const double filter_again = timed([&] { filter->setCurrentIndex(2); });
 
-  std::printf("%zu %zu %s %s %s %s %s %s %zu\n", shown, operations, fixed(preview).c_str(), fixed(committed).c_str(),
-              fixed(page_step, 4).c_str(), fixed(filter_change, 4).c_str(), fixed(page_again, 4).c_str(),
-              fixed(filter_again, 4).c_str(), window.snapshot.at("matches").size());
+  std::printf("%zu %zu %s %s %s %s %s %s %zu %d %d %d %d\n", shown, operations, fixed(preview).c_str(),
+              fixed(committed).c_str(), fixed(page_step, 4).c_str(), fixed(filter_change, 4).c_str(),
+              fixed(page_again, 4).c_str(), fixed(filter_again, 4).c_str(), window.snapshot.at("matches").size(),
+              preview_fits, commit_fits, step_fits, filter_fits);
   std::fflush(stdout);
   return 0;
 }
@@ -223,7 +237,7 @@ int main(int argc, char** argv) {
     child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--rows"), QString::number(rows)});
     child.waitForFinished(-1);
     const std::vector<double> numbers = numbers_in(child.readAllStandardOutput());
-    if (child.exitCode() != 0 || numbers.size() != 9) {
+    if (child.exitCode() != 0 || numbers.size() != 13) {
       std::printf("  %d rows: the run failed (exit code %d)\n", rows, child.exitCode());
       return 1;
     }
@@ -233,6 +247,10 @@ int main(int argc, char** argv) {
                 fixed(numbers[1], 0).c_str(), fixed(numbers[8], 0).c_str());
     std::printf("    journal page step %s s (repeat %s s), filter change %s s (repeat %s s)\n", fixed(numbers[4], 4).c_str(),
                 fixed(numbers[6], 4).c_str(), fixed(numbers[5], 4).c_str(), fixed(numbers[7], 4).c_str());
+    std::printf("    table fits (one per table is one per change): preview %s (1 table), journal %s, page step %s, "
+                "filter change %s (2 tables each)\n",
+                fixed(numbers[9], 0).c_str(), fixed(numbers[10], 0).c_str(), fixed(numbers[11], 0).c_str(),
+                fixed(numbers[12], 0).c_str());
   }
   const auto ratio = [&](int at) { return fixed(figures[1][at] / figures[0][at], 1); };
   std::printf("  100k/10k: preview %s, commit %s, page step %s, filter change %s\n", ratio(2).c_str(), ratio(3).c_str(),

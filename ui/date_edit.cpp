@@ -87,6 +87,8 @@ DateEdit::DateEdit(const QString& text, Order order, QWidget* parent)
   calendar_->setText(qtui::tr("Выбрать дату в календаре"));
   calendar_->setToolTip(calendar_->text());
   connect(calendar_, &QAction::triggered, this, [this] { open_calendar(); });
+  // Whatever the user does to the text (a key, Delete, Backspace, a paste, an undo) begins an edit.
+  connect(this, &QLineEdit::textEdited, this, [this] { fresh_ = false; });
 }
 
 QString DateEdit::displayFormat() const {
@@ -115,7 +117,10 @@ bool DateEdit::holds_whole_date() const {
 
 QDate DateEdit::date() const { return typed_date().value_or(QDate()); }
 
-void DateEdit::setDate(QDate date) { setText(date.isValid() ? date.toString(displayFormat()) : QString()); }
+void DateEdit::setDate(QDate date) {
+  setText(date.isValid() ? date.toString(displayFormat()) : QString());
+  fresh_ = true;
+}
 
 QSize DateEdit::sizeHint() const {
   // The line edit's own hint is room for seventeen letters; the field needs a date and a blank.
@@ -137,6 +142,16 @@ bool DateEdit::event(QEvent* event) {
     if (minimumWidth() > 0 && minimumWidth() < needed) setMinimumWidth(needed);
   }
   return handled;
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event) {
+  fresh_ = true;
+  QLineEdit::focusInEvent(event);
+}
+
+void DateEdit::mousePressEvent(QMouseEvent* event) {
+  fresh_ = true;
+  QLineEdit::mousePressEvent(event);
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* event) {
@@ -167,9 +182,11 @@ void DateEdit::keyPressEvent(QKeyEvent* event) {
   if (is_separator(typed)) typed = separator_;
   // Anything else would only clear a selection: a date holds nothing else.
   else if (!is_digit(typed)) return;
-  // A whole date written out, or as much as a date can hold, takes no more characters:
-  // what is typed into it without a selection is a new entry in its place.
-  if (!hasSelectedText() && (holds_whole_date() || text().size() >= field_length)) clear();
+  // A whole date written out, or as much as a date can hold, that the user
+  // has not begun to edit: what is typed into it without a selection is a new
+  // entry in its place. Once an edit has begun, the key goes in at the cursor.
+  if (fresh_ && !hasSelectedText() && (holds_whole_date() || text().size() >= field_length)) clear();
+  fresh_ = false;
   insert(QString(typed));
 }
 

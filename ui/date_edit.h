@@ -1,9 +1,12 @@
 #pragma once
 // A date field: a line edit for a date typed whole, day first ("dd.MM.yyyy",
 // the period bar) or year first ("yyyy-MM-dd", the dialogs). What is typed
-// stays as typed. A field that holds a whole date is typed over from the first
-// key, wherever the click or the cursor left it, unless part of it is
-// selected; an entry that is no date (unfinished, a day the month lacks)
+// stays as typed. A field that holds a whole date is typed over by the first
+// key after it takes the focus, a click or a date put in it, wherever the
+// cursor stands, unless part of it is selected; once the user has changed the
+// text (a digit deleted, one typed), a key goes in at the cursor as in any
+// line edit, so that one digit of a date can be mended. An entry that is no
+// date (unfinished, a day the month lacks)
 // stays on screen for the page or the dialog to refuse, never turned into a
 // nearby date. Up and Down, and the wheel while the field has the focus, step
 // the part of the date under the cursor; the calendar button beside the text
@@ -36,7 +39,10 @@ class DateEdit : public QLineEdit {
   // The text as it stands, an unfinished entry included.
   QString shown_text() const { return text(); }
   // Puts a text in the field as if typed there (a date, or an entry to keep).
-  void show_text(const QString& shown) { setText(shown); }
+  void show_text(const QString& shown) {
+    setText(shown);
+    fresh_ = true;
+  }
   // The action beside the text that opens the calendar.
   QAction* calendar_action() const { return calendar_; }
 
@@ -46,6 +52,8 @@ class DateEdit : public QLineEdit {
 
  protected:
   bool event(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
@@ -60,6 +68,8 @@ class DateEdit : public QLineEdit {
   QChar separator_;
   QAction* calendar_ = nullptr;
   int wheel_delta_ = 0;
+  // No key has changed the text since the field took the focus, was clicked or was given a date.
+  bool fresh_ = true;
 };
 
 }  // namespace soleprop::qtui

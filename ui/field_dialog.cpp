@@ -137,7 +137,7 @@ QWidget* make_check(QWidget* area, const QString& caption, int column_width, QCh
   auto* row = new QWidget(area);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  box = new QCheckBox(row);
+  box = make_check_box(QString(), row);
   box->setAccessibleName(caption);
   QStyleOptionButton option;
   option.initFrom(box);
@@ -172,7 +172,7 @@ QWidget* make_editor(QWidget* area, const Field& field, int column_width, Getter
       return row;
     }
     case field_choice: {
-      auto* box = new QComboBox(area);
+      auto* box = make_combo(area);
       for (const FieldOption& option : field.options)
         box->addItem(option.translate ? tr(option.label) : qstr(option.label), qstr(option.value));
       const int current = box->findData(qstr(field.value), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -365,6 +365,18 @@ void use_own_dialog(QFileDialog& dialog, FileKinds& kinds) {
   new FileColumns(*tree, *model, *texts, &dialog);
 }
 
+// Runs a save of the user's. A refused one is said on the status line too, in
+// place of what an earlier save said there, and goes on to the warning box.
+template <class Save>
+void save_or_say_why(Window& window, Save save) {
+  try {
+    save();
+  } catch (const std::exception& error) {
+    window.show_failure(error.what());
+    throw;
+  }
+}
+
 }  // namespace
 
 QString filter_text(const std::vector<FieldOption>& filters) {
@@ -462,7 +474,7 @@ std::string read_import_file(const std::filesystem::path& path) {
 }
 
 void Window::write_file(const std::filesystem::path& target, const std::string& bytes) {
-  save_bytes(data_folder, target, bytes, false);
+  save_or_say_why(*this, [&] { save_bytes(data_folder, target, bytes, false); });
 }
 
 void Window::backup_database() {
@@ -472,7 +484,7 @@ void Window::backup_database() {
   if (!target) return;
   // The copy holds the whole book: it is for its owner's eyes alone, whoever may read the folder.
   // Where the data folder has no room for the copy it is made beside the target.
-  save_bytes(data_folder, *target, app.book.backup(target->parent_path()), true);
+  save_or_say_why(*this, [&] { save_bytes(data_folder, *target, app.book.backup(target->parent_path()), true); });
   show_message("Резервная копия сохранена.");
 }
 

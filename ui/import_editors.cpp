@@ -56,9 +56,15 @@ void edit_import_row(Window& window, std::size_t index) {
   };
   if (kind == "settlement")
     fields.push_back({"settlement_date", "Дата продаж для сверки POS (ГГГГ-ММ-ДД)",
-                      json_text(row, "settlement_date", ""), field_text, {}, nullptr});
+                      json_text(row, "settlement_date", ""), field_date, {}, nullptr});
 
-  const auto result = window.edit("Операция из файла", std::move(fields), {});
+  // A date the commit would refuse is refused here, in the row it belongs to,
+  // so that no row saved in this dialog can make the whole file's commit fail.
+  // An empty date stays allowed: the bank's credit then waits for its sales' date.
+  const auto check = [](const json& form) {
+    if (const std::string date = json_text(form, "settlement_date", ""); !date.empty()) check_date(date);
+  };
+  const auto result = window.edit("Операция из файла", std::move(fields), check);
   if (!result) return;
   // The dialog was modal; look the row up again rather than trusting a reference across it.
   json& edited = window.view_state.at("import_preview").at("rows").at(index);

@@ -219,16 +219,21 @@ void add_paging_buttons(Window& window, QLayout* row, const std::string& key, co
       window.rebuild_page();
     };
   };
-  if (span.page > 0) {
-    QPushButton* back = make_button(&window, "Назад", go_to(span.page - 1));
-    back->setObjectName("pageBack");
-    row->addWidget(back);
-  }
-  if (span.end < count) {
-    QPushButton* next = make_button(&window, "Дальше", go_to(span.page + 1));
-    next->setObjectName("pageNext");
-    row->addWidget(next);
-  }
+  // Both buttons hold their places while there is more than one page: the one
+  // that leads nowhere is hidden but keeps its room, so that a second click at
+  // the same place goes on the same way.
+  if (count <= import_page_rows) return;
+  const auto add = [&](const char* text, const char* name, std::size_t page, bool shown) {
+    QPushButton* button = make_button(&window, text, go_to(page));
+    button->setObjectName(name);
+    QSizePolicy policy = button->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(policy);
+    if (!shown) button->hide();
+    row->addWidget(button);
+  };
+  add("Назад", "pageBack", span.page > 0 ? span.page - 1 : 0, span.page > 0);
+  add("Дальше", "pageNext", span.page + 1, span.end < count);
 }
 
 std::size_t count_included(const json& rows) {

@@ -46,8 +46,9 @@ struct PageSpan {
 };
 // The page that view_state[key] names (a negative value reads as 0), capped at the last page of `count` rows.
 PageSpan page_span(std::size_t count, const json& view_state, std::string_view key);
-// "Назад" from the second page on and "Дальше" while rows follow, added to `row`; each
-// stores its page under view_state[key] and rebuilds the page.
+// "Назад" from the second page on and "Дальше" while rows follow, added to `row`
+// when there is more than one page, each keeping its place on every page (hidden
+// where it leads nowhere); each stores its page under view_state[key] and rebuilds the page.
 void add_paging_buttons(Window& window, QLayout* row, const std::string& key, const PageSpan& span,
                         std::size_t count);
 

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -90,7 +91,7 @@ const char* const style_sheet =
     "#business { color:#244d3e; background:#e7f0e7; border-radius:9px; padding:7px 11px; }\n"
     "#section { font-weight:650; font-size:17px; color:#192e23; }\n"
     "#caption { color:#4e6657; font-size:12px; }\n"
-    "#warning { background:#fff3d8; color:#735426; border:1px solid #eddfbc; border-radius:8px; padding:9px; }\n"
+    "#warning,#readOnly { background:#fff3d8; color:#735426; border:1px solid #eddfbc; border-radius:8px; padding:9px; }\n"
     "#message { color:#215a43; padding-top:4px; }\n"
     "#card,#neutralCard { background:white; border:1px solid #dce7de; border-radius:13px; }\n"
     "#profitCard { background:#ddeddd; border:1px solid #cfded0; border-radius:13px; }\n"
@@ -111,6 +112,15 @@ const char* const style_sheet =
     "QPushButton#velmoraBanner:focus { border:2px solid #edb847; padding:0; }\n"
     "QLineEdit,QDateEdit,QComboBox,QPlainTextEdit,QTextBrowser { background:white; color:#1b2d25; "
     "border:1px solid #cfdfd2; border-radius:6px; padding:5px; min-height:17px; }\n"
+    "QComboBox { combobox-popup:0; }\n"
+    "QComboBox QAbstractItemView::item { padding:4px 6px; }\n"
+    // A list drops down under its box with all its choices in sight: the
+    // menu-like popup lost half a row to its scroll arrows once the box had the focus.
+    "QComboBox { combobox-popup:0; }\n"
+    "QComboBox QAbstractItemView::item { padding:4px 6px; }\n"
+    // A field the user cannot change (a year that follows the period bar, a
+    // statement's own date) does not look like one to type into.
+    "QLineEdit[readOnly=\"true\"] { background:#eff3ef; color:#52695c; }\n"
     "QLineEdit:focus,QDateEdit:focus,QComboBox:focus,QPlainTextEdit:focus,QTextBrowser:focus { border:2px solid "
     "#5b9d83; padding:4px; }\n"
     "QTableWidget { background:white; alternate-background-color:#f4f8f4; gridline-color:#e2eae2; "
@@ -132,7 +142,10 @@ const char* const style_sheet =
     "QScrollBar::handle:hover { background:#43866b; }\n"
     "QScrollBar::handle:pressed { background:#205747; }\n"
     "QScrollBar::add-line,QScrollBar::sub-line { border:0; background:transparent; width:0; height:0; }\n"
-    "QScrollBar::add-page,QScrollBar::sub-page { background:transparent; }\n";
+    "QScrollBar::add-page,QScrollBar::sub-page { background:transparent; }\n"
+    // The page's bar while the page is no taller than the window: its room is kept, nothing drawn.
+    "QScrollBar[idle=\"true\"] { background:transparent; }\n"
+    "QScrollBar[idle=\"true\"]::handle { background:transparent; }\n";
 
 QLabel* named_label(const QString& text, const char* name, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -171,6 +184,25 @@ class BannerRoom : public QObject {
  private:
   QWidget* sidebar_;
   QWidget* banner_;
+};
+
+// A scroll bar with nothing to scroll draws neither its track nor its handle
+// (the style sheet's rules for an idle bar).
+void show_idle(QScrollBar* bar, bool idle) {
+  if (bar->property("idle").toBool() == idle && bar->property("idle").isValid()) return;
+  bar->setProperty("idle", idle);
+  bar->style()->unpolish(bar);
+  bar->style()->polish(bar);
+  bar->update();
+}
+
+// The busy pointer over every window of the program while it lives.
+class BusyPointer {
+ public:
+  BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+  BusyPointer(const BusyPointer&) = delete;
+  BusyPointer& operator=(const BusyPointer&) = delete;
 };
 
 // The first dragged URL when it names a local file.
@@ -272,13 +304,7 @@ Window::Window(Application& application, std::filesystem::path folder)
     // opens on an empty snapshot and says why, so that the data can be mended.
     const std::string failure = error.what();
     run_guarded(this, [this] { rebuild_page(); });
-    message_label->setText(qstr(translate_message(failure)));
-    message_label->show();
-  }
-  // Said before the user fills a form that could not be saved.
-  if (const std::string notice = app.read_only_notice(); !notice.empty() && message_label->isHidden()) {
-    message_label->setText(qstr(notice));
-    message_label->show();
+    show_failure(failure);
   }
   poll_timer = new QTimer(this);
   poll_timer->setInterval(poll_interval_ms);
@@ -431,10 +457,24 @@ void Window::build() {
   // scrolls to the control that takes the focus.
   scroll->setFocusPolicy(Qt::NoFocus);
   QScrollBar* scroll_bar = scroll->verticalScrollBar();
-  connect(scroll_bar, &QScrollBar::rangeChanged, this, [this] { restore_scroll(); });
+  // The bar keeps its room on a page shorter than the window, where it shows
+  // nothing: the page is as wide whether it scrolls or not, so that a page
+  // growing past the window's height does not narrow its tables and fit them again.
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  show_idle(scroll_bar, true);
+  connect(scroll_bar, &QScrollBar::rangeChanged, this, [this, scroll_bar](int minimum, int maximum) {
+    show_idle(scroll_bar, minimum >= maximum);
+    restore_scroll();
+  });
   // The user's own scrolling wins over a position still waiting to be restored.
   connect(scroll_bar, &QScrollBar::actionTriggered, this, [this] { pending_scroll = -1; });
   page_area->addWidget(scroll, 1);
+  // Said before the user fills a form that could not be saved, and kept in
+  // sight beside whatever the status line says next.
+  read_only_label = named_label(qstr(app.read_only_notice()), "readOnly", content);
+  read_only_label->setWordWrap(true);
+  read_only_label->setVisible(!read_only_label->text().isEmpty());
+  page_area->addWidget(read_only_label);
   message_label = named_label(QString(), "message", content);
   message_label->setWordWrap(true);
   message_label->hide();
@@ -497,6 +537,10 @@ json Window::next_snapshot() {
 }
 
 void Window::refresh() {
+  // A long period's figures take a moment: the pointer says the window is at
+  // work until the new figures are on the page. Nothing runs the event loop
+  // meanwhile, so a click made in that time is taken once, after it.
+  const BusyPointer busy;
   json next = next_snapshot();
   snapshot = std::move(next);
   poll_failed = false;
@@ -588,6 +632,11 @@ void Window::show_message(std::string text) {
     return;
   }
   message_label->setText(qstr(translate(text)));
+  message_label->show();
+}
+
+void Window::show_failure(std::string_view message) {
+  message_label->setText(qstr(translate_message(message)));
   message_label->show();
 }
 

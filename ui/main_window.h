@@ -65,6 +65,9 @@ class Window : public QMainWindow {
   void set_language(int language);
   // Puts the translated text on the status line; an empty text hides the line.
   void show_message(std::string text);
+  // Puts a failure's message (made at run time, translated as the warning box
+  // translates it) on the status line in place of what an earlier action said.
+  void show_failure(std::string_view message);
 
   // Page 0: profit, money, shortcuts and the newest operations.
   void overview();
@@ -122,6 +125,8 @@ class Window : public QMainWindow {
   QLabel* subtitle_label = nullptr;
   QLabel* business_label = nullptr;
   QLabel* message_label = nullptr;
+  // Above the status line, for the window's life, while the book cannot be written.
+  QLabel* read_only_label = nullptr;
   DateEdit* start_edit = nullptr;
   DateEdit* end_edit = nullptr;
   QScrollArea* scroll = nullptr;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -324,6 +325,31 @@ void PageTable::schedule_fit() {
 void PageTable::resizeEvent(QResizeEvent* event) {
   QTableWidget::resizeEvent(event);
   if (event->size().width() != event->oldSize().width()) schedule_fit();
+}
+
+void PageTable::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex before = currentIndex();
+  QTableWidget::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Home: case Qt::Key_End:
+      break;
+    default:
+      return;
+  }
+  // The table shows all its rows and never scrolls: a move it could not make
+  // (past its last row, say) would otherwise reach the page and scroll it away.
+  event->accept();
+  const QModelIndex now = currentIndex();
+  if (!now.isValid() || now == before) return;
+  for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(above);
+    if (area == nullptr || area->widget() == nullptr || !area->widget()->isAncestorOf(this)) continue;
+    const QRect cell = visualRect(now);
+    const QPoint middle = viewport()->mapTo(area->widget(), cell.center());
+    area->ensureVisible(middle.x(), middle.y(), 0, cell.height() / 2 + 4);
+    return;
+  }
 }
 
 void PageTable::measure() {

@@ -35,6 +35,9 @@ class PageTable : public QTableWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The keys that move the current cell stay in the table, at its ends too,
+  // and the page scrolls only as far as the new current row needs to be seen.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void measure();

@@ -74,7 +74,7 @@ QVBoxLayout* Window::section(std::string title) {
 }
 
 QComboBox* Window::combo(const std::vector<FieldOption>& options, std::string_view current) {
-  auto* box = new QComboBox(page);
+  auto* box = make_combo(page);
   for (const FieldOption& option : options) {
     box->addItem(qtui::tr(option.label), qstr(option.value));
     if (option.value == current) box->setCurrentIndex(box->count() - 1);

@@ -1,12 +1,17 @@
 #include "ui/widget_kit.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QList>
 #include <QMessageBox>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -80,6 +85,26 @@ class ActionRow : public QLayout {
   QList<QLayoutItem*> items_;
 };
 
+class RingedCheckBox : public QCheckBox {
+ public:
+  RingedCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QCheckBox::paintEvent(event);
+    if (!hasFocus()) return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The focus colour of the style sheet's fields.
+    painter.setPen(QPen(QColor(0x5b, 0x9d, 0x83), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 1, 1);
+  }
+};
+
 }  // namespace
 
 QString tr(std::string_view text) { return qstr(translate(text)); }
@@ -119,6 +144,16 @@ QPushButton* make_button(QWidget* window, std::string_view text, std::function<v
                    [window, action = std::move(action)] { run_guarded(window, action); });
   return button;
 }
+
+QComboBox* make_combo(QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  // The rows drawn by a styled delegate take the style sheet's room around
+  // their texts; the box keeps the delegate as long as it is a drop-down list.
+  box->setItemDelegate(new QStyledItemDelegate(box));
+  return box;
+}
+
+QCheckBox* make_check_box(const QString& text, QWidget* parent) { return new RingedCheckBox(text, parent); }
 
 QLabel* make_label(QWidget* /*window*/, std::string_view text, std::string_view object_name, bool translate) {
   auto* label = new QLabel(translate ? tr(text) : qstr(text));

@@ -10,6 +10,8 @@
 
 #include "core/json.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -36,6 +38,15 @@ QPushButton* make_button(QWidget* window, std::string_view text, std::function<v
 // A word-wrapped plain-text label; the text goes through translate when `translate` is set,
 // the object name is set when not empty.
 QLabel* make_label(QWidget* window, std::string_view text, std::string_view object_name = {}, bool translate = true);
+
+// A list box whose choices drop down under it, every one of them in sight up
+// to the box's most visible items (the style sheet makes it a drop-down list
+// and spaces its rows).
+QComboBox* make_combo(QWidget* parent);
+
+// A check box whose focus shows as a ring of two pixels on the edge of its box,
+// in the colour of the other fields' focus (the style's own is a faint tint).
+QCheckBox* make_check_box(const QString& text, QWidget* parent);
 
 // Gives the keyboard focus to a widget of a page just built: the widget and the
 // parents that wait to be shown with the page are shown now, so that the focus

@@ -249,7 +249,7 @@ TEST(FailureTexts, RightsThatRefuseAreNamedByFileOrFolder) {
             "к папке. (disk I/O error)\n"
             "Ошибка базы: Нет доступа к папке «" + shown + "». Проверьте права доступа к папке. (unable to open "
             "database file)\n"
-            "Database error: The folder “" + shown + "” cannot be entered. Check your access rights to the folder. "
+            "Database error: The folder “" + shown + "” cannot be opened. Check your access rights to the folder. "
             "(unable to open database file)");
 }
 

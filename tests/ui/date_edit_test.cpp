@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QTest>
@@ -271,6 +272,75 @@ TEST(TypedDates, KeysStepPresetsRefuseAndEntriesSurvive) {
   ASSERT_NE(english, nullptr);
   EXPECT_EQ(english->shown_text(), QStringLiteral("31.11.2026"));
   EXPECT_FALSE(english->typed_date().has_value());
+}
+
+// One digit mended in place, by the keys alone: after a click the cursor is
+// moved with Home and the arrows, one digit deleted with Delete or Backspace
+// and another typed there. The edit may leave a whole date behind (21.03.2026
+// less its "1" reads 2.03.2026), and the digit typed next still goes in at the
+// cursor instead of replacing the date; untouched, the first key replaces it.
+TEST(TypedDates, OneDigitIsMendedWhereTheCursorStands) {
+  QWidget holder;
+  auto* layout = new QVBoxLayout(&holder);
+  auto* day_first = new qtui::DateEdit(QString(), qtui::DateEdit::day_first, &holder);
+  auto* year_first = new qtui::DateEdit(QString(), qtui::DateEdit::year_first, &holder);
+  layout->addWidget(day_first);
+  layout->addWidget(year_first);
+  holder.show();
+  holder.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+  struct Case {
+    bool year_first;
+    const char* shown;
+    int cursor;  // Right presses after Home
+    Qt::Key key;
+    const char* typed;
+    const char* result;
+  };
+  const Case cases[] = {
+      {false, "01.03.2026", 0, Qt::Key_Delete, "2", "21.03.2026"},     // the day's tens
+      {false, "21.03.2026", 1, Qt::Key_Delete, "5", "25.03.2026"},     // the day's units
+      {false, "21.03.2026", 2, Qt::Key_Backspace, "7", "27.03.2026"},  // the day from its end
+      {false, "21.11.2026", 4, Qt::Key_Delete, "2", "21.12.2026"},     // the month
+      {false, "21.11.2026", 5, Qt::Key_Backspace, "0", "21.10.2026"},
+      {false, "21.03.2026", 9, Qt::Key_Delete, "7", "21.03.2027"},     // the year
+      {false, "21.03.2026", 10, Qt::Key_Backspace, "8", "21.03.2028"},
+      {true, "2026-03-21", 0, Qt::Key_Delete, "3", "3026-03-21"},      // the year
+      {true, "2026-03-21", 4, Qt::Key_Backspace, "7", "2027-03-21"},
+      {true, "2026-11-21", 6, Qt::Key_Delete, "2", "2026-12-21"},      // the month
+      {true, "2026-11-21", 7, Qt::Key_Backspace, "0", "2026-10-21"},
+      {true, "2026-03-21", 8, Qt::Key_Delete, "1", "2026-03-11"},      // the day
+      {true, "2026-03-21", 10, Qt::Key_Backspace, "5", "2026-03-25"},
+  };
+  for (const Case& c : cases) {
+    qtui::DateEdit* field = c.year_first ? year_first : day_first;
+    SCOPED_TRACE(std::string(c.shown) + ", " + std::to_string(c.cursor) + " right, " +
+                 (c.key == Qt::Key_Delete ? "Delete" : "Backspace") + ", " + c.typed);
+    field->show_text(QString::fromUtf8(c.shown));
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(x_at(field, 5), field->height() / 2));
+    QTest::keyClick(field, Qt::Key_Home);
+    for (int i = 0; i < c.cursor; ++i) QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, c.key);
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    EXPECT_EQ(field->shown_text(), QString::fromUtf8(c.result));
+    EXPECT_TRUE(field->typed_date().has_value());
+  }
+  // Untouched after the click or the focus, the first key is a new entry.
+  day_first->show_text(QStringLiteral("21.03.2026"));
+  QTest::mouseClick(day_first, Qt::LeftButton, {}, QPoint(x_at(day_first, 4), day_first->height() / 2));
+  QTest::keyClick(day_first, Qt::Key_Home);
+  QTest::keyClicks(day_first, QStringLiteral("3"));
+  EXPECT_EQ(day_first->shown_text(), QStringLiteral("3"));
+  year_first->show_text(QStringLiteral("2026-03-21"));
+  year_first->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(year_first, Qt::Key_Backspace);
+  QTest::keyClick(year_first, Qt::Key_Backspace);
+  QTest::keyClicks(year_first, QStringLiteral("09"));
+  EXPECT_EQ(year_first->shown_text(), QStringLiteral("2026-03-09"));
+  // A click after the edit begins a new entry again.
+  QTest::mouseClick(year_first, Qt::LeftButton, {}, QPoint(x_at(year_first, 2), year_first->height() / 2));
+  QTest::keyClicks(year_first, QStringLiteral("2027-01-05"));
+  EXPECT_EQ(year_first->shown_text(), QStringLiteral("2027-01-05"));
 }
 
 // The calendar beside the text, by its button and by F4: it opens on the

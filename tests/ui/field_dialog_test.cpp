@@ -17,10 +17,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "core/text_functions.h"
+#include "test_support.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
 #include "ui/operation_editor.h"
@@ -353,18 +358,15 @@ std::vector<PaintedLine> painted_lines(QLabel* caption) {
   return lines;
 }
 
-// The long check-box captions of the employee card, the operation and the
-// proprietor's payments, as the user meets them there: in each language and
-// at several dialog widths, a click on any line of the caption's text toggles
-// the box, and a click in the blank room right of its last, shorter line does
-// not, however far from the text.
-TEST(FieldDialog, AWrappedCaptionTogglesOnlyOnItsLinesInTheRealDialogs) {
+// Opens each real dialog with a long check-box caption (the employee card,
+// the operation, the proprietor's payments) in each of `languages` and hands
+// `look` the dialog's name, the dialog and that box; then cancels the dialog.
+void in_captioned_dialogs(std::initializer_list<int> languages,
+                          const std::function<void(const std::string&, QWidget*, QCheckBox*)>& look) {
   testing::WindowFixture fixture;
   testing::write_small_book(fixture.app());
   qtui::Window& window = fixture.window();
-  struct Restore {
-    ~Restore() { i18n::set_current_language(0); }
-  } restore;
+  const testing::LanguageScope restore(0);
   struct Dialog {
     const char* name;
     const char* key;
@@ -376,60 +378,113 @@ TEST(FieldDialog, AWrappedCaptionTogglesOnlyOnItsLinesInTheRealDialogs) {
       {"owner payments", "suspended", [&] { qtui::edit_owner(window, window.snapshot.at("owner").at(0)); }},
   };
   for (const Dialog& dialog : dialogs) {
-    int wrapped = 0;
-    for (int language = 0; language < 4; ++language) {
+    for (const int language : languages) {
       i18n::set_current_language(language);
       bool seen = false;
       testing::answer_next_modal([&](QWidget* modal) {
         seen = true;
         auto* box = modal->findChild<QCheckBox*>(dialog.key);
         ASSERT_NE(box, nullptr);
-        QLabel* caption = check_caption(box);
-        ASSERT_NE(caption, nullptr);
-        const int opened = modal->width();
-        for (const int width : {opened, opened - 180, opened + 260}) {
-          SCOPED_TRACE(std::string(dialog.name) + ", language " + std::to_string(language) + ", width " +
-                       std::to_string(width));
-          modal->resize(width, modal->height());
-          testing::settle();
-          const std::vector<PaintedLine> lines = painted_lines(caption);
-          ASSERT_FALSE(lines.empty());
-          if (lines.size() > 1) ++wrapped;
-          struct Click {
-            std::string where;
-            QPoint at;
-            bool toggles;
-          };
-          std::vector<Click> clicks;
-          for (std::size_t i = 0; i < lines.size(); ++i) {
-            const PaintedLine& line = lines[i];
-            clicks.push_back({"start of line " + std::to_string(i), {line.left + 3, line.middle()}, true});
-            clicks.push_back({"end of line " + std::to_string(i), {line.right - 2, line.middle()}, true});
-          }
-          const PaintedLine& last = lines.back();
-          for (const int beside : {8, 77, 157}) {
-            const QPoint at(last.right + beside, last.middle());
-            if (at.x() < caption->width())
-              clicks.push_back({std::to_string(beside) + " px right of the last line", at, false});
-          }
-          // Below the text, where the caption's row is taller than its lines.
-          if (last.bottom + 6 < caption->height())
-            clicks.push_back({"below the last line", {last.left + 3, last.bottom + 6}, false});
-          for (const Click& click : clicks) {
-            const bool before = box->isChecked();
-            QTest::mouseClick(caption, Qt::LeftButton, {}, click.at);
-            EXPECT_EQ(box->isChecked(), click.toggles ? !before : before) << click.where;
-          }
-        }
+        look(dialog.name, modal, box);
         dialog_button(modal, QDialogButtonBox::Cancel)->click();
       });
       dialog.open();
       EXPECT_TRUE(seen) << dialog.name;
       testing::settle();
     }
-    // The caption wraps in some of them: the user clicked beside a wrapped caption's short last line.
-    EXPECT_GT(wrapped, 0) << dialog.name;
   }
+}
+
+// The long check-box captions as the user meets them in their dialogs: in
+// each language and at several dialog widths, a click on any line of the
+// caption's text toggles the box, and a click in the blank room right of its
+// last, shorter line does not, however far from the text.
+TEST(FieldDialog, AWrappedCaptionTogglesOnlyOnItsLinesInTheRealDialogs) {
+  std::map<std::string, int> wrapped;
+  in_captioned_dialogs({0, 1, 2, 3}, [&](const std::string& dialog, QWidget* modal, QCheckBox* box) {
+    wrapped.try_emplace(dialog, 0);
+    QLabel* caption = check_caption(box);
+    ASSERT_NE(caption, nullptr);
+    const int opened = modal->width();
+    for (const int width : {opened, opened - 180, opened + 260}) {
+      SCOPED_TRACE(dialog + ", language " + std::to_string(i18n::current_language()) + ", width " +
+                   std::to_string(width));
+      modal->resize(width, modal->height());
+      testing::settle();
+      const std::vector<PaintedLine> lines = painted_lines(caption);
+      ASSERT_FALSE(lines.empty());
+      if (lines.size() > 1) ++wrapped[dialog];
+      struct Click {
+        std::string where;
+        QPoint at;
+        bool toggles;
+      };
+      std::vector<Click> clicks;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const PaintedLine& line = lines[i];
+        clicks.push_back({"start of line " + std::to_string(i), {line.left + 3, line.middle()}, true});
+        clicks.push_back({"end of line " + std::to_string(i), {line.right - 2, line.middle()}, true});
+      }
+      const PaintedLine& last = lines.back();
+      for (const int beside : {8, 77, 157}) {
+        const QPoint at(last.right + beside, last.middle());
+        if (at.x() < caption->width())
+          clicks.push_back({std::to_string(beside) + " px right of the last line", at, false});
+      }
+      // Below the text, where the caption's row is taller than its lines.
+      if (last.bottom + 6 < caption->height())
+        clicks.push_back({"below the last line", {last.left + 3, last.bottom + 6}, false});
+      for (const Click& click : clicks) {
+        const bool before = box->isChecked();
+        QTest::mouseClick(caption, Qt::LeftButton, {}, click.at);
+        EXPECT_EQ(box->isChecked(), click.toggles ? !before : before) << click.where;
+      }
+    }
+  });
+  // The caption wraps in some of them: the user clicked beside a wrapped caption's short last line.
+  EXPECT_EQ(wrapped.size(), 3u);
+  for (const auto& [dialog, count] : wrapped) EXPECT_GT(count, 0) << dialog;
+}
+
+// The pixels of a picture in the colour of the fields' focus ring (#5b9d83).
+int ringed_pixels(const QImage& image) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      count += std::abs(c.red() - 0x5b) + std::abs(c.green() - 0x9d) + std::abs(c.blue() - 0x83) < 60;
+    }
+  return count;
+}
+
+// A check box shows the focus as a ring as clear as the other fields' (it
+// had been a one-pixel tint of the box's edge), in the real dialogs, in two
+// languages at two widths of the dialog.
+TEST(FieldDialog, ACheckBoxShowsTheFocusAsARing) {
+  in_captioned_dialogs({1, 0}, [](const std::string& dialog, QWidget* modal, QCheckBox* box) {
+    auto* other = modal->findChild<QLineEdit*>();
+    ASSERT_NE(other, nullptr);
+    const int opened = modal->width();
+    for (const int width : {opened, opened + 260}) {
+      SCOPED_TRACE(dialog + ", language " + std::to_string(i18n::current_language()) + ", width " +
+                   std::to_string(width));
+      modal->resize(width, modal->height());
+      other->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      const QImage before = testing::shown_on_parent(box);
+      // By the keys, as the user reaches it.
+      for (int step = 0; step < 30 && !box->hasFocus(); ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      testing::settle();
+      ASSERT_TRUE(box->hasFocus());
+      // Two pixels all round the box, in the focus colour of the fields.
+      const QImage focused = testing::shown_on_parent(box);
+      const int box_side = std::min(box->width(), box->height()) - 2;
+      EXPECT_GE(ringed_pixels(focused) - ringed_pixels(before), 2 * 4 * (box_side - 4));
+      // The ring stands around the box without moving it or its caption.
+      EXPECT_EQ(testing::shown_on_parent(box).size(), before.size());
+    }
+  });
 }
 
 TEST(FieldDialog, RefusalKeepsTheEntryUntilItIsCorrected) {

@@ -205,7 +205,8 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
     EXPECT_EQ(testing::names_in(folder.path()), (std::vector<std::string>{"notes.txt", "report.html"})) << one.label;
   }
 
-  // The report's own save says nothing of a save that did not happen.
+  // The report's own save says nothing of a save that did not happen: the
+  // status line tells the refusal, as its box does.
   testing::TemporaryFolder folder;
   const fs::path target = folder.path() / "Отчёт.html";
   testing::write_file(target, "old report");
@@ -214,7 +215,8 @@ TEST(Files, FailedSaveKeepsTheTargetAndLeavesNothing) {
   EXPECT_EQ(testing::in_child_process([&] {
               limit_file_size(4 << 10);
               const std::string message = refusal([&] { qtui::save_report_html(window, std::string(10 << 10, 'r')); });
-              return message + (testing::find<QLabel>(window, "message")->isHidden() ? "" : " <saved>");
+              const bool told = testing::find<QLabel>(window, "message")->text() == QString::fromStdString(message);
+              return message + (told ? "" : " <not on the status line>");
             }),
             too_large_for(target));
   EXPECT_EQ(testing::read_file(target), "old report");

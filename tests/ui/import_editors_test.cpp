@@ -3,6 +3,11 @@
 #include "import/statement_fixtures.h"
 #include "import_journal_fixture.h"
 #include "ui/widget_kit.h"
+#include "ui/date_edit.h"
+#include "ui/import_page.h"
+#include "translation/interface_language.h"
+#include "core/messages.h"
+#include <QAction>
 
 namespace soleprop {
 namespace {
@@ -54,39 +59,100 @@ TEST_F(ImportEditors, RowEditorChangesTheRowOfThePageItWasOpenedOn) {
   EXPECT_EQ(table("importTable")->item(0, 0)->checkState(), Qt::Unchecked);
 }
 
-TEST_F(ImportEditors, SettlementRowsEditTheirSaleDateAndTheCommitChecksIt) {
-  qtui::Window& w = window();
-  open(file("kaspi-statement.xlsx", testing::kaspi_account_statement()));
-  // The payout of 2 September is the last row of the page (newest first in the file is not assumed).
-  int payout = -1;
-  for (int r = 0; r < 3; ++r)
-    if (preview()["rows"][r]["kind"] == "settlement") payout = r;
-  ASSERT_GE(payout, 0);
-  table("importTable")->setCurrentCell(payout, 2);
-  QPushButton* edit = find<QPushButton>(*w.page, "importEditRow");
-  ASSERT_TRUE(edit->isEnabled());
-  QString shown;
-  testing::answer_next_modal([&](QWidget* dialog) {
-    auto* date = testing::field<QLineEdit>(dialog, "settlement_date");
-    ASSERT_NE(date, nullptr);
-    shown = date->text();
-    date->setText("01.09.2026");
-    testing::press_save(dialog);
-  });
-  QTest::mouseClick(edit, Qt::LeftButton);
-  settle();
-  EXPECT_EQ(shown, "2026-09-01");
-  EXPECT_EQ(preview()["rows"][payout]["settlement_date"], "01.09.2026");
-
-  // The dialog checked nothing; the commit refuses, and the preview stays as edited.
-  auto seen = std::make_shared<testing::BoxSeen>();
-  testing::answer_next_box(seen);
-  click(*w.page, "importCommit", "");
-  settle();
-  EXPECT_EQ(seen->text, "Укажите дату в формате ГГГГ-ММ-ДД.");
-  EXPECT_EQ(preview()["rows"][payout]["settlement_date"], "01.09.2026");
-  EXPECT_EQ(w.current_page(), 1);
+// A click at this place of a field's text, as the mouse leaves the cursor there.
+void click_at(QLineEdit* field, int position) {
+  const int kept = field->cursorPosition();
+  field->setCursorPosition(position);
+  const QPoint at(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x(), field->height() / 2);
+  field->setCursorPosition(kept);
+  QTest::mouseClick(field, Qt::LeftButton, {}, at);
 }
+
+// The sale date of a bank settlement is a date field as in every dialog: a
+// date typed after a click in the year is the date typed, the arrows step it,
+// a date the commit would refuse is refused in the dialog with the commit's
+// message, and an empty date is kept; every row saved there then commits. In
+// two languages, at two window sizes.
+struct LanguageAndSize {
+  int language;
+  QSize size;
+};
+
+class SettlementDates : public testing::PagesFixture, public ::testing::WithParamInterface<LanguageAndSize> {
+ protected:
+  ~SettlementDates() override { i18n::apply_language(0); }
+};
+
+TEST_P(SettlementDates, TakenInADateFieldThatRefusesWhatTheCommitWould) {
+  {
+    const auto [language, size] = GetParam();
+    qtui::Window& w = window();
+    w.set_language(language);
+    w.resize(size);
+    w.show_page(1);
+    settle();
+    open(file("kaspi-statement.xlsx",
+              testing::kaspi_account_statement({{"03.03.2026", "02.03.2026", 16590}, {"04.03.2026", "03.03.2026", 2475}},
+                                               "01.03.2026 - 31.03.2026")));
+    std::vector<int> payouts;
+    for (int r = 0; r < static_cast<int>(preview()["rows"].size()) && r < 12; ++r)
+      if (preview()["rows"][r]["kind"] == "settlement") payouts.push_back(r);
+    ASSERT_GE(payouts.size(), 2u);
+
+    QString shown;
+    QStringList refusals;
+    QString stepped;
+    bool calendar = false;
+    testing::answer_next_modal([&](QWidget* dialog) {
+      auto* date = testing::field<qtui::DateEdit>(dialog, "settlement_date");
+      ASSERT_NE(date, nullptr);
+      shown = date->text();
+      calendar = date->calendar_action() != nullptr && date->calendar_action()->isVisible();
+      click_at(date, 2);
+      QTest::keyClicks(date, QStringLiteral("2026-04-05"));
+      QTest::keyClick(date, Qt::Key_Up);  // the day, where the cursor stands
+      stepped = date->text();
+      click_at(date, 2);
+      QTest::keyClicks(date, QStringLiteral("01.09.2026"));
+      refusals << testing::refused_save(dialog);
+      QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(date, QStringLiteral("2026-02-30"));
+      refusals << testing::refused_save(dialog);
+      QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(date, QStringLiteral("2026-08-31"));
+      testing::press_save(dialog);
+    });
+    qtui::edit_import_row(w, static_cast<std::size_t>(payouts[0]));
+    settle();
+    EXPECT_EQ(shown, "2026-03-02");
+    EXPECT_TRUE(calendar);
+    EXPECT_EQ(stepped, "2026-04-06");
+    EXPECT_EQ(refusals, QStringList({qtui::tr("Укажите дату в формате ГГГГ-ММ-ДД."), qtui::tr("Укажите действительную дату.")}));
+    EXPECT_EQ(preview()["rows"][payouts[0]]["settlement_date"], "2026-08-31");
+
+    // Cleared, the date is kept empty: the credit waits for the date of its sales.
+    testing::answer_next_modal([&](QWidget* dialog) {
+      auto* date = testing::field<qtui::DateEdit>(dialog, "settlement_date");
+      ASSERT_NE(date, nullptr);
+      date->setFocus(Qt::OtherFocusReason);
+      QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(date, Qt::Key_Delete);
+      testing::press_save(dialog);
+    });
+    qtui::edit_import_row(w, static_cast<std::size_t>(payouts[1]));
+    settle();
+    EXPECT_EQ(preview()["rows"][payouts[1]]["settlement_date"], "");
+
+    const std::size_t ticked = qtui::count_included(preview()["rows"]);
+    click(*w.page, "importCommit", "");
+    settle();
+    EXPECT_EQ(w.current_page(), 2);
+    EXPECT_EQ(status(), QString::fromStdString(format_message("Загружено операций: {0}.", ticked)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(RussianAndKazakh, SettlementDates,
+                         ::testing::Values(LanguageAndSize{0, QSize(1280, 720)}, LanguageAndSize{1, QSize(1920, 1080)}));
 
 TEST_F(ImportEditors, AFailingDoubleClickIsShownInTheWarningBox) {
   qtui::Window& w = window();

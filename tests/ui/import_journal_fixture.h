@@ -176,6 +176,12 @@ inline void type_text(QWidget* editor, const char* text) {
   QApplication::sendEvent(editor, &press);
 }
 
+// Whether the page shows the button of this object name (a pager's button may be there, hidden, keeping its place).
+inline bool shown_button(const QWidget& page, const char* name) {
+  const auto* button = find<QPushButton>(page, name);
+  return button != nullptr && !button->isHidden();
+}
+
 inline bool named(QWidget* widget, const char* name) { return widget->objectName() == QString::fromUtf8(name); }
 
 inline void press(Qt::Key key) {

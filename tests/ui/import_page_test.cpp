@@ -69,8 +69,8 @@ TEST_F(ImportPage, OpensPagesTicksAndCommitsAStatementThenKnowsItsRows) {
   EXPECT_EQ(rows[0][2], "Оплата от покупателя № 1");
   EXPECT_EQ(rows[0][3], qtui::money_text(10000));
   EXPECT_EQ(shown->item(0, 0)->checkState(), Qt::Checked);
-  EXPECT_NE(find<QPushButton>(*w.page, "pageNext"), nullptr);
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageBack"), nullptr);
+  EXPECT_TRUE(testing::shown_button(*w.page, "pageNext"));
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageBack"));
   // The first row is current after the load, so its editor is at hand.
   EXPECT_EQ(shown->currentRow(), 0);
   EXPECT_TRUE(find<QPushButton>(*w.page, "importEditRow")->isEnabled());
@@ -85,8 +85,8 @@ TEST_F(ImportPage, OpensPagesTicksAndCommitsAStatementThenKnowsItsRows) {
   settle();
   EXPECT_EQ(muted(1), "Расчётный счёт   •   Выбрано 13 из 14   •   Строки 13–14");
   EXPECT_EQ(table("importTable")->rowCount(), 2);
-  EXPECT_NE(find<QPushButton>(*w.page, "pageBack"), nullptr);
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageNext"), nullptr);
+  EXPECT_TRUE(testing::shown_button(*w.page, "pageBack"));
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageNext"));
 
   click(*w.page, "importCommit", "");
   settle();
@@ -221,8 +221,8 @@ TEST_F(ImportPage, RefusalsLeaveThePreviewAsItWas) {
   w.rebuild_page();
   settle();
   EXPECT_EQ(muted(1), "Расчётный счёт   •   Выбрано 0 из 0");
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageNext"), nullptr);
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageBack"), nullptr);
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageNext"));
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageBack"));
   EXPECT_FALSE(find<QPushButton>(*w.page, "importCommit")->isEnabled());
 }
 

@@ -3,6 +3,11 @@
 #include "import/statement_fixtures.h"
 #include "import_journal_fixture.h"
 #include "ui/widget_kit.h"
+#include "core/json_readers.h"
+#include "translation/interface_language.h"
+#include <QScrollArea>
+#include <QScrollBar>
+#include <utility>
 
 namespace soleprop {
 namespace {
@@ -21,6 +26,23 @@ class JournalPage : public testing::PagesFixture {
                                    {"date", date},
                                    {"channel", channel},
                                    {"description", description}});
+  }
+
+  // Expenses of the bank account on March 1 to `days`, one a day.
+  void add_march_expenses(int days) {
+    for (int day = 1; day <= days; ++day) {
+      const std::string date = "2026-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+      add("expense", date, date, "bank", "Расход " + std::to_string(day));
+    }
+  }
+
+  // A POS report of one sale a day on March 1 to `days`, committed: as many reconciliation rows.
+  void commit_march_sales(int days) {
+    std::string sales = "Дата и время,Тип операции,Сумма операции,Способ оплаты,Торговая точка,Статус,Комиссия\r\n";
+    for (int day = 1; day <= days; ++day)
+      sales += (day < 10 ? "0" : "") + std::to_string(day) + ".03.2026 10:00,Продажа,1500,Kaspi QR,Магазин 1,Оплачено,0\r\n";
+    window();
+    commit_file("pos", "pos.csv", sales);
   }
 
   qtui::Window& march() {
@@ -59,10 +81,7 @@ class JournalPage : public testing::PagesFixture {
 };
 
 TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
-  for (int day = 1; day <= 21; ++day) {
-    const std::string date = "2026-03-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
-    add("expense", date, date, "bank", "Расход " + std::to_string(day));
-  }
+  add_march_expenses(21);
   add("income", "2026-03-23", "2026-03-23", "cash", "Выручка за день");
   add("unknown", "2026-03-24", "2026-03-24", "bank", "Неизвестный платёж");
   add("expense", "2026-02-27", "2026-03-02", "bank", "Аванс за март");     // recognised in the period
@@ -72,7 +91,7 @@ TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
 
   EXPECT_EQ(muted(0), "Операции 1–12 из 25");
   EXPECT_EQ(table("journalTable")->accessibleName(), "Журнал операций");
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageBack"), nullptr);
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageBack"));
   EXPECT_EQ(column(2)[0], "Услуги за апрель");
   EXPECT_EQ(column(3)[1], qtui::tr("Счёт").toStdString());
   click(*w.page, "pageNext", "");
@@ -81,8 +100,8 @@ TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
   settle();
   EXPECT_EQ(muted(0), "Операции 25–25 из 25");
   EXPECT_EQ(column(2), std::vector<std::string>{"Аванс за март"});
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageNext"), nullptr);
-  EXPECT_NE(find<QPushButton>(*w.page, "pageBack"), nullptr);
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageNext"));
+  EXPECT_TRUE(testing::shown_button(*w.page, "pageBack"));
 
   // A new filter starts on its first page.
   choose_filter("cash");
@@ -107,7 +126,7 @@ TEST_F(JournalPage, PagesAndFiltersTheOperationsOfThePeriod) {
   settle();
   EXPECT_EQ(muted(0), "За выбранный период операций нет.");
   EXPECT_EQ(table("journalTable")->rowCount(), 0);
-  EXPECT_EQ(find<QPushButton>(*w.page, "pageNext"), nullptr);
+  EXPECT_FALSE(testing::shown_button(*w.page, "pageNext"));
   EXPECT_NE(find<QLabel>(*w.page, "muted", "Зачисления появятся после загрузки выписки и отчёта POS."), nullptr);
 }
 
@@ -260,6 +279,176 @@ TEST_F(JournalPage, EnterOpensTheRowsOperationAndTheKeysSaveIt) {
   for (const json& op : stored.at("operations"))
     renamed += op.value("description", "") == "Аренда за март";
   EXPECT_EQ(renamed, 1);
+}
+
+// The keys that move in a table move in it and at its end do nothing: the
+// page around the journal stays where it is (PageDown on the last row had
+// scrolled the journal and its pager out of sight), and scrolls only as far as
+// a row the keys reach must be seen. In two languages, at two window sizes.
+TEST_F(JournalPage, KeysInTheJournalStayInIt) {
+  struct Restore {
+    ~Restore() { i18n::apply_language(0); }
+  } restore;
+  add_march_expenses(28);
+  commit_march_sales(20);
+  for (const auto& [language, size] : {std::pair{0, QSize(1280, 720)}, std::pair{1, QSize(1366, 768)}}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    qtui::Window& w = march();
+    w.set_language(language);
+    w.resize(size);
+    testing::activate(&w);
+    settle();
+    QScrollArea* area = nullptr;
+    for (auto* candidate : w.findChildren<QScrollArea*>())
+      if (candidate->widget() == w.page) area = candidate;
+    ASSERT_NE(area, nullptr);
+    QScrollBar* page_bar = area->verticalScrollBar();
+    qtui::PageTable* journal = table("journalTable");
+    ASSERT_NE(journal, nullptr);
+    ASSERT_TRUE(testing::settle_until([&] { return page_bar->maximum() > 0; }));
+    page_bar->setValue(0);
+    QTest::mouseClick(journal->viewport(), Qt::LeftButton, {}, journal->visualRect(journal->model()->index(0, 2)).center());
+    ASSERT_TRUE(journal->hasFocus());
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+      QTest::keyClick(journal, key, modifiers);
+      settle();
+    };
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(journal->currentRow(), 11);
+    // The last row is in sight, and the journal's pager with it stays on the page.
+    const int at_end = page_bar->value();
+    const QRect last = journal->visualRect(journal->model()->index(11, 2));
+    const QPoint last_on_page = journal->viewport()->mapTo(area->viewport(), last.bottomLeft());
+    EXPECT_LE(last_on_page.y(), area->viewport()->height());
+    for (const Qt::Key key : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_End, Qt::Key_PageDown}) {
+      press(key);
+      EXPECT_EQ(journal->currentRow(), 11);
+      EXPECT_EQ(page_bar->value(), at_end);
+      EXPECT_TRUE(journal->hasFocus());
+    }
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(journal->currentRow(), 0);
+    const int at_top = page_bar->value();
+    EXPECT_LE(at_top, at_end);
+    for (const Qt::Key key : {Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Home}) {
+      press(key);
+      EXPECT_EQ(journal->currentRow(), 0);
+      EXPECT_EQ(page_bar->value(), at_top);
+    }
+    // Within the table the keys move as in any table.
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(journal->currentRow(), 11);
+    press(Qt::Key_Up);
+    EXPECT_EQ(journal->currentRow(), 10);
+  }
+}
+
+// The pager's buttons keep their places from page to page: a second click
+// where "Дальше" was goes on forward (it had moved right when "Назад" came,
+// and the click went back), on the journal and on the import preview, in two
+// languages at two window sizes.
+TEST_F(JournalPage, ThePagerKeepsItsPlaces) {
+  struct Restore {
+    ~Restore() { i18n::apply_language(0); }
+  } restore;
+  add_march_expenses(26);
+  for (const auto& [language, size] : {std::pair{0, QSize(1280, 720)}, std::pair{3, QSize(1920, 1080)}}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    qtui::Window& w = march();
+    w.set_language(language);
+    w.resize(size);
+    settle();
+    for (const char* key : {"operation_page", "import_page"}) {
+      SCOPED_TRACE(key);
+      const bool journal = std::string(key) == "operation_page";
+      if (journal) {
+        w.show_page(2);
+      } else {
+        w.show_page(1);
+        open(file("bank.csv", testing::bank_csv(30)));
+      }
+      w.view_state[key] = 0;
+      w.rebuild_page();
+      const auto place = [&](const char* name) {
+        auto* button = find<QPushButton>(*w.page, name);
+        return button != nullptr && !button->isHidden() ? button->mapTo(&w, button->rect().center()) : QPoint(-1, -1);
+      };
+      // The user clicks once the page has taken its place (its tables fitted, its scroll bar shown).
+      const auto settled = [&] {
+        QPoint last(-2, -2);
+        for (int turn = 0; turn < 20 && place("pageNext") != last; ++turn) {
+          last = place("pageNext");
+          settle(10);
+        }
+      };
+      settled();
+      const QPoint next = place("pageNext");
+      ASSERT_NE(next, QPoint(-1, -1));
+      // Where "Назад" will stand, its room kept on the first page.
+      const auto* back_button = find<QPushButton>(*w.page, "pageBack");
+      ASSERT_NE(back_button, nullptr);
+      const QPoint back_room = back_button->mapTo(&w, back_button->rect().center());
+      QTest::mouseClick(w.childAt(next), Qt::LeftButton, {}, w.childAt(next)->mapFrom(&w, next));
+      settled();
+      EXPECT_EQ(json_integer(w.view_state, key, -1), 1);
+      EXPECT_EQ(place("pageNext"), next);
+      EXPECT_EQ(place("pageBack"), back_room);
+      const QPoint back = place("pageBack");
+      QTest::mouseClick(w.childAt(next), Qt::LeftButton, {}, w.childAt(next)->mapFrom(&w, next));
+      settle();
+      EXPECT_EQ(json_integer(w.view_state, key, -1), 2);
+      EXPECT_EQ(place("pageBack"), back);
+      EXPECT_FALSE(testing::shown_button(*w.page, "pageNext"));
+    }
+  }
+}
+
+// Each change of the journal and of the import preview fits each new table
+// once: a page taller than the window no longer narrows its tables when its
+// scroll bar comes, which fitted every table twice. In two languages at two sizes.
+TEST_F(JournalPage, EveryChangeFitsEachTableOnce) {
+  struct Restore {
+    ~Restore() { i18n::apply_language(0); }
+  } restore;
+  add_march_expenses(28);
+  commit_march_sales(20);
+  const auto fits = [&] {
+    std::vector<int> counts;
+    for (const auto* shown : book.window().page->findChildren<qtui::PageTable*>()) counts.push_back(shown->fit_count());
+    return counts;
+  };
+  const auto settled = [] {
+    for (int turn = 0; turn < 5; ++turn) settle(10);
+  };
+  for (const auto& [language, size] : {std::pair{0, QSize(1280, 720)}, std::pair{2, QSize(1920, 1080)}}) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    qtui::Window& w = march();
+    w.set_language(language);
+    w.resize(size);
+    settled();
+    ASSERT_EQ(fits().size(), 2u);
+    const std::vector<int> once = {1, 1};
+    click(*w.page, "pageNext", "");
+    settled();
+    EXPECT_EQ(fits(), once);
+    choose_filter("bank");
+    settled();
+    EXPECT_EQ(fits(), once);
+    click(*w.page, "pageNext", "");
+    settled();
+    EXPECT_EQ(fits(), once);
+    click(*w.page, "pageBack", "");
+    settled();
+    EXPECT_EQ(fits(), once);
+    w.view_state["import_source"] = "bank";
+    w.show_page(1);
+    open(file("bank.csv", testing::bank_csv(30)));
+    settled();
+    EXPECT_EQ(fits(), std::vector<int>{1});
+    click(*w.page, "pageNext", "");
+    settled();
+    EXPECT_EQ(fits(), std::vector<int>{1});
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QListView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -23,8 +25,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/json_readers.h"
 #include "core/text_functions.h"
@@ -93,6 +98,22 @@ TEST(MainWindow, OpensOnTheCurrentMonthWithTheSidebarHeaderAndPeriodBar) {
   EXPECT_EQ(date_edit(window, "Конец периода")->displayFormat(), QStringLiteral("dd.MM.yyyy"));
   EXPECT_EQ(window.page->objectName(), QStringLiteral("page"));
   EXPECT_EQ(window.page->parentWidget(), testing::find<QScrollArea>(window, "")->viewport());
+}
+
+// The sidebar keeps its width in every language: each page's name fits its
+// button whole, checked or with the focus ring.
+TEST(MainWindow, EveryLanguagesPageNamesFitTheSidebar) {
+  for (int language = 0; language < 4; ++language) {
+    const testing::LanguageScope scope(language);
+    testing::WindowFixture fixture;
+    qtui::Window& window = fixture.window();
+    window.show();
+    for (QPushButton* button : testing::find_all<QPushButton>(window, "nav")) {
+      button->setFocus(Qt::TabFocusReason);
+      testing::settle();
+      EXPECT_LE(button->sizeHint().width(), button->width()) << language << ": " << button->text().toStdString();
+    }
+  }
 }
 
 TEST(MainWindow, TheFirstSizeFitsTheScreenAndKeepsTheSmallestSize) {
@@ -756,6 +777,83 @@ TEST(MainWindow, FailuresOfPageSwitchesAndRefreshesComeAsABoxAndKeepTheWindow) {
   EXPECT_EQ(testing::text_of(testing::find(window, "business")), QStringLiteral("ИП Сапарова А. К."));
 }
 
+// The shape of the application's pointer each time the window puts a page
+// in place, -1 for the usual one; `during` runs at the first.
+class PagePlacings : public QObject {
+ public:
+  explicit PagePlacings(QWidget* viewport) { viewport->installEventFilter(this); }
+  std::vector<int> shapes;
+  std::function<void()> during;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::ChildAdded ||
+        static_cast<QChildEvent*>(event)->child()->objectName() != QStringLiteral("page"))
+      return false;
+    const QCursor* cursor = QApplication::overrideCursor();
+    shapes.push_back(cursor != nullptr ? cursor->shape() : -1);
+    if (shapes.size() == 1 && during) during();
+    return false;
+  }
+};
+
+// A long period's figures take a moment: the pointer shows the window at work
+// until the new page is in place, and is the usual one again after, a failed
+// snapshot's too. A click made meanwhile waits for the new page and is taken
+// once. In two languages at two sizes.
+TEST(MainWindow, ThePointerIsBusyWhileTheFiguresAreTaken) {
+  const RussianScope russian;
+  for (const auto& [language, size] : {std::pair{2, QSize(1280, 720)}, std::pair{1, QSize(1920, 1080)}}) {
+    const testing::LanguageScope scope(language);
+    testing::WindowFixture fixture;
+    testing::write_small_book(fixture.app());
+    qtui::Window& window = fixture.window();
+    window.resize(size);
+    window.show();
+    testing::settle();
+    date_edit(window, qtui::tr("Начало периода").toUtf8().constData())->setDate(QDate(2026, 1, 1));
+    date_edit(window, qtui::tr("Конец периода").toUtf8().constData())->setDate(QDate(2028, 12, 31));
+    auto* show = testing::find<QAbstractButton>(window, "", qtui::tr("Показать").toUtf8().constData());
+    ASSERT_NE(show, nullptr);
+
+    PagePlacings placings(testing::find<QWidget>(window, "viewport"));
+    placings.during = [&] {
+      const QPointF centre = QRectF(show->rect()).center();
+      for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(show, new QMouseEvent(type, centre, show->mapToGlobal(centre), Qt::LeftButton,
+                                                          type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                           : Qt::NoButton,
+                                                          Qt::NoModifier));
+    };
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_EQ(placings.shapes, std::vector<int>{Qt::WaitCursor}) << language;
+    testing::settle();
+    EXPECT_EQ(placings.shapes, (std::vector<int>{Qt::WaitCursor, Qt::WaitCursor})) << language;
+    EXPECT_EQ(window.snapshot.at("end"), "2028-12-31");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << language;
+
+    // A snapshot that fails: its box comes with the usual pointer.
+    Database(fixture.folder())
+        .write_settings({{"profile",
+                          {{"rules_url", testing::closed_rules_url},
+                           {"opening_date", "2026-01-01"},
+                           {"opening_bank", "сто тенге"}}}});
+    bool boxed = false;
+    bool busy_box = true;
+    testing::answer_next_modal([&](QWidget* box) {
+      boxed = true;
+      busy_box = QApplication::overrideCursor() != nullptr;
+      static_cast<QDialog*>(box)->reject();
+    });
+    QTest::mouseClick(show, Qt::LeftButton);
+    EXPECT_TRUE(boxed) << language;
+    EXPECT_FALSE(busy_box) << language;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << language;
+    // The next tests begin with the usual pointer, whatever this one found.
+    while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+  }
+}
+
 // A local file and a web link as a file manager or a browser drags them.
 std::unique_ptr<QMimeData> urls(const QList<QUrl>& list) {
   auto data = std::make_unique<QMimeData>();
@@ -894,26 +992,6 @@ TEST(MainWindow, AFailingPollIsShownOnceAndPollsAgainAfterTheNextRefresh) {
 }
 
 
-// A control as it shows on its parent, a few pixels around it included.
-QImage shown_on_parent(QWidget* widget) {
-  return widget->parentWidget()->grab(widget->geometry().adjusted(-3, -3, 3, 3)).toImage();
-}
-
-// The pixels of two pictures that differ by more than a faint shade.
-int changed_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return a.width() * a.height();
-  int changed = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) {
-      const QColor p = a.pixelColor(x, y);
-      const QColor q = b.pixelColor(x, y);
-      const int step = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
-                                 std::abs(p.blue() - q.blue())});
-      changed += step > 40;
-    }
-  return changed;
-}
-
 TEST(MainWindow, TheFocusIsPlainToSeeOnTheSidebarAndOnEveryPage) {
   testing::WindowFixture fixture;
   testing::write_small_book(fixture.app());
@@ -935,12 +1013,12 @@ TEST(MainWindow, TheFocusIsPlainToSeeOnTheSidebarAndOnEveryPage) {
       QWidget* other = control == controls.front() ? controls.back() : controls.front();
       other->setFocus(Qt::TabFocusReason);
       testing::settle();
-      const QImage before = shown_on_parent(control);
+      const QImage before = testing::shown_on_parent(control);
       control->setFocus(Qt::TabFocusReason);
       testing::settle();
       ASSERT_TRUE(control->hasFocus());
       // Not a faint thin box: a ring of at least one and a half pixels all round changes.
-      EXPECT_GE(changed_pixels(before, shown_on_parent(control)), 3 * (control->width() + control->height()))
+      EXPECT_GE(testing::changed_pixels(before, testing::shown_on_parent(control)), 3 * (control->width() + control->height()))
           << "page " << page << ": " << control->metaObject()->className() << " "
           << control->objectName().toStdString() << " \"" << testing::text_of(control).toStdString() << "\"";
     }

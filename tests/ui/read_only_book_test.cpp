@@ -1,6 +1,6 @@
 // A book that can be read but not written: the window opens on it, shows what
 // it holds and says at once, in the interface language, that changes will not
-// be saved and why. The window is built in a fresh run of this test program
+// be saved and why, and keeps saying so beside the status line's next messages. The window is built in a fresh run of this test program
 // with mounts of its own (a fork of a process that has run Qt can hang).
 #include <gtest/gtest.h>
 
@@ -29,9 +29,16 @@ std::string window_over_read_only(const std::filesystem::path& data) {
     testing::LanguageScope scope(language);
     Application app(data);
     qtui::Window window(app, data);
-    const auto* message = testing::find<QLabel>(window, "message");
-    report += (message->isHidden() ? "<hidden>" : message->text().toStdString()) + "\n";
+    const auto shown = [&](const char* name) {
+      const auto* label = testing::find<QLabel>(window, name);
+      return label == nullptr || label->isHidden() ? std::string("<hidden>") : label->text().toStdString();
+    };
+    const std::string notice = shown("readOnly");
+    report += notice + "\n" + shown("message") + "\n";
     report += std::to_string(app.book.list("operations").size()) + "\n";
+    // The notice stays beside what the status line says next.
+    window.show_message("Операция сохранена.");
+    report += shown("readOnly") == notice ? "kept\n" : "gone\n";
   }
   return report;
 }
@@ -60,9 +67,9 @@ TEST(ReadOnlyBook, TheWindowSaysAtTheStartThatChangesWillNotBeSaved) {
   SKIP_WHEN_SKIPPED(result);
   const std::string shown = data.lexically_normal().string();
   EXPECT_EQ(result, "Диск с папкой данных «" + shown +
-                        "» доступен только для чтения: книгу можно смотреть, но изменения не сохранятся.\n4\n"
+                        "» доступен только для чтения: книгу можно смотреть, но изменения не сохранятся.\n<hidden>\n4\nkept\n"
                         "The disk holding the data folder “" + shown +
-                        "” is read-only: the book can be viewed, but changes will not be saved.\n4\n");
+                        "” is read-only: the book can be viewed, but changes will not be saved.\n<hidden>\n4\nkept\n");
 }
 
 }  // namespace

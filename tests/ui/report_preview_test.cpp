@@ -17,6 +17,8 @@
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/text_functions.h"
 #include "test_support.h"
@@ -421,6 +423,43 @@ TEST(ReportPreview, CancelledPrintAndSaveDoNothing) {
   qtui::set_next_file_dialog_answer(QString());
   qtui::save_report_html(window, "<p>x</p>");
   EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+// A save that fails says so on the status line too: what it said of the save
+// before ("Отчёт сохранён.") gives way to the failure, in the report's
+// preview, in two languages at two window sizes.
+TEST(ReportPreview, AFailedSaveReplacesWhatTheStatusLineSaidBefore) {
+  const testing::LanguageScope russian(0);
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show();
+  testing::TemporaryFolder folder;
+  testing::write_file(folder.path() / "notes.txt", "notes");
+  for (const auto& [language, size] : {std::pair{3, QSize(1280, 720)}, std::pair{0, QSize(1920, 1080)}}) {
+    const testing::LanguageScope scope(language);
+    window.resize(size);
+    const fs::path saved = folder.path() / ("Отчёт-" + std::to_string(language) + ".html");
+    std::vector<QString> said;
+    auto box = std::make_shared<testing::BoxSeen>();
+    testing::answer_next_modal([&](QWidget* modal) {
+      auto* message = testing::find<QLabel>(window, "message");
+      qtui::set_next_file_dialog_answer(qtui::from_path(saved));
+      testing::click(*modal, "", qtui::tr("Сохранить HTML…").toUtf8().constData());
+      said.push_back(message->isHidden() ? QString() : message->text());
+      // A folder that is a file: the save is refused.
+      qtui::set_next_file_dialog_answer(qtui::from_path(folder.path() / "notes.txt" / "Отчёт.html"));
+      testing::answer_next_box(box);
+      testing::click(*modal, "", qtui::tr("Сохранить HTML…").toUtf8().constData());
+      said.push_back(message->isHidden() ? QString() : message->text());
+      static_cast<QDialog*>(modal)->accept();
+    });
+    window.preview_report("Отчёт", "<p>Отчёт за месяц</p>", nullptr);
+    const QString refused = qtui::tr("Не удалось сохранить файл. Проверьте доступ к выбранной папке.");
+    EXPECT_EQ(said, (std::vector<QString>{qtui::tr("Отчёт сохранён."), refused})) << language;
+    EXPECT_TRUE(box->shown);
+    EXPECT_EQ(box->text, refused);
+    EXPECT_EQ(testing::read_file(saved), "<p>Отчёт за месяц</p>");
+  }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
+#include <QScrollBar>
+#include <QTest>
 #include <QLayout>
 #include <QPushButton>
 #include <QWidget>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "translation/interface_language.h"
 #include "translation/translation.h"
 #include "ui/window_fixture.h"
 
@@ -183,6 +188,56 @@ TEST(WidgetKit, ADialogIsNoLargerThanTheFreeAreaOfItsScreen) {
                         {{1006, 760}, {1022, 800}, {1006, 760}},  // exactly fits with the frame
                         {{620, 410}, {10, 20}, {1, 1}}};
   for (const Case& c : cases) EXPECT_EQ(qtui::dialog_size(c.wanted, c.room), c.size) << c.room.width();
+}
+
+// The lists of the pages open with every choice in sight, the box focused
+// (as a click or Tab leaves it) or not, opened by the mouse and by the keys,
+// in two languages at two window sizes. A list held half a row short showed
+// its last choice behind a scroll arrow.
+TEST(WidgetKit, APagesListShowsAllItsChoices) {
+  struct Restore {
+    ~Restore() { i18n::apply_language(0); }
+  } restore;
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  window.show();
+  struct PageList {
+    int page;
+    const char* name;
+  };
+  const PageList lists[] = {{5, "interfaceLanguage"}, {2, "operationFilter"}, {1, "importSource"}};
+  for (const int language : {0, 3}) {
+    window.set_language(language);
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+      window.resize(size);
+      for (const PageList& list : lists) {
+        for (const bool by_keys : {false, true}) {
+          SCOPED_TRACE(std::string(list.name) + " in " + std::string(i18n::language_code(language)) + " at " +
+                       std::to_string(size.width()) + (by_keys ? ", Alt+Down" : ", a click"));
+          window.show_page(list.page);
+          testing::settle();
+          auto* box = testing::find<QComboBox>(*window.page, list.name);
+          ASSERT_NE(box, nullptr);
+          box->setFocus(Qt::TabFocusReason);
+          if (by_keys) QTest::keyClick(box, Qt::Key_Down, Qt::AltModifier);
+          else QTest::mouseClick(box, Qt::LeftButton);
+          QAbstractItemView* view = box->view();
+          ASSERT_TRUE(testing::settle_until([view] { return view->isVisible(); }));
+          testing::settle();
+          EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+          const QRect shown = view->viewport()->rect();
+          for (int row = 0; row < box->count(); ++row) {
+            const QRect item = view->visualRect(box->model()->index(row, 0));
+            EXPECT_TRUE(shown.contains(item)) << "row " << row << " of " << box->count();
+            // Room for the text, as in a list of a dialog.
+            EXPECT_GE(item.height(), box->fontMetrics().height() + 6);
+          }
+          box->hidePopup();
+          testing::settle();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

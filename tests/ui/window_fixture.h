@@ -13,12 +13,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -170,6 +175,26 @@ inline void settle(int milliseconds = 0) {
 inline bool settle_until(const std::function<bool()>& done, int milliseconds = 5000) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   return QTest::qWaitFor(done, milliseconds);
+}
+
+// A control as it shows on its parent, a few pixels around it included.
+inline QImage shown_on_parent(QWidget* widget) {
+  return widget->parentWidget()->grab(widget->geometry().adjusted(-3, -3, 3, 3)).toImage();
+}
+
+// The pixels of two pictures that differ by more than a faint shade.
+inline int changed_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int changed = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p = a.pixelColor(x, y);
+      const QColor q = b.pixelColor(x, y);
+      const int step = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                 std::abs(p.blue() - q.blue())});
+      changed += step > 40;
+    }
+  return changed;
 }
 
 // A day of the current month (UTC+5) as "YYYY-MM-DD"; days past today are taken as today.

@@ -71,7 +71,7 @@ class PeriodDialog {
     form_ = new QFormLayout;
     layout->addLayout(form_);
 
-    kind_ = new QComboBox(&dialog_);
+    kind_ = make_combo(&dialog_);
     if (disability) {
       kind_->setObjectName("disabilityGroup");
       kind_->setPlaceholderText(tr("Выберите группу"));
@@ -119,7 +119,7 @@ class PeriodDialog {
   }
 
   QCheckBox* add_check(const json& period, const char* name, std::string_view text, const char* key) {
-    auto* box = new QCheckBox(tr(text), &dialog_);
+    auto* box = make_check_box(tr(text), &dialog_);
     box->setObjectName(name);
     box->setChecked(json_flag(period, key, false));
     form_->addRow(box);
@@ -186,7 +186,7 @@ class PeriodListDialog {
     dialog_.setMinimumWidth(520);
     auto* layout = new QVBoxLayout(&dialog_);
     layout->addWidget(make_label(&dialog_, "Периоды по подтверждающим документам"));
-    list_ = new QComboBox(&dialog_);
+    list_ = make_combo(&dialog_);
     list_->setObjectName(context.disability ? "disabilityPeriods" : "benefitPeriods");
     layout->addWidget(list_);
 

@@ -83,7 +83,7 @@ void on_language_activated(Window& window, QComboBox* combo, int index) {
 void add_language_card(Window& window) {
   QVBoxLayout* card = add_card(window);
   QHBoxLayout* header = add_card_header(window, card, "Язык интерфейса");
-  auto* combo = new QComboBox(window.page);
+  auto* combo = make_combo(window.page);
   combo->setObjectName("interfaceLanguage");
   combo->setAccessibleName(tr("Язык интерфейса"));
   for (const Language& language : languages) combo->addItem(qstr(language.name), qstr(language.code));

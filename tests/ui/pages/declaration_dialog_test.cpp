@@ -73,6 +73,38 @@ TEST_F(DeclarationDialog, FieldsOfTheTwoForms) {
   }
 }
 
+// The reporting year follows the period bar: it shows as a field that cannot
+// be typed into (it had looked like any other field and ignored the keys), in
+// two languages at two sizes of the dialog.
+TEST_F(DeclarationDialog, TheYearShowsThatItCannotBeTypedInto) {
+  struct Restore {
+    ~Restore() { i18n::set_current_language(0); }
+  } restore;
+  for (const int language : {1, 0}) {
+    i18n::set_current_language(language);
+    run("910", 2, [&](QWidget* dialog) {
+      auto* year = testing::child<QLineEdit>(dialog, "year");
+      auto* period = testing::child<QComboBox>(dialog, "period");
+      ASSERT_NE(year, nullptr);
+      ASSERT_NE(period, nullptr);
+      for (const int width : {dialog->width(), dialog->width() + 300}) {
+        SCOPED_TRACE("language " + std::to_string(language) + ", width " + std::to_string(width));
+        dialog->resize(width, dialog->height());
+        testing::settle();
+        // Inside the frame, clear of the text: the year's ground is not the white of a field to fill.
+        const QColor ground = year->grab().toImage().pixelColor(year->width() - 6, year->height() / 2);
+        const QColor field = period->grab().toImage().pixelColor(6, 3);
+        EXPECT_NE(ground, field);
+        EXPECT_NE(ground, QColor(Qt::white));
+        year->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(year, QStringLiteral("2028"));
+        EXPECT_EQ(year->text(), QStringLiteral("2026"));
+      }
+      dialog->close();
+    });
+  }
+}
+
 TEST_F(DeclarationDialog, ARefusalIsShownInTheDialogWhichStaysOpen) {
   fixture.app().write("operation", {{"kind", "unknown"}, {"amount", "5"}, {"date", "2026-03-01"}});
   std::string message;
