@@ -245,7 +245,8 @@ TEST(StatementReader, CellsOfOneSharedStringTakeNoCopies) {
 
 // Small workbooks of the other hostile kinds read as statements do: parts in
 // other encodings, long attributes, namespaces and prefixes on every row, a
-// plain statement of many rows, and rows whose description is one long shared string.
+// plain statement of many rows, one of numbers as Excel saves them, and rows
+// whose description is one long shared string.
 TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
   using testing::Hostile;
   const std::pair<Hostile, std::string> cases[] = {
@@ -262,6 +263,12 @@ TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
   ASSERT_GT(plain["rows"].size(), 5000u);
   EXPECT_EQ(plain["rows"][0]["date"], "2025-01-01");
   EXPECT_EQ(plain["rows"][0]["amount"], -10000);
+  // Rows of number cells each in 17 digits, as Excel saves them, read as Excel shows them.
+  const json numbers = read_statement(testing::hostile_workbook(Hostile::long_numbers, 256 << 10), "n.xlsx", "bank",
+                                      nullptr);
+  ASSERT_GT(numbers["rows"].size(), 30u);
+  EXPECT_EQ(numbers["rows"][0]["date"], "2025-01-01");
+  EXPECT_EQ(numbers["rows"][0]["amount"], -461856);
   const json described = read_statement(testing::hostile_workbook(Hostile::shared_descriptions, 4 << 20), "d.xlsx",
                                         "bank", nullptr);
   ASSERT_EQ(described["rows"].size(), 130u);
