@@ -1,7 +1,8 @@
 // The first read in a fresh process, as a user's import and the first snapshot
 // after start-up are, and the memory still resident once a statement is
 // dropped: a Kaspi-like statement of 10,000 and 100,000 rows as XLSX (its texts
-// shared, and inline as other programs write them) and as CSV
+// shared, inline as other programs write them, and as Excel saves it again,
+// each amount the double it holds in 17 digits) and as CSV
 // (ten times the rows at most twelve times the time and memory), the largest
 // delimited statement the import page accepts, a CSV statement of 270,000 rows
 // shaped as the shared tools write one, and the snapshot of a year of
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
       {"XLSX, 100,000 rows", "xlsx-shared", 100'000, "at most 0.6 s and 100 MiB"},
       {"XLSX inline, 10,000", "xlsx-inline", 10'000, ""},
       {"XLSX inline, 100,000", "xlsx-inline", 100'000, "at most 0.6 s and 100 MiB"},
+      {"XLSX Excel, 10,000", "xlsx-excel", 10'000, ""},
+      {"XLSX Excel, 100,000", "xlsx-excel", 100'000, "at most 0.6 s and 100 MiB"},
       {"CSV, 10,000 rows", "csv-utf8", 10'000, ""},
       {"CSV, 100,000 rows", "csv-utf8", 100'000, "at most 0.4 s"},
       {"CSV, 24,977,798 bytes", "csv-utf8", 327'000, "at most 1.5 s and 300 MiB; 100 MiB once dropped", 100},

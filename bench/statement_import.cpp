@@ -30,9 +30,20 @@ using namespace soleprop;
 using namespace soleprop::bench;
 using soleprop::bench::fixed;
 
+// A number as Excel writes the double it holds: in up to 17 significant digits
+// (4618.56 as 4618.5600000000004).
+std::string as_excel_writes(const std::string& number) {
+  double value = 0;
+  std::from_chars(number.data(), number.data() + number.size(), value);
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::general, 17).ptr);
+}
+
 // A worksheet as Excel writes one: every cell styled and referenced, rows with
-// their spans and heights, empty styled cells in the table's columns.
-std::string sheet_xml(const Rows& rows, testing::CellStrings strings, testing::SharedStrings& shared) {
+// their spans and heights, empty styled cells in the table's columns; with
+// `excel_numbers`, its amounts as Excel saves them again.
+std::string sheet_xml(const Rows& rows, testing::CellStrings strings, testing::SharedStrings& shared,
+                      bool excel_numbers) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -51,7 +62,8 @@ std::string sheet_xml(const Rows& rows, testing::CellStrings strings, testing::S
       if (text.empty()) {
         xml += "<c r=\"" + reference + "\" s=\"" + style + "\"/>";
       } else if (number_cell) {
-        xml += "<c r=\"" + reference + "\" s=\"" + style + "\"><v>" + text + "</v></c>";
+        xml += "<c r=\"" + reference + "\" s=\"" + style + "\"><v>" + (excel_numbers ? as_excel_writes(text) : text) +
+               "</v></c>";
       } else if (strings == testing::CellStrings::shared) {
         xml += "<c r=\"" + reference + "\" s=\"" + style + "\" t=\"s\"><v>" + std::to_string(shared.index_of(text)) +
                "</v></c>";
@@ -66,9 +78,9 @@ std::string sheet_xml(const Rows& rows, testing::CellStrings strings, testing::S
                "footer=\"0.3\"/></worksheet>";
 }
 
-std::string workbook(const Rows& rows, testing::CellStrings strings) {
+std::string workbook(const Rows& rows, testing::CellStrings strings, bool excel_numbers = false) {
   testing::SharedStrings shared;
-  const std::string sheet = sheet_xml(rows, strings, shared);
+  const std::string sheet = sheet_xml(rows, strings, shared, excel_numbers);
   std::vector<testing::ZipMember> members;
   members.emplace_back("[Content_Types].xml",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
@@ -88,6 +100,8 @@ std::string make_file(const std::string& format, int count) {
   if (format == "1c") return to_cp1251(client_bank_exchange(list));
   if (format == "xlsx-shared") return workbook(statement_rows(list), testing::CellStrings::shared);
   if (format == "xlsx-inline") return workbook(statement_rows(list), testing::CellStrings::inline_strings);
+  // The same workbook opened in Excel and saved again.
+  if (format == "xlsx-excel") return workbook(statement_rows(list), testing::CellStrings::shared, true);
   if (format == "csv-utf8") return csv(csv_rows(list));
   return to_cp1251(csv(csv_rows(list)));
 }

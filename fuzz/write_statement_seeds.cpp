@@ -74,6 +74,13 @@ int main(int argc, char** argv) {
     // workbookPr, then an extension list holding an x15:workbookPr of another namespace.
     write("excel-1904.xlsx", make_xlsx({{"Выписка", {{"Дата", "Сумма", "Описание"}, {"44210", "-100", "Аренда"}}}},
                                        CellStrings::shared, true, true, true));
+    // A statement of number cells as most programs write them and as Excel saves it again (each
+    // number the double it holds, in 17 digits), and one whose package names its items with "\"
+    // and in other letter cases than its relationships do.
+    write("number-cells.xlsx", number_cells_statement(false));
+    write("excel-saved-again.xlsx", number_cells_statement(true));
+    write("part-names.xlsx", statement_with_part_names_written_otherwise(false));
+    write("shared-strings-lower-case.xlsx", statement_with_part_names_written_otherwise(true));
     for (const auto kind : {Hostile::escaped_shared_strings, Hostile::escaped_descriptions}) {
       write(hostile_name(kind) + ".xlsx", hostile_workbook(kind, 16 << 10));
     }

@@ -60,6 +60,7 @@ std::optional<StatementTable> read_rows(std::basic_string_view<Unit> text, char1
   const auto delimiter = static_cast<Unit>(delimiter_unit);
   StatementTable table;
   table.name = u"Текстовый файл";
+  table.naming = StatementTable::Naming::text_file;
   TableRows& rows = table.rows;
   // A cell's text goes straight into the table's text, from where it began.
   std::size_t cell_start = 0;

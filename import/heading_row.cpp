@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "import/operation_date.h"
+#include "import/statement_amount.h"
 #include "import/statement_text.h"
 #include "platform/utf.h"
 
@@ -123,6 +124,26 @@ std::optional<std::size_t> first_equal(const std::vector<std::u16string>& cells,
   return std::nullopt;
 }
 
+// The trimmed text of the cell whose text, trimmed, begins at `at` of
+// row_text(cells); empty when no cell's does.
+std::u16string_view cell_beginning_at(RowCells cells, std::size_t at) {
+  std::u16string_view found;
+  std::size_t position = 0;  // where the cell stands in the row's text
+  std::size_t last = 0;
+  bool first = true;
+  cells.for_each_text([&](std::size_t column, std::u16string_view cell) {
+    if (!first) position += column - last;
+    first = false;
+    last = column;
+    if (position > at) return false;
+    const std::u16string_view text = trim_cell_view(cell);
+    if (!text.empty() && position + static_cast<std::size_t>(text.data() - cell.data()) == at) found = text;
+    position += cell.size();
+    return found.empty() && position <= at;
+  });
+  return found;
+}
+
 }  // namespace
 
 const std::map<std::string, std::vector<std::u16string>>& heading_synonyms() {
@@ -210,6 +231,18 @@ std::u16string row_text(RowCells cells) {
   });
   if (!text.empty()) text.append(cells.size() - 1 - last, u' ');
   return text;
+}
+
+std::int64_t amount_found_in_row(const RowCells& cells, RowNumbers numbers, std::size_t at,
+                                 std::u16string_view found) {
+  if (const std::u16string_view cell = cell_beginning_at(cells, at); !cell.empty() && numbers(cell)) {
+    const std::u16string_view number = trim_cell_view(found);
+    if (cell.starts_with(number) &&
+        (cell.size() == number.size() || cell[number.size()] == u'E' || cell[number.size()] == u'e')) {
+      if (const auto shown = number_cell_amount(cell)) return *shown;
+    }
+  }
+  return parse_amount(found);
 }
 
 std::u16string_view cell_at(RowCells cells, std::size_t column) {

@@ -2,6 +2,7 @@
 // The heading row of a table of operations and the columns of its fields, found
 // by heading synonyms in Russian, Kazakh and English or by the user's column settings.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ bool is_summary_row(std::u16string_view normalized_row_text);
 // normalised into the scratch normalizer.
 std::u16string_view normalized_row_start(RowCells cells, TextNormalizer& scratch);
 std::u16string row_text(RowCells cells);
+// The amount of the number `found` at `at` of row_text(cells): as Excel shows
+// it when it is the whole of a workbook's long number cell (`numbers`), or but
+// stops before its exponent; else as parse_amount reads it.
+std::int64_t amount_found_in_row(const RowCells& cells, RowNumbers numbers, std::size_t at,
+                                 std::u16string_view found);
 // The trimmed cell of a field, empty when the field is not mapped or the row is short.
 std::u16string_view cell_text(RowCells cells, const ColumnMap& columns, std::string_view field);
 std::u16string_view cell_at(RowCells cells, std::size_t column);

@@ -138,6 +138,8 @@ void read_html_tables(std::u16string_view text, const std::function<void(Stateme
     } else if (name == u"/table" && !table.rows.empty()) {
       const std::string number = std::to_string(++taken);
       table.name = u"Таблица " + std::u16string(number.begin(), number.end());
+      table.naming = StatementTable::Naming::html_table;
+      table.number = taken;
       // The cells of a row still open run on into the next table: their texts
       // go with them, as the spans are places in this table's text.
       StatementTable next;

@@ -159,12 +159,14 @@ class Conversion {
       if (i == heading_.row) continue;
       const RowCells cells = rows[i].cells;
       if (i < heading_.row) {
-        if (bank_) scan_statement_header(header_, cells);
+        if (bank_) scan_statement_header(header_, cells, RowNumbers{&rows, i});
         continue;
       }
       const std::u16string_view start = normalized_row_start(cells, scratch_);
       summary[i] = is_summary_row(start);
-      if (bank_ && (summary[i] || start.starts_with(u"валюта "))) scan_statement_header(header_, cells);
+      if (bank_ && (summary[i] || start.starts_with(u"валюта "))) {
+        scan_statement_header(header_, cells, RowNumbers{&rows, i});
+      }
     }
     if (signed_amounts_) return summary;
     for (std::size_t i = heading_.row + 1; i < rows.size(); ++i) {
@@ -185,13 +187,15 @@ class Conversion {
     RowRead read;
     json record;
     try {
+      numbers_.index = index;
       if (!read_row(row, nullptr, read)) return;
       record = statement_row(row.line, escaped ? read.date.date : std::move(read.date.date),
                              escaped ? read.date.timestamp : std::move(read.date.timestamp), read.money.amount,
                              read.description, read.external_id, read.money.channel, read.point, read.money.kind,
                              read.money.fee, read.money.balance, account(), std::move(read.settlement));
     } catch (const std::exception& error) {
-      throw std::runtime_error(format_message("Лист «{0}», строка {1}: {2}.", table_name(), row.line, row_failure_text(error)));
+      throw std::runtime_error(
+          format_message("Лист «{0}», строка {1}: {2}.", shown_table_name(table_), row.line, row_failure_text(error)));
     }
     if (read.needs_date) warnings_.push_back("Строка " + decimal(row.line) + ". Укажите дату продаж для сверки POS.");
     if (html) record["location"] = "html:" + table_name() + ":" + decimal(index + 1);
@@ -346,15 +350,15 @@ class Conversion {
     money.channel = "bank";
     std::optional<std::string> kind;
     if (fields_.mapped(incoming_field) || fields_.mapped(outgoing_field)) {
-      const std::int64_t in = magnitude(parse_amount(fields_.cell(cells, incoming_field)));
-      const std::int64_t out = magnitude(parse_amount(fields_.cell(cells, outgoing_field)));
+      const std::int64_t in = magnitude(amount(fields_.cell(cells, incoming_field)));
+      const std::int64_t out = magnitude(amount(fields_.cell(cells, outgoing_field)));
       if (in != 0 && out != 0) throw std::runtime_error(translate("Сумма одновременно в приходе и расходе"));
       money.amount = in - out;
       if (money.amount == 0 && !is_blank_amount(amount_cell)) {
         throw std::runtime_error(translate("Есть сумма, но колонки прихода и расхода пусты"));
       }
     } else {
-      money.amount = parse_amount(amount_cell);
+      money.amount = amount(amount_cell);
       const int direction = direction_of(type.empty() ? description : type);
       if (direction != 0) {
         if (money.amount < 0 && direction > 0) {
@@ -376,7 +380,7 @@ class Conversion {
       money.kind = kind_name(operation_kind(money.amount, full));
     }
     const std::u16string_view balance = fields_.cell(cells, balance_field);
-    if (!is_blank_amount(balance)) money.balance = parse_amount(balance);
+    if (!is_blank_amount(balance)) money.balance = amount(balance);
     return money;
   }
 
@@ -384,8 +388,8 @@ class Conversion {
                 std::u16string_view refund_cell, std::u16string_view type, std::u16string_view status,
                 const std::u16string& full, bool as_written) {
     Money money;
-    const std::int64_t sale = parse_amount(amount_cell);
-    const std::int64_t refund = parse_amount(refund_cell);
+    const std::int64_t sale = amount(amount_cell);
+    const std::int64_t refund = amount(refund_cell);
     const std::u16string padded_type = padded_normalized(type);
     const bool sale_word =
         contains_any(padded_type, {u" продажа ", u" оплата ", u" покупка ", u" сату ", u" sale "});
@@ -410,8 +414,14 @@ class Conversion {
     const std::u16string_view channel = trim_cell_view(channel_text);
     money.channel = channel_name(payment_channel(channel.empty() ? std::u16string_view(full) : channel));
     if (money.channel == "unknown" && !as_written) unknown_channel_ = true;
-    money.fee = magnitude(parse_amount(fields_.cell(cells, fee_field)));
+    money.fee = magnitude(amount(fields_.cell(cells, fee_field)));
     return money;
+  }
+
+  // The trimmed text of a field's cell read as an amount: a workbook's long
+  // number cell as Excel shows it.
+  std::int64_t amount(std::u16string_view text) const {
+    return text.size() >= shortest_differing_double ? numbers_.amount(text) : parse_amount(text);
   }
 
   StatementTable& table_;
@@ -433,6 +443,8 @@ class Conversion {
   TextNormalizer scratch_;
   std::u16string full_;
   TableRows::Room written_room_;
+  // The long number cells of the row being read, and of its cells as written.
+  RowNumbers numbers_{&table_.rows};
 };
 
 // A row under the headings whose cells are 1, 2, 3 ... (or 0, 1, 2 ...) in column
@@ -467,7 +479,7 @@ void check_currency(std::u16string_view given) {
       format_message("Поддерживаются операции в тенге, в файле указана валюта «{0}»", file_text_to_utf8(given)));
 }
 
-void scan_statement_header(StatementHeader& header, RowCells cells) {
+void scan_statement_header(StatementHeader& header, RowCells cells, RowNumbers numbers) {
   // An empty cell is no label.
   cells.for_each_text([&](std::size_t i, std::u16string_view text) {
     const std::u16string cell = normalize_text(text);
@@ -495,7 +507,8 @@ void scan_statement_header(StatementHeader& header, RowCells cells) {
     static const platform::Regex number(u"[-−]?[0-9][0-9.,\\s\\u00a0\\u202f]*");
     const std::u16string searched = without_dates(text);
     if (const auto match = number.search(searched)) {
-      const std::int64_t balance = parse_amount(match->group(searched, 0));
+      const std::int64_t balance =
+          amount_found_in_row(cells, numbers, match->groups[0].start, match->group(searched, 0));
       if (normalized.starts_with(u"входящий") || normalized.starts_with(u"начальный")) {
         header.opening = balance;
       } else {

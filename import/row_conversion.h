@@ -20,8 +20,9 @@ namespace soleprop {
 json convert_rows(std::string_view file_bytes, std::string_view file_name, StatementTable table,
                   const HeadingMatch& heading, bool bank, bool html);
 
-// Reads the currency, the account and a balance from one row that is no operation.
-void scan_statement_header(StatementHeader& header, RowCells cells);
+// Reads the currency, the account and a balance from one row that is no
+// operation; `numbers` tells its long number cells, whose balance reads as Excel shows it.
+void scan_statement_header(StatementHeader& header, RowCells cells, RowNumbers numbers = {});
 // An empty text or a tenge designation passes; else
 // "Поддерживаются операции в тенге, в файле указана валюта «{0}»".
 void check_currency(std::u16string_view text);

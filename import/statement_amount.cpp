@@ -1,6 +1,9 @@
 #include "import/statement_amount.h"
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/messages.h"
 #include "import/statement_text.h"
@@ -62,7 +65,125 @@ bool is_number_space(char16_t c) {
   return platform::is_space(c) || c == u'\'' || c == 0x00A0 || c == 0x2007 || c == 0x202F || c == 0xFEFF;
 }
 
+// A decimal number as its digits without leading and trailing zeros and the
+// power of ten of the last of them: "4618.5600000000004" and
+// "4.6185600000000004e+03" are both 46185600000000004 and -13.
+struct DecimalDigits {
+  bool negative = false;
+  std::string_view digits;  // in `room`
+  int power = 0;
+  char room[40];
+
+  bool operator==(const DecimalDigits& other) const {
+    return negative == other.negative && digits == other.digits && power == other.power;
+  }
+};
+
+// False for anything but an optional "-", digits with at most one ".", and an
+// optional exponent: "e" or "E", an optional sign and at most three digits.
+bool read_decimal(std::string_view text, DecimalDigits& number) {
+  std::size_t at = 0;
+  number.negative = at < text.size() && text[at] == '-';
+  if (number.negative) ++at;
+  std::size_t size = 0;
+  int fraction = 0;
+  bool point = false;
+  bool any = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      any = true;
+      if (size == 0 && c == '0') {
+        if (point) ++fraction;  // a leading zero only moves the point
+        continue;
+      }
+      if (size == sizeof number.room) return false;
+      number.room[size++] = c;
+      if (point) ++fraction;
+    } else {
+      break;
+    }
+  }
+  if (!any) return false;
+  int exponent = 0;
+  if (at < text.size()) {
+    if (text[at] != 'e' && text[at] != 'E') return false;
+    ++at;
+    bool negative_power = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative_power = text[at++] == '-';
+    const std::size_t first = at;
+    for (; at < text.size() && at - first < 3 && text[at] >= '0' && text[at] <= '9'; ++at) {
+      exponent = exponent * 10 + (text[at] - '0');
+    }
+    if (at == first || at != text.size()) return false;
+    if (negative_power) exponent = -exponent;
+  }
+  number.power = exponent - fraction;
+  while (size > 0 && number.room[size - 1] == '0') {
+    --size;
+    ++number.power;
+  }
+  number.digits = std::string_view(number.room, size);
+  if (size == 0) {  // zero
+    number.negative = false;
+    number.power = 0;
+  }
+  return true;
+}
+
+// Whether `written` is the number `value` in 17 significant digits, or else in
+// the fewest digits that read back as it.
+bool written_as(const DecimalDigits& written, double value, bool seventeen_digits) {
+  char text[64];
+  const auto result = seventeen_digits
+                          ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16)
+                          : std::to_chars(text, text + sizeof text, value);
+  DecimalDigits number;
+  return result.ec == std::errc() && read_decimal(std::string_view(text, result.ptr), number) && number == written;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> number_cell_amount(std::u16string_view text) {
+  constexpr std::size_t longest = 32;
+  if (text.size() < shortest_differing_double || text.size() > longest) return std::nullopt;
+  char ascii[longest];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (!((c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')) {
+      return std::nullopt;
+    }
+    ascii[i] = static_cast<char>(c);
+  }
+  const std::string_view written_text(ascii, text.size());
+  DecimalDigits written;
+  if (!read_decimal(written_text, written)) return std::nullopt;
+  double value = 0;
+  const auto read = std::from_chars(written_text.data(), written_text.data() + written_text.size(), value);
+  if (read.ec != std::errc() || read.ptr != written_text.data() + written_text.size() || !std::isfinite(value) ||
+      std::fabs(value) > static_cast<double>(largest_amount) / 100) {
+    return std::nullopt;
+  }
+  if (!written_as(written, value, true) && !written_as(written, value, false)) {
+    return std::nullopt;
+  }
+  // Below 10^13 the doubles lie closer than a tiyn: at most one two-decimal
+  // amount has this double for its nearest, and it is the one nearest to it.
+  const long long tiyn = std::llround(value * 100);
+  const unsigned long long magnitude = tiyn < 0 ? 0ULL - static_cast<unsigned long long>(tiyn) : tiyn;
+  char amount[32];
+  char* end = amount;
+  if (tiyn < 0) *end++ = '-';
+  end = std::to_chars(end, amount + 24, magnitude / 100).ptr;
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + magnitude % 100 / 10);
+  *end++ = static_cast<char>('0' + magnitude % 10);
+  double nearest = 0;
+  if (std::from_chars(amount, end, nearest).ec != std::errc() || nearest != value) return std::nullopt;
+  return static_cast<std::int64_t>(tiyn);
+}
 
 bool is_blank_amount(std::u16string_view text) {
   return text.empty() || text == u"-" || text == u"\u2212" || text == u"\u2014" || text == u"\u2013";

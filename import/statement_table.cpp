@@ -1,9 +1,13 @@
 #include "import/statement_table.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/messages.h"
+#include "import/statement_amount.h"
+#include "import/statement_text.h"
 
 namespace soleprop {
 namespace {
@@ -117,6 +121,18 @@ CellSpan TableRows::shared_span(CellSpan piece) const {
   return {piece.offset, piece.length | CellSpan::in_shared_text};
 }
 
+std::string shown_table_name(const StatementTable& table) {
+  switch (table.naming) {
+    case StatementTable::Naming::text_file:
+      return translate("Текстовый файл");
+    case StatementTable::Naming::html_table:
+      return format_message("Таблица {0}", static_cast<std::uint64_t>(table.number));
+    case StatementTable::Naming::workbook:
+      break;
+  }
+  return file_text_to_utf8(table.name);
+}
+
 void refuse_too_many_rows() {
   throw std::runtime_error(translate("В файле больше 1 048 576 строк. Выгрузите более короткий период."));
 }
@@ -128,6 +144,36 @@ bool TableRows::has_escapes(std::size_t index) const {
   const auto found = std::lower_bound(block.as_written.begin(), block.as_written.end(), row,
                                       [](const auto& cell, std::uint32_t wanted) { return cell.first < wanted; });
   return found != block.as_written.end() && found->first == row;
+}
+
+bool TableRows::long_number(std::size_t index, std::u16string_view text) const {
+  const std::size_t block = index / block_rows;
+  if (block >= long_number_blocks_ || long_numbers_[block].empty()) return false;
+  // A text of the block's own (not of the shared text, nor of another block).
+  const TableText& written = blocks_[block].text;
+  const std::less<const char16_t*> before;
+  if (before(text.data(), written.data()) || before(written.data() + written.size(), text.data() + text.size())) {
+    return false;
+  }
+  const auto offset = static_cast<std::size_t>(text.data() - written.data());
+  // The last long number whose text begins at the text or before it, and holds it.
+  const std::vector<CellSpan>& numbers = long_numbers_[block];
+  const auto after = std::upper_bound(numbers.begin(), numbers.end(), offset,
+                                      [](std::size_t at, CellSpan cell) { return at < cell.offset; });
+  return after != numbers.begin() &&
+         offset + text.size() <= std::size_t{std::prev(after)->offset} + std::prev(after)->length;
+}
+
+void TableRows::mark_long_number(CellSpan cell) {
+  long_number_blocks_ = blocks_.size();
+  long_numbers_.resize(long_number_blocks_);
+  long_numbers_.back().push_back(cell);
+}
+
+bool RowNumbers::operator()(std::u16string_view text) const { return rows && rows->long_number(index, text); }
+
+std::int64_t RowNumbers::amount(std::u16string_view text) const {
+  return cell_amount(text, text.size() >= shortest_differing_double && (*this)(text));
 }
 
 TableRow TableRows::as_written(std::size_t index, Room& room) const {
@@ -165,6 +211,7 @@ void TableRows::release_before(std::size_t index) {
     decltype(block.cells)().swap(block.cells);
     decltype(block.columns)().swap(block.columns);
     decltype(block.as_written)().swap(block.as_written);
+    if (released_ < long_number_blocks_) std::vector<CellSpan>().swap(long_numbers_[released_]);
     TableText().swap(block.text);
   }
 }

@@ -141,6 +141,9 @@ class TableRows {
   // order), beside the decoded one they read.
   void add_row(std::uint64_t line, std::span<const PlacedCell> cells, std::size_t width,
                std::span<const PlacedCell> as_written = {});
+  // Marks a cell written since the last row was added as a long number cell
+  // (see long_number).
+  void mark_long_number(CellSpan cell);
   // The text of a cell written since the last row was added, not yet in a row.
   std::u16string_view written_text(CellSpan cell) const;
   // A text that the cells of any row may share, held with the table (and with
@@ -150,6 +153,12 @@ class TableRows {
 
   // Whether a cell of the row was written with escapes.
   bool has_escapes(std::size_t index) const;
+  // Whether `text`, read from a cell of the row (trimmed or not), is a long
+  // number cell's: a workbook's number cell (no type, or "n") whose text is
+  // long enough to be a double that Excel wrote in 17 digits
+  // (shortest_differing_double units or more), the only cells that may read
+  // otherwise than their text.
+  bool long_number(std::size_t index, std::u16string_view text) const;
   // The row with those cells as the file wrote them; its spans are kept in
   // `room`, which must outlive it, and the columns of those cells in `escaped`.
   struct Room {
@@ -188,6 +197,11 @@ class TableRows {
   Block& open_block();
 
   std::vector<Block> blocks_;
+  // Of each block up to the last that has any (long_number_blocks_ of them):
+  // the texts of its long number cells, in the order they stand in its text
+  // (kept beside the blocks, whose size stays a power of two).
+  std::vector<std::vector<CellSpan>> long_numbers_;
+  std::size_t long_number_blocks_ = 0;
   std::shared_ptr<const TableText> shared_text_;
   std::size_t size_ = 0;
   std::size_t released_ = 0;  // blocks given back, from the first on
@@ -203,11 +217,33 @@ inline constexpr std::size_t text_row_limit = 1'048'576;
 
 struct StatementTable {
   std::u16string name;  // "Текстовый файл", "Таблица N", or the sheet name ("Excel")
+  // Who named the table: its workbook, or the reader of a file that names none
+  // (a text file's one table, an HTML file's tables by their `number` from 1),
+  // whose name is the program's own text, shown in the user's language.
+  enum class Naming : std::uint8_t { workbook, text_file, html_table };
+  Naming naming = Naming::workbook;
+  std::size_t number = 0;
   TableRows rows;
   bool date1904 = false;  // the workbook's 1904 date system (XLSX only)
   // How many sheet entries of the workbook name this table's worksheet (XLSX
   // only): the worksheet is read once for all of them, and stands where the first is.
   std::size_t sheet_entries = 1;
 };
+
+// The long number cells of one row of a table, asked by the text read from one
+// of its cells.
+struct RowNumbers {
+  const TableRows* rows = nullptr;  // none: the row has none
+  std::size_t index = 0;
+  bool operator()(std::u16string_view text) const;
+  // The trimmed text of one of the row's cells read as an amount: a long
+  // number cell's as Excel shows it (number_cell_amount), when it reads so; any
+  // other as parse_amount reads it.
+  std::int64_t amount(std::u16string_view text) const;
+};
+
+// The table's name as messages show it, in UTF-8: a workbook's sheet name as
+// it stands, the reader's own names in the calling thread's language.
+std::string shown_table_name(const StatementTable& table);
 
 }  // namespace soleprop

@@ -62,7 +62,32 @@ bool inflate_exactly(std::string_view packed, UnpackedBytes& out) {
   return exact;
 }
 
+// Whether part_name_key changes the character.
+bool folded_in_key(char c) { return c == '\\' || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
+
+std::string part_name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c == '\\') {
+      c = '/';
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return key;
+}
+
+const ZipEntry* ZipDirectory::find(std::string_view name) const {
+  // Most names the reader asks for are written as they are kept; any other
+  // is looked for again in that form.
+  auto found = entries.find(name);
+  if (found == entries.end() && std::any_of(name.begin(), name.end(), folded_in_key)) {
+    found = entries.find(part_name_key(name));
+  }
+  return found == entries.end() ? nullptr : &found->second;
+}
 
 ZipDirectory read_zip_directory(std::string_view archive) {
   if (archive.size() < end_record_size) refuse(translate("Книга Excel обрезана."));
@@ -95,7 +120,8 @@ ZipDirectory read_zip_directory(std::string_view archive) {
     entry.header_offset = u32_at(archive, at + 42);
     unpacked += entry.size;
     if (unpacked > zip_unpacked_limit) refuse(translate("Книга Excel слишком велика. Выгрузите более короткий период."));
-    const auto [place, inserted] = directory.entries.emplace(archive.substr(at + entry_size, name_length), entry);
+    const auto [place, inserted] =
+        directory.entries.emplace(part_name_key(archive.substr(at + entry_size, name_length)), entry);
     if (!inserted) refuse(translate("В книге Excel найдены дублирующиеся файлы."));
     at = next;
   }
@@ -106,11 +132,9 @@ UnpackedBytes::UnpackedBytes(std::size_t size)
     : bytes_(size == 0 ? nullptr : std::make_unique_for_overwrite<char[]>(size)), size_(size) {}
 
 const ZipEntry& require_zip_entry(const ZipDirectory& directory, std::string_view name) {
-  const auto found = directory.entries.find(name);
-  if (found == directory.entries.end()) {
-    throw std::runtime_error(format_message("В книге Excel не хватает файла «{0}».", name));
-  }
-  return found->second;
+  const ZipEntry* const found = directory.find(name);
+  if (!found) throw std::runtime_error(format_message("В книге Excel не хватает файла «{0}».", name));
+  return *found;
 }
 
 namespace {

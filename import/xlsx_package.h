@@ -20,10 +20,19 @@ struct ZipEntry {
   std::uint32_t header_offset = 0;
 };
 
+// The name of a package part as the package means it: its items are named
+// without regard to ASCII letter case, and some writers put "\" for "/"
+// ("xl\sharedstrings.xml" is the part "/xl/sharedStrings.xml"). Each item is
+// kept under its name in this form, and every name is looked up in it.
+std::string part_name_key(std::string_view name);
+
 struct ZipDirectory {
   std::string_view archive;  // the caller's bytes, which must outlive the directory
-  // Raw member names as the directory holds them, compared byte for byte.
+  // Members by part_name_key of their raw names; two that come to one key are
+  // refused as duplicates.
   std::map<std::string, ZipEntry, std::less<>> entries;
+  // The member of that part name, however its case and separators are written; null when there is none.
+  const ZipEntry* find(std::string_view name) const;
 };
 
 // The ceiling on the announced unpacked sizes of all members together (112 MiB).

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/messages.h"
+#include "import/statement_amount.h"
 #include "import/statement_text.h"
 #include "import/xlsx_escapes.h"
 #include "import/xlsx_package.h"
@@ -285,7 +286,14 @@ CellSpan cell_text(SheetReadState& state) {
   using CellType = SheetReadState::CellType;
   if (state.cell_type == CellType::inline_string) return written_cell(state);
   if (state.has_value) {
-    if (state.cell_type == CellType::value) return written_cell(state);
+    if (state.cell_type <= CellType::value) {
+      const CellSpan cell = written_cell(state);
+      // A number long enough to be a double that Excel wrote in 17 digits.
+      if (state.cell_type == CellType::number && cell.length >= shortest_differing_double) {
+        state.table.rows.mark_long_number(cell);
+      }
+      return cell;
+    }
     using IndexState = SheetReadState::IndexState;
     if (state.index_state == IndexState::blanks || state.index_state == IndexState::bad) damaged_xml();
     return shared_string_cell(state, state.index);
@@ -372,7 +380,7 @@ void read_sheet_text(const XmlReader& reader, SheetReadState& state) {
   using CellType = SheetReadState::CellType;
   if (state.in_value && state.cell_type != CellType::inline_string) {
     state.has_value = state.has_value || !piece.empty();
-    if (state.cell_type == CellType::value) {
+    if (state.cell_type <= CellType::value) {
       append_cell_text(state, reader, piece);
     } else {
       read_index(state, piece);
@@ -386,7 +394,9 @@ void start_cell(const XmlReader& reader, SheetReadState& state) {
   state.column = column_of(reader.attribute_value(u"r"), state.width);
   const std::u16string_view type = reader.attribute_value(u"t");
   state.cell_type = type == u"s"           ? CellType::shared_string
+                    : type.empty()         ? CellType::number
                     : type == u"inlineStr" ? CellType::inline_string
+                    : type == u"n"         ? CellType::number
                                            : CellType::value;
   state.text_start = state.table.rows.text().size();
   state.cell_rows = state.table.rows.size();
@@ -623,12 +633,12 @@ NamedSheets named_sheets(const ZipDirectory& directory) {
     if (missing) return;
     const std::string* part = relationships.find(id);
     if (!part || part->empty()) return;
-    const auto entry = directory.entries.find(*part);
-    if (entry == directory.entries.end()) {
+    const ZipEntry* const entry = directory.find(*part);
+    if (!entry) {
       missing = part;
       return;
     }
-    const auto [place, first] = sheet_of_part.try_emplace(&entry->second, named.sheets.size());
+    const auto [place, first] = sheet_of_part.try_emplace(entry, named.sheets.size());
     if (first) {
       named.sheets.push_back({*part, std::u16string(name)});
     } else {
@@ -654,7 +664,7 @@ std::vector<StatementTable> read_xlsx(std::string_view bytes) {
   std::uint64_t as_written_left = as_written_limit;
   constexpr std::string_view shared_part = "xl/sharedStrings.xml";
   const SharedStrings shared_strings = [&] {
-    if (!directory.entries.contains(shared_part)) return SharedStrings{};
+    if (!directory.find(shared_part)) return SharedStrings{};
     ZipEntryPieces part(directory, shared_part);
     return read_shared_strings_xml(part, as_written_left);
   }();

@@ -87,8 +87,10 @@ struct SheetReadState {
         as_written_left(as_written_left) {
     table.rows.share_text(shared_strings.text);
   }
-  // How a cell's text comes from what it holds (its "t" attribute).
-  enum class CellType { value, shared_string, inline_string };
+  // How a cell's text comes from what it holds (its "t" attribute): a number
+  // (no type, or "n") and any other value are the text they hold, and come
+  // first (`<= value`).
+  enum class CellType { number, value, shared_string, inline_string };
   static constexpr unsigned column_limit = 256;
 
   const SharedStrings& shared_strings;

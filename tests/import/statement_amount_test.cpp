@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "import/statement_text.h"
 #include "test_support.h"
 
@@ -55,6 +57,53 @@ TEST(StatementAmount, RefusesWhatItCannotReadExactly) {
   for (const auto& c : cases) {
     EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { parse_amount(c.text); }), c.message);
   }
+}
+
+// Excel writes a number cell as the double it holds, in up to 17 digits: the
+// text of the double nearest a two-decimal amount is that amount, and nothing
+// else is (a true third decimal, a text that no writer makes of its double).
+TEST(StatementAmount, NumberCellsReadAsExcelShowsThem) {
+  const struct {
+    std::u16string_view text;
+    std::optional<std::int64_t> tiyn;
+  } cases[] = {
+      {u"4618.5600000000004", 461856},
+      {u"-4618.5600000000004", -461856},
+      {u"19405.509999999998", 1940551},
+      {u"14618.559999999999", 1461856},
+      {u"0.34999999999999998", 35},
+      {u"0.070000000000000007", 7},
+      {u"7.0000000000000007E-2", 7},
+      {u"-7.0000000000000007e-02", -7},
+      {u"99999999999.990005", 9999999999999},
+      {u"4.6185600000000004E+3", 461856},
+      {u"4618.5600000000000", 461856},  // its value written whole
+      {u"4618.5649999999996", std::nullopt},  // 4618.565, a third decimal
+      {u"4618.5600000000001", std::nullopt},  // the same double, but not as any writer puts it
+      {u"4618.5600", std::nullopt},  // too short to need it: read exactly
+      {u"4618.56", std::nullopt},
+      {u"12345678901234567", std::nullopt},   // beyond the amounts
+      {u"99999999999999.984", std::nullopt},
+      {u"1.0000000000000001E-16", std::nullopt},
+      {u"+4618.5600000000004", std::nullopt},
+      {u"4618,5600000000004", std::nullopt},
+      {u"4618.5600000000004 ", std::nullopt},
+      {u"4618.5600000000004e", std::nullopt},
+      {u"4.6185600000000004E+1003", std::nullopt},
+      {u"1.7976931348623157E+308", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(number_cell_amount(c.text), c.tiyn) << file_text_to_utf8(c.text);
+    // A cell that is no number cell is read as every other text.
+    const std::string exact = testing::thrown_text<std::runtime_error>([&] { parse_amount(c.text); });
+    EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { cell_amount(c.text, false); }), exact);
+    if (c.tiyn) {
+      EXPECT_EQ(cell_amount(c.text, true), *c.tiyn);
+    } else {
+      EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { cell_amount(c.text, true); }), exact);
+    }
+  }
+  EXPECT_EQ(cell_amount(u"1 000,00", true), 100000);
 }
 
 TEST(StatementAmount, BlankAmountsAreOnlyEmptyOrOneDash) {

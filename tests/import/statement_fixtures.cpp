@@ -186,6 +186,45 @@ std::vector<std::vector<std::string>> kaspi_sales_report_head(const std::string&
   return sales_report_head(period);
 }
 
+std::string number_cells_statement(bool as_excel_saves) {
+  // Each number as most programs write it, and as Excel writes its double.
+  const auto number = [&](const char* shortest, const char* excel) { return as_excel_saves ? excel : shortest; };
+  return make_xlsx({{"Выписка",
+                     {{"Выписка по счету KZ12722C000012345678"},
+                      {"Входящий остаток", number("14618.56", "14618.559999999999")},
+                      {"Дата операции", "Дебет", "Кредит", "Остаток", "Назначение платежа", "Номер документа"},
+                      {number("45672.6125", "45672.612500000003"), "", number("4618.56", "4618.5600000000004"),
+                       number("19237.12", "19237.119999999999"), "Оплата от покупателя", "12345678901234567"},
+                      {"45673", number("1234.57", "1234.5699999999999"), "", number("18002.55", "18002.549999999999"),
+                       "Аренда помещения", "1002"},
+                      {number("45674.7", "45674.699999999997"), "", number("19405.51", "19405.509999999998"),
+                       number("37408.06", "37408.059999999998"), "Выплата Kaspi Pay за 15.01.2025", "1003"},
+                      {"45675", number("0.35", "0.34999999999999998"), "", number("37407.71", "37407.709999999999"),
+                       "Комиссия за обслуживание счета", "1004"},
+                      {"Исходящий остаток", number("37407.71", "37407.709999999999")}}}});
+}
+
+std::string statement_with_part_names_written_otherwise(bool only_shared_strings) {
+  SharedStrings shared;
+  std::string sheet = worksheet_xml(sheet_rows_xml(bank_rows, CellStrings::shared, shared));
+  // The item's name as the relationships write it, or as the export does.
+  const auto item = [&](const char* as_named, const char* as_exported) {
+    return only_shared_strings ? as_named : as_exported;
+  };
+  return make_zip({
+      {item("[Content_Types].xml", "[content_types].xml"),
+       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+       "<Override PartName=\"/xl/sharedStrings.xml\" "
+       "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>"},
+      {item("xl/workbook.xml", "xl\\workbook.xml"), workbook_xml({"Выписка"})},
+      {item("xl/_rels/workbook.xml.rels", "xl\\_rels\\workbook.xml.rels"),
+       relationships_xml({{"rId1", "/xl/worksheets/sheet1.xml"}})},
+      {item("xl/sharedstrings.xml", "xl\\sharedstrings.xml"), shared_strings_xml(shared.strings())},
+      {item("xl/worksheets/sheet1.xml", "xl\\worksheets\\sheet1.xml"), std::move(sheet)},
+  });
+}
+
 std::string single_byte(const std::string& utf8, bool cp866) {
   std::string bytes;
   for (const char16_t c : utf8_to_wide(utf8)) {

@@ -52,4 +52,18 @@ std::vector<std::vector<std::string>> kaspi_account_statement_head(const std::st
                                                                    const std::string& closing);
 std::vector<std::vector<std::string>> kaspi_sales_report_head(const std::string& period);
 
+// A statement of the current account whose dates, amounts, balances and document
+// numbers are number cells, each in its shortest form as most programs write them;
+// with `as_excel_saves`, the same statement opened in Excel and saved again: each
+// number written as the double it holds, in 17 significant digits (4618.56 as
+// 4618.5600000000004), a document number of 17 digits as it stood.
+std::string number_cells_statement(bool as_excel_saves);
+
+// The bank statement of the fixtures in a package that names its items as one
+// real export does: "\" for "/", and in other letter cases than its
+// relationships and content types name them ("[content_types].xml",
+// "xl\sharedstrings.xml"); with `only_shared_strings`, only the shared
+// strings' item in lower case ("xl/sharedstrings.xml").
+std::string statement_with_part_names_written_otherwise(bool only_shared_strings);
+
 }  // namespace soleprop::testing

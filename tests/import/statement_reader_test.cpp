@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include "application_fixture.h"
+#include "core/application.h"
 #include "core/utf_conversion.h"
 #include "hostile_texts.h"
 #include "import/statement_table.h"
 #include "statement_fixtures.h"
+#include "storage/row_keys.h"
 #include "test_support.h"
 #include "xlsx_builder.h"
 
@@ -242,7 +245,8 @@ TEST(StatementReader, CellsOfOneSharedStringTakeNoCopies) {
 
 // Small workbooks of the other hostile kinds read as statements do: parts in
 // other encodings, long attributes, namespaces and prefixes on every row, a
-// plain statement of many rows, and rows whose description is one long shared string.
+// plain statement of many rows, one of numbers as Excel saves them, and rows
+// whose description is one long shared string.
 TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
   using testing::Hostile;
   const std::pair<Hostile, std::string> cases[] = {
@@ -259,6 +263,12 @@ TEST(StatementReader, SmallHostileWorkbooksReadAsStatements) {
   ASSERT_GT(plain["rows"].size(), 5000u);
   EXPECT_EQ(plain["rows"][0]["date"], "2025-01-01");
   EXPECT_EQ(plain["rows"][0]["amount"], -10000);
+  // Rows of number cells each in 17 digits, as Excel saves them, read as Excel shows them.
+  const json numbers = read_statement(testing::hostile_workbook(Hostile::long_numbers, 256 << 10), "n.xlsx", "bank",
+                                      nullptr);
+  ASSERT_GT(numbers["rows"].size(), 30u);
+  EXPECT_EQ(numbers["rows"][0]["date"], "2025-01-01");
+  EXPECT_EQ(numbers["rows"][0]["amount"], -461856);
   const json described = read_statement(testing::hostile_workbook(Hostile::shared_descriptions, 4 << 20), "d.xlsx",
                                         "bank", nullptr);
   ASSERT_EQ(described["rows"].size(), 130u);
@@ -415,6 +425,164 @@ TEST(StatementReader, DecodeText) {
   std::string late(100000, ' ');
   late += single_byte(u"Дата;Сумма;Назначение", true);
   EXPECT_EQ(decode_text(late).substr(100000), u"Дата;Сумма;Назначение");
+}
+
+// A statement opened in Excel and saved again: every number cell holds the
+// double of its amount, written in 17 digits. It reads as it did before, its
+// rows keep the keys that an earlier version stored them with, and the book
+// that holds them knows every row of the saved file.
+TEST(StatementReader, AStatementSavedAgainByExcelReadsAsBefore) {
+  const std::string before = testing::number_cells_statement(false);
+  const std::string saved = testing::number_cells_statement(true);
+  const json statement = read_statement(saved, "statement.xlsx", "bank", nullptr);
+  EXPECT_EQ(statement["opening_balance"], 1461856);
+  EXPECT_EQ(statement["closing_balance"], 3740771);
+  ASSERT_EQ(statement["rows"].size(), 4u);
+  const json& rows = statement["rows"];
+  const std::int64_t amounts[] = {461856, -123457, 1940551, -35};
+  const std::int64_t balances[] = {1923712, 1800255, 3740806, 3740771};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rows[i]["amount"], amounts[i]) << i;
+    EXPECT_EQ(rows[i]["balance"], balances[i]) << i;
+  }
+  // A document number of 17 digits stays as it stands, a date its day and time.
+  EXPECT_EQ(rows[0]["external_id"], "12345678901234567");
+  EXPECT_EQ(rows[0]["timestamp"], "2025-01-15T14:42:00");
+  EXPECT_EQ(rows[2]["timestamp"], "2025-01-17T16:48:00");
+  EXPECT_EQ(rows, read_statement(before, "statement.xlsx", "bank", nullptr)["rows"]);
+  // The signatures and bank keys of these rows as an earlier version stored them.
+  const std::pair<std::string, std::string> stored[] = {
+      {"c798671459423eacc368d2d4b745038b0adb710240b06ddaac5a1391ed81062f",
+       "d4731bbb82fb0d10c5f08d53c558590bc7bc5b9cc0327c7b716aa6dd9db2537e"},
+      {"d35ae1d35c9780010ec54cb3aedb24a5812645a4d83da44abde398d642c95f86",
+       "08017e2a64110e815dad16a05a798d753beb68e1688a6e646df053a5bf703abc"},
+      {"8ea23c1ba5a572e4b6de56f4d382d1938aa3232a61b3209b354a7b1df5987640",
+       "791621435c323a1a5037513692b2429dfdbfb78bed56bd0666a94f0ce3b84971"},
+      {"7cdf9f2927f5ae7405b1081458390a8aab1209a3cfc2e06cc9dbcde17f9d2d5d",
+       "5a8257081e965a3b12c44813e251c9a20af1d08b9ace72f479fb5a09880eb27f"},
+  };
+  for (const std::string* file : {&before, &saved}) {
+    const auto keys = row_keys(read_statement(*file, "statement.xlsx", "bank", nullptr), "bank");
+    ASSERT_EQ(keys.size(), std::size(stored));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(keys[i].signature, stored[i].first) << i;
+      EXPECT_EQ(keys[i].bank_key, stored[i].second) << i;
+    }
+  }
+  testing::BookFolder folder;
+  Application app(folder.path());
+  const json preview = app.preview_import(before, "statement.xlsx", "bank", nullptr);
+  json chosen = json::array();
+  for (std::size_t i = 0; i < preview.at("rows").size(); ++i) chosen.push_back(json::object());
+  app.write("commit", {{"key", preview.at("key")}, {"rows", chosen}});
+  const json again = app.preview_import(saved, "statement saved by Excel.xlsx", "bank", nullptr);
+  ASSERT_EQ(again.at("rows").size(), 4u);
+  for (const json& row : again.at("rows")) EXPECT_EQ(row.at("duplicate"), true) << row.dump();
+}
+
+// A workbook of the headings Дата, Сумма, Описание, Номер and two rows: the
+// first with `amount` for its amount cell, the second with a formula whose
+// value Excel wrote as 0.07's double; between balances `opening` and `closing`.
+std::string number_cells_workbook(const std::string& amount, const std::string& opening = "",
+                                  const std::string& closing = "") {
+  const auto text = [](const char* reference, const char* value) {
+    return std::string("<c r=\"") + reference + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+  };
+  std::string rows;
+  if (!opening.empty()) rows += "<row r=\"1\">" + text("A1", "Входящий остаток") + opening + "</row>";
+  rows += "<row r=\"2\">" + text("A2", "Дата") + text("B2", "Сумма") + text("C2", "Описание") + text("D2", "Номер") +
+          "</row>";
+  rows += "<row r=\"3\"><c r=\"A3\"><v>45672.612500000003</v></c>" + amount + text("C3", "Аренда") +
+          "<c r=\"D3\"><v>12345678901234567</v></c></row>";
+  rows += "<row r=\"4\"><c r=\"A4\"><v>45673</v></c>"
+          "<c r=\"B4\" s=\"3\"><f>B3/66000</f><v>-7.0000000000000007E-2</v></c>" +
+          text("C4", "Комиссия") + "<c r=\"D4\" t=\"n\"><v>1002</v></c></row>";
+  if (!closing.empty()) rows += "<row r=\"5\">" + text("A5", "Исходящий остаток") + closing + "</row>";
+  return testing::make_zip(testing::one_sheet_parts(testing::worksheet_xml(rows)));
+}
+
+// Only a workbook's number cells, with no type or "n", read as Excel shows
+// them, and only where an amount is read: a true third decimal, a text cell, a
+// formula's text and the same number in a text file are refused as before.
+TEST(StatementReader, NumberCellsOfAWorkbookReadAsExcelShowsThem) {
+  const std::string plain = "<c r=\"B3\"><v>-4618.5600000000004</v></c>";
+  for (const std::string& amount : {plain, std::string("<c r=\"B3\" t=\"n\"><v>-4618.5600000000004</v></c>")}) {
+    const json statement = read_statement(number_cells_workbook(amount), "v.xlsx", "bank", nullptr);
+    ASSERT_EQ(statement["rows"].size(), 2u);
+    EXPECT_EQ(statement["rows"][0]["amount"], -461856);
+    EXPECT_EQ(statement["rows"][0]["timestamp"], "2025-01-15T14:42:00");
+    EXPECT_EQ(statement["rows"][0]["external_id"], "12345678901234567");
+    EXPECT_EQ(statement["rows"][1]["amount"], -7);
+    EXPECT_EQ(statement["rows"][1]["external_id"], "1002");
+  }
+  // The balances of the rows above and below the headings, found in their text.
+  const json balanced = read_statement(
+      number_cells_workbook(plain, "<c r=\"B1\"><v>7.0000000000000007E-2</v></c>",
+                            "<c r=\"B5\"><v>-4618.5600000000004</v></c>"
+                            "<c r=\"C5\" t=\"inlineStr\"><is><t>KZT</t></is></c>"),
+      "v.xlsx", "bank", nullptr);
+  EXPECT_EQ(balanced["opening_balance"], 7);
+  EXPECT_EQ(balanced["closing_balance"], -461856);
+  const std::string third = "В сумме больше двух десятичных знаков «-4618.5649999999996»";
+  const std::string kept = "В сумме больше двух десятичных знаков «-4618.5600000000004»";
+  const std::pair<std::string, std::string> refused[] = {
+      {number_cells_workbook("<c r=\"B3\"><v>-4618.5649999999996</v></c>"), "Лист «Лист1», строка 3: " + third + "."},
+      {number_cells_workbook("<c r=\"B3\"><v>-4618.5600000000001</v></c>"),
+       "Лист «Лист1», строка 3: В сумме больше двух десятичных знаков «-4618.5600000000001»."},
+      {number_cells_workbook("<c r=\"B3\" t=\"inlineStr\"><is><t>-4618.5600000000004</t></is></c>"),
+       "Лист «Лист1», строка 3: " + kept + "."},
+      {number_cells_workbook("<c r=\"B3\" t=\"str\"><f>B1</f><v>-4618.5600000000004</v></c>"),
+       "Лист «Лист1», строка 3: " + kept + "."},
+      {number_cells_workbook(plain, "<c r=\"B1\" t=\"inlineStr\"><is><t>14618.559999999999</t></is></c>"),
+       "В сумме больше двух десятичных знаков «14618.559999999999»"},
+      {"Дата;Сумма;Описание\n15.01.2025;-4618.5600000000004;Аренда\n", "Лист «Текстовый файл», строка 2: " + kept + "."},
+      {"<table><tr><td>Дата</td><td>Сумма</td></tr><tr><td>15.01.2025</td><td>-4618.5600000000004</td></tr></table>",
+       "Лист «Таблица 1», строка 1: " + kept + "."},
+  };
+  for (const auto& [bytes, message] : refused) EXPECT_EQ(read_error(bytes), message);
+}
+
+// A workbook whose package names its items with "\" and in other letter cases
+// than its relationships, as one real export does, reads as any other.
+TEST(StatementReader, PartsNamedAnotherWayAreFound) {
+  for (const bool only_shared_strings : {false, true}) {
+    const json statement = read_statement(testing::statement_with_part_names_written_otherwise(only_shared_strings),
+                                          "export.xlsx", "bank", nullptr);
+    EXPECT_EQ(statement["rows"].size(), 3u);
+    EXPECT_EQ(statement["opening_balance"], 100000);
+    EXPECT_EQ(statement["closing_balance"], 149850);
+    EXPECT_EQ(statement["rows"][1]["description"], "Аренда помещения");
+  }
+}
+
+// The names the reader gives the tables of a text or HTML file are its own
+// texts, shown in the user's language; a sheet's name is the user's own.
+TEST(StatementReader, TablesOfTextFilesAreNamedInTheUsersLanguage) {
+  const std::string text = "Дата;Сумма\n1;-100\n";
+  const std::string html = "<table><tr><td>Дата</td><td>Сумма</td></tr><tr><td>1</td><td>-100</td></tr></table>";
+  const std::string sheet =
+      testing::make_xlsx({{"Текстовый файл", {{"Дата", "Сумма"}, {"1", "-100"}}}}, testing::CellStrings::shared);
+  const struct {
+    int language;
+    std::string text, html, sheet;
+  } cases[] = {
+      {0, "Лист «Текстовый файл», строка 2: Некорректная дата «1».", "Лист «Таблица 1», строка 1: Некорректная дата «1».",
+       "Лист «Текстовый файл», строка 2: Некорректная дата «1»."},
+      {2, "Sheet “Text file”, row 2: ", "Sheet “Table 1”, row 1: ", "Sheet “Текстовый файл”, row 2: "},
+      {1, "«Мәтіндік файл» парағы, 2-жол: ", "«1-кесте» парағы, 1-жол: ", "«Текстовый файл» парағы, 2-жол: "},
+      {3, "«Matnli fayl» varagʻi, 2-qator: ", "«1-jadval» varagʻi, 1-qator: ", "«Текстовый файл» varagʻi, 2-qator: "},
+  };
+  for (const auto& c : cases) {
+    const testing::LanguageScope language(c.language);
+    EXPECT_TRUE(read_error(text).starts_with(c.text)) << read_error(text);
+    EXPECT_TRUE(read_error(html).starts_with(c.html)) << read_error(html);
+    EXPECT_TRUE(read_error(sheet).starts_with(c.sheet)) << read_error(sheet);
+  }
+  // What the book stores of an HTML row's place stays as it was.
+  EXPECT_EQ(read_statement("<table><tr><td>Дата</td><td>Сумма</td></tr><tr><td>15.01.2025</td><td>-100</td></tr>"
+                           "</table>",
+                           "r.html", "bank", nullptr)["rows"][0]["location"],
+            "html:Таблица 1:2");
 }
 
 }  // namespace

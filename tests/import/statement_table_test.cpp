@@ -117,5 +117,35 @@ TEST(StatementTable, CellsOfASharedText) {
   }
 }
 
+// The long number cells a reader marks are known by their texts, whole or
+// trimmed, in every block and while the blocks behind are given back; the
+// same text in a cell not marked, or in the shared text, is no such cell's.
+TEST(StatementTable, LongNumberCellsAreKnownByTheirTexts) {
+  StatementTable table;
+  table.rows.share_text(std::make_shared<const TableText>(u"4618.5600000000004"));
+  const CellSpan shared = table.rows.shared_span({0, 18});
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const CellSpan unmarked = table.rows.add_text(u"4618.5600000000004");
+    const CellSpan number = table.rows.add_text(u" 4618.5600000000004");
+    if (i % 3 == 0) table.rows.mark_long_number(number);
+    table.rows.add_row(i + 1, std::vector<CellSpan>{unmarked, number, shared});
+  }
+  for (std::size_t i = 0; i < 3000; ++i) {
+    if (i % 1000 == 0) table.rows.release_before(i);
+    const RowCells cells = table.rows[i].cells;
+    const RowNumbers numbers{&table.rows, i};
+    ASSERT_EQ(numbers(cells[1]), i % 3 == 0) << i;
+    ASSERT_EQ(numbers(cells[1].substr(1)), i % 3 == 0) << i;
+    ASSERT_FALSE(numbers(cells[0])) << i;
+    ASSERT_FALSE(numbers(cells[2])) << i;
+    if (i % 3 == 0) {
+      ASSERT_EQ(numbers.amount(cells[1].substr(1)), 461856) << i;
+    } else {
+      ASSERT_THROW(numbers.amount(cells[1].substr(1)), std::runtime_error) << i;
+    }
+  }
+  EXPECT_FALSE((RowNumbers{}(u"4618.5600000000004")));
+}
+
 }  // namespace
 }  // namespace soleprop

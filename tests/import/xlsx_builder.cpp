@@ -534,6 +534,7 @@ std::string hostile_name(Hostile kind) {
     case Hostile::formulas_without_values: return "formulas-without-values";
     case Hostile::summary_rows: return "summary-rows";
     case Hostile::date_amount_rows: return "date-amount-rows";
+    case Hostile::long_numbers: return "long-numbers";
     case Hostile::windows_1251_part: return "windows-1251-part";
     case Hostile::latin1_part: return "iso-8859-1-part";
     case Hostile::utf16_part: return "utf-16-part";
@@ -617,6 +618,11 @@ std::string hostile_workbook(Hostile kind, std::size_t size) {
                                 repeated("<row><c t=\"inlineStr\"><is><t>Итого</t></is></c><c><v>1</v></c></row>", size));
     case Hostile::date_amount_rows:
       return one_sheet_workbook(statement_rows(size));
+    case Hostile::long_numbers: {
+      std::string row = "<row><c><v>45658.000000000007</v></c><c><v>-4618.5600000000004</v></c>";
+      for (int column = 2; column < 256; ++column) row += "<c><v>4618.5600000000004</v></c>";
+      return one_sheet_workbook(statement_rows(0) + repeated(row + "</row>", size));
+    }
     case Hostile::windows_1251_part:
       return make_zip(one_sheet_parts(commented_sheet("windows-1251", heading_1251, "\xC0\xE1\xE2", size)));
     case Hostile::latin1_part:

@@ -160,6 +160,7 @@ enum class Hostile {
   long_texts,            // rows of long texts of words, inline and shared, as public registers have them (no statement)
   missing_sheets,        // sheet entries, each with a relationship of its own to a part that is not there
                          // (1,348,599 of them in 115 MB unpacked, 10 MB packed, at 110 MiB)
+  long_numbers,          // statement rows of 256 number cells, each a double in 17 digits as Excel saves it
 };
 inline constexpr Hostile hostile_kinds[] = {
     Hostile::sheet_named_again, Hostile::sheet_by_many_paths, Hostile::empty_far_cells, Hostile::far_cells,
@@ -172,7 +173,7 @@ inline constexpr Hostile hostile_kinds[] = {
     Hostile::long_attributes,      Hostile::workbook_long_attributes, Hostile::shared_string_copies,
     Hostile::shared_strings_beside_inline, Hostile::row_namespaces, Hostile::row_prefixed_attributes,
     Hostile::shared_descriptions,  Hostile::escaped_shared_strings, Hostile::escaped_descriptions,
-    Hostile::long_texts,           Hostile::missing_sheets};
+    Hostile::long_texts,           Hostile::missing_sheets,    Hostile::long_numbers};
 // A short name for files and figures ("sheet-named-again").
 std::string hostile_name(Hostile kind);
 // A workbook of that kind whose repeating part unpacks to about `size` bytes:

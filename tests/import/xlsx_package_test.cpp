@@ -51,17 +51,42 @@ TEST(ZipPackage, ReadsStoredAndDeflatedMembers) {
   ZipMember with_local_extra("b.xml", big);
   with_local_extra.local_extra = std::string(9, '\x01');  // the local header may differ from the central one
   const auto archive = testing::make_zip({{"a.xml", sheet_text, false}, with_local_extra, {"empty", "", true},
-                                          {"A.xml", "other", false}, {"none", "", false}});
+                                          {"none", "", false}});
   const auto directory = read_zip_directory(archive);
-  EXPECT_EQ(directory.entries.size(), 5u);  // names differing in case are two members
+  EXPECT_EQ(directory.entries.size(), 4u);
   EXPECT_EQ(read_zip_entry(directory, "a.xml").view(), sheet_text);
   EXPECT_EQ(read_zip_entry(directory, "b.xml").view(), big);
   EXPECT_EQ(read_zip_entry(directory, "empty").view(), "");
-  EXPECT_EQ(read_zip_entry(directory, "A.xml").view(), "other");
   EXPECT_EQ(read_zip_entry(directory, "none").view(), "");
   EXPECT_EQ(directory.entries.at("b.xml").method, 8);
   EXPECT_EQ(directory.entries.at("b.xml").size, 300000u);
   EXPECT_TRUE(read_zip_directory(testing::make_zip({})).entries.empty());
+}
+
+// A part is found however the package writes its name: ASCII letters in any
+// case, "\" for "/"; two items that name one part so are refused, and letters
+// beyond ASCII keep their case.
+TEST(ZipPackage, PartNamesCompareAsThePackageMeansThem) {
+  const auto archive = testing::make_zip({{"XL\\WorkBook.XML", sheet_text, false},
+                                          {"xl\\sharedstrings.xml", "shared"},
+                                          {"xl/Лист.xml", "ru"},
+                                          {"xl/ЛИСТ.xml", "RU"}});
+  const auto directory = read_zip_directory(archive);
+  for (const char* name : {"xl/workbook.xml", "XL/WORKBOOK.XML", "xl\\workbook.xml", "Xl/WorkBook.xml"}) {
+    EXPECT_EQ(read_zip_entry(directory, name).view(), sheet_text) << name;
+    EXPECT_EQ(pieces_of(directory, name), sheet_text) << name;
+  }
+  EXPECT_EQ(read_zip_entry(directory, "xl/sharedStrings.xml").view(), "shared");
+  EXPECT_EQ(read_zip_entry(directory, "xl/Лист.xml").view(), "ru");
+  EXPECT_EQ(read_zip_entry(directory, "xl/ЛИСТ.xml").view(), "RU");
+  EXPECT_EQ(directory.find("xl/workbook.xml/"), nullptr);
+  EXPECT_EQ(entry_failure(archive, "xl/Worksheets/Sheet1.xml"),
+            "В книге Excel не хватает файла «xl/Worksheets/Sheet1.xml».");
+  for (const auto& [first, second] : {std::pair{"a.xml", "A.XML"}, {"xl/a.xml", "xl\\a.xml"}, {"X\\A", "x/a"}}) {
+    EXPECT_EQ(directory_failure(testing::make_zip({{first, sheet_text}, {second, "x"}})),
+              "В книге Excel найдены дублирующиеся файлы.")
+        << first << " " << second;
+  }
 }
 
 // Pieces of a member larger than one piece join to the member.
