@@ -112,8 +112,6 @@ const char* const style_sheet =
     "QPushButton#velmoraBanner:focus { border:2px solid #edb847; padding:0; }\n"
     "QLineEdit,QDateEdit,QComboBox,QPlainTextEdit,QTextBrowser { background:white; color:#1b2d25; "
     "border:1px solid #cfdfd2; border-radius:6px; padding:5px; min-height:17px; }\n"
-    "QComboBox { combobox-popup:0; }\n"
-    "QComboBox QAbstractItemView::item { padding:4px 6px; }\n"
     // A list drops down under its box with all its choices in sight: the
     // menu-like popup lost half a row to its scroll arrows once the box had the focus.
     "QComboBox { combobox-popup:0; }\n"
