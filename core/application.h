@@ -92,7 +92,7 @@ class Application {
 
   // Every date of the calculation takes its rules from `installed`.
   Numbers calculated(const json& settings, const InstalledRules& installed, const std::string& from,
-                     const std::string& to) const;
+                     const std::string& to);
 
   json write_operation(const json& payload);
   json write_employee(const json& payload);

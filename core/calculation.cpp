@@ -171,7 +171,7 @@ void append_all(json& list, const json& texts) {
 
 // A stored record whose value fails the calculation is named in its failure.
 Application::Numbers Application::calculated(const json& settings, const InstalledRules& installed,
-                                             const std::string& from, const std::string& to) const try {
+                                             const std::string& from, const std::string& to) try {
   Numbers numbers;
   RuleProviders providers(installed, settings);
   numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());

@@ -100,7 +100,7 @@ std::string Application::declaration(std::string_view form, int year, int period
   Numbers numbers = calculated(settings, installed_rules(*this), from, to);
   // The operations read go back to the book for the next figures, whatever the answer.
   struct GiveBack {
-    const Database& book;
+    Database& book;
     json& operations;
     ~GiveBack() { book.give_back_operations(std::move(operations)); }
   } give_back{book, numbers.operations};

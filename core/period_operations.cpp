@@ -34,7 +34,7 @@ Database::RecordPreparation places_named(const json& settings) {
           }};
 }
 
-PeriodOperations::PeriodOperations(const Database& book, const json& settings, const std::string& from,
+PeriodOperations::PeriodOperations(Database& book, const json& settings, const std::string& from,
                                    const std::string& to, bool whole_book)
     : book_(book), whole_book_(whole_book) {
   const std::int32_t from_day = date_number(from);

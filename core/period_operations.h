@@ -28,7 +28,7 @@ Database::RecordPreparation places_named(const json& settings);
 class PeriodOperations {
  public:
   // Takes the operations of the period from the book; every operation with `whole_book`.
-  PeriodOperations(const Database& book, const json& settings, const std::string& from, const std::string& to,
+  PeriodOperations(Database& book, const json& settings, const std::string& from, const std::string& to,
                    bool whole_book);
 
   // The taken records, by id, as Database::list gives them with the places named.
@@ -70,7 +70,7 @@ class PeriodOperations {
   // whose operations are all taken and read) is a day whole_day names.
   bool shown_day(std::int32_t day) const;
 
-  const Database& book_;
+  Database& book_;
   bool whole_book_;
   std::int32_t first_ = 0;  // the first of January of the period's first year
   std::int32_t last_ = 0;   // the end of the half-year of its last day, or past every date

@@ -34,7 +34,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Operations ("operations") or employees (any other table name), by id.
-  json list(std::string_view table) const;
+  json list(std::string_view table);
   // The stored record of one operation with its id and source, without the
   // members of a bank copy; nothing when no operation has that id.
   std::optional<json> operation(std::int64_t id) const;
@@ -54,17 +54,17 @@ class Database {
   // records the book keeps between readings, moved out: hand them back
   // unchanged (in any order) once done, and the next taking of the same ones
   // reads none of them again. The facts stay readable until the next call.
-  json take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const;
-  void give_back_operations(json records) const;
+  json take_operations(const OperationChoice& choose, const RecordPreparation& prepare);
+  void give_back_operations(json records);
   const std::vector<OperationFacts>& operation_facts() const { return kept_.facts; }
   // Records of a taking that the caller keeps instead of handing them back (a
   // long period's list for the window): each is remembered by where it lies
   // and what it holds, so that given back unchanged through
   // return_lent_operations it serves a later taking as a kept record does.
-  void lend_operations(const json& records) const;
+  void lend_operations(const json& records);
   // Takes back those of `records` that are lent records as they were lent and
   // still the book's rows; the others are dropped.
-  void return_lent_operations(json records) const;
+  void return_lent_operations(json records);
 
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
   // makes an operation the kept copy of its bank duplicate group.
@@ -138,13 +138,13 @@ class Database {
     std::vector<std::pair<std::size_t, std::uint64_t>> lent;
   };
   // Brings the facts up to date; inside a reading.
-  void refresh_kept_operations() const;
+  void refresh_kept_operations();
   // A write of this connection rewrote the operation `id`; 0 names every row.
-  void forget_operation(std::int64_t id) const;
+  void forget_operation(std::int64_t id);
 
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;
-  mutable KeptOperations kept_;
+  KeptOperations kept_;
   FailureCause write_refusal_ = FailureCause::none;
 };
 

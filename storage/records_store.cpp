@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -79,7 +80,7 @@ std::vector<DuplicateGroup> duplicate_groups(sqlite3* connection) {
 
 }  // namespace
 
-json Database::list(std::string_view table) const {
+json Database::list(std::string_view table) {
   json records = json::array();
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
@@ -205,34 +206,52 @@ void read_facts(sqlite3* connection, std::int64_t first, std::int64_t last, Fact
 
 // The facts of the rows of ids [first, last], read in `parts` spans of ids at
 // once, each through a connection of its own (or, where that fails, through
-// `connection`), and handed to `take` in order. The first damaged record in
-// the book's order is refused.
+// `connection`), and handed to `take` in order once every part is read, after
+// `count` has been told how many there are. The first damaged record in the
+// book's order is refused. Ids may be any 64-bit numbers: the spans are
+// counted from `first` without overflow.
 void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book, std::int64_t first,
-                         std::int64_t last, std::int64_t parts, const std::function<void(const OperationFacts&)>& take) {
-  const std::int64_t span = (last - first) / parts + 1;
-  std::vector<FactRows> read(static_cast<std::size_t>(parts));
+                         std::int64_t last, std::size_t parts, const std::function<void(std::size_t)>& count,
+                         const std::function<void(const OperationFacts&)>& take) {
+  const std::uint64_t width = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  const std::uint64_t span = width / parts + 1;
+  std::vector<FactRows> read(parts);
   std::vector<char> done(read.size(), 0);
-  const auto bounds = [&](std::size_t part) {
-    const std::int64_t start = first + static_cast<std::int64_t>(part) * span;
-    return std::pair{start, start + span - 1};
+  // The ids of a part, or nothing when the spans before it reach past `last`.
+  const auto bounds = [&](std::size_t part) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+    const std::uint64_t start = span * part;
+    if (part != 0 && start / part != span) return std::nullopt;  // beyond every id
+    if (start > width) return std::nullopt;
+    const std::uint64_t end = width - start < span ? width : start + span - 1;
+    return std::pair{static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + start),
+                     static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + end)};
   };
   in_parts(read.size(), read.size(), 1, [&](std::size_t first_part, std::size_t end_part) {
     for (std::size_t part = first_part; part < end_part; ++part) {
-      const auto [start, end] = bounds(part);
-      done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, start, end, read[part]); });
+      const auto ids = bounds(part);
+      if (!ids) {
+        done[part] = 1;
+        continue;
+      }
+      done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, ids->first, ids->second, read[part]); });
       if (!done[part]) read[part].clear();
     }
   });
+  std::size_t rows = 0;
   for (std::size_t part = 0; part < read.size(); ++part) {
     if (!done[part]) {
-      const auto [start, end] = bounds(part);
-      read_facts(connection, start, end, read[part]);
+      const auto ids = bounds(part);
+      read_facts(connection, ids->first, ids->second, read[part]);
     }
-    for (const auto& [id, facts] : read[part]) {
+    rows += read[part].size();
+  }
+  count(rows);
+  for (FactRows& part : read) {
+    for (const auto& [id, facts] : part) {
       if (!facts) refuse_damaged_record("operations", id);
       take(*facts);
     }
-    FactRows().swap(read[part]);
+    FactRows().swap(part);
   }
 }
 
@@ -286,7 +305,7 @@ std::optional<json> Database::operation(std::int64_t id) const {
   return read_operation(row);
 }
 
-void Database::refresh_kept_operations() const {
+void Database::refresh_kept_operations() {
   KeptOperations& kept = kept_;
   const std::int64_t version = data_version(connection_);
   bool whole = !kept.valid || kept.data_version != version ||
@@ -299,7 +318,15 @@ void Database::refresh_kept_operations() const {
     Query row(connection_, "SELECT id,payload,source FROM operations WHERE id=?");
     for (const std::int64_t id : kept.stale) {
       const OperationFacts* at = find_facts(kept.facts, id);
-      if (at == nullptr) continue;  // added since: read with the new rows
+      if (at == nullptr) {
+        // Added since: read with the new rows, unless SQLite gave it an id
+        // below the last one kept (it does once an id is the largest number).
+        if (!kept.facts.empty() && id < kept.facts.back().id) {
+          whole = true;
+          break;
+        }
+        continue;
+      }
       row.reset();
       row.bind_int64(1, id);
       if (!row.step()) {  // no longer there: every row is read again
@@ -322,32 +349,45 @@ void Database::refresh_kept_operations() const {
     kept.lent.clear();
   }
   kept.stale.clear();
-  const std::int64_t after = kept.facts.empty() ? 0 : kept.facts.back().id;
-  // Many new rows (a book opened) are read in parts at once, each through a
-  // connection of its own: reading the records is most of a first reading.
-  std::int64_t first = after + 1;
-  std::int64_t last = first - 1;
+  // The rows after the last one kept, or every row: ids are whatever another
+  // tool wrote, zero and negative ones too.
+  if (!kept.facts.empty() && kept.facts.back().id == std::numeric_limits<std::int64_t>::max()) {
+    kept.data_version = version;
+    kept.valid = true;
+    return;
+  }
+  const std::int64_t from =
+      kept.facts.empty() ? std::numeric_limits<std::int64_t>::min() : kept.facts.back().id + 1;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
   {
     // Each bound by itself: SQLite finds either at once, but both together by a scan.
-    Query lowest(connection_, "SELECT id FROM operations WHERE id>? ORDER BY id LIMIT 1");
-    lowest.bind_int64(1, after);
-    Query highest(connection_, "SELECT max(id) FROM operations");
-    if (lowest.step() && highest.step()) {
-      first = lowest.column_int64(0);
-      last = highest.column_int64(0);
+    Query lowest(connection_, "SELECT id FROM operations WHERE id>=? ORDER BY id LIMIT 1");
+    lowest.bind_int64(1, from);
+    if (!lowest.step()) {
+      kept.data_version = version;
+      kept.valid = true;
+      return;
     }
+    first = lowest.column_int64(0);
+    Query highest(connection_, "SELECT max(id) FROM operations");
+    highest.step();
+    last = highest.column_int64(0);
   }
   // Fewer rows are read whole at once, and kept for the taking that follows;
-  // of more, the facts first, and then the records the taking chooses.
-  const auto parts = static_cast<std::int64_t>(working_threads());
-  if (last - first >= static_cast<std::int64_t>(most_kept)) {
-    kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));
-    read_facts_in_parts(connection_, data_folder_ / "books.sqlite3", first, last, parts,
-                        [&](const OperationFacts& facts) { kept.facts.push_back(facts); });
+  // of more, the facts first, in parts at once, each through a connection of
+  // its own (reading the records is most of a first reading), and then the
+  // records the taking chooses. The span of ids only says whether there may
+  // be many: the facts are reserved by the rows read.
+  if (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) >= most_kept) {
+    read_facts_in_parts(
+        connection_, data_folder_ / "books.sqlite3", first, last, working_threads(),
+        [&](std::size_t rows) { kept.facts.reserve(kept.facts.size() + rows); },
+        [&](const OperationFacts& facts) { kept.facts.push_back(facts); });
     kept.records.resize(kept.facts.size());
   } else {
-    Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
-    query.bind_int64(1, after);
+    Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>=? ORDER BY id");
+    query.bind_int64(1, first);
     read_operations(query, nullptr, [&](std::int64_t id, json&& record) {
       kept.facts.push_back(soleprop::operation_facts(id, record));
       kept.unprepared.push_back(kept.records.size());
@@ -358,7 +398,7 @@ void Database::refresh_kept_operations() const {
   kept.valid = true;
 }
 
-json Database::take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const {
+json Database::take_operations(const OperationChoice& choose, const RecordPreparation& prepare) {
   KeptOperations& kept = kept_;
   // One reading of the book for the groups, the facts and the records.
   ReadTransaction reading(connection_);
@@ -467,7 +507,7 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   return records;
 }
 
-void Database::give_back_operations(json records) const {
+void Database::give_back_operations(json records) {
   KeptOperations& kept = kept_;
   if (!kept.valid || !records.is_array()) return;
   // They come back mostly in the order they were taken: the place after the
@@ -485,7 +525,7 @@ void Database::give_back_operations(json records) const {
   }
 }
 
-void Database::lend_operations(const json& records) const {
+void Database::lend_operations(const json& records) {
   KeptOperations& kept = kept_;
   if (!kept.valid || !records.is_array()) return;
   std::vector<std::pair<std::size_t, std::uint64_t>> lent;
@@ -508,7 +548,7 @@ void Database::lend_operations(const json& records) const {
   kept.lent = std::move(merged);
 }
 
-void Database::return_lent_operations(json records) const {
+void Database::return_lent_operations(json records) {
   KeptOperations& kept = kept_;
   if (!kept.valid || !records.is_array()) return;
   for (json& record : records.get_ref<json::array_t&>()) {
@@ -523,14 +563,14 @@ void Database::return_lent_operations(json records) const {
   }
 }
 
-void Database::forget_operation(std::int64_t id) const { kept_.stale.push_back(id); }
+void Database::forget_operation(std::int64_t id) { kept_.stale.push_back(id); }
 
 std::int64_t Database::save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy) {
   const bool operations = is_operations(table);
   const std::string table_name = operations ? "operations" : "employees";
   // The row is read again at the next reading, whether the write holds or not.
   struct Forget {
-    const Database& book;
+    Database& book;
     std::int64_t id;
     ~Forget() {
       if (id != 0) book.forget_operation(id);
@@ -602,6 +642,7 @@ std::int64_t Database::save(std::string_view table, const json& payload, std::in
     insert.bind_text(1, after);
     insert.step();
     id = last_insert_id(connection_);
+    if (operations) forget.id = id;
   }
   write_audit(connection_, table_name + ":" + std::to_string(id), before, after);
   transaction.commit();

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "book_fixture.h"
 
 namespace soleprop {
@@ -288,6 +293,63 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   book.book->give_back_operations(taken);
   EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), taken);
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
+}
+
+}  // namespace
+}  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+using testing::BookFolder;
+
+// Another tool may give an operation any id: zero, negative, the largest
+// number. Every row is read, once, in the order of the ids, whether the book
+// reads few rows whole or many by their facts in parts, and whether they come
+// at the first reading or after it.
+TEST(RecordsStore, OperationsOfEveryIdAreRead) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> ids;  // besides the many rows, when there are any
+    int many;                       // rows of ids 1 to `many`
+  };
+  const Case cases[] = {
+      {"zero and negative", {0, -5}, 0},
+      {"the least and the largest", {least, largest}, 0},
+      {"the largest among many", {largest}, 90000},
+      {"the least and zero among many", {least, 0}, 90000},
+  };
+  for (const Case& one : cases) {
+    BookFolder book;
+    std::vector<std::int64_t> expected;
+    if (one.many > 0) {
+      book.raw().exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<" + std::to_string(one.many) +
+                      ") INSERT INTO operations(id,source,payload) SELECT x,'manual','{\"amount\":1,\"kind\":\"income\"}' FROM n");
+      for (int i = 1; i <= one.many; ++i) expected.push_back(i);
+    }
+    // Half before the first reading, half after it.
+    for (std::size_t k = 0; k < one.ids.size(); ++k) {
+      if (k == 1) (void)book.book->list("operations");
+      book.raw().exec("INSERT INTO operations(id,source,payload) VALUES(" + std::to_string(one.ids[k]) +
+                      ",'manual','{\"amount\":2,\"kind\":\"income\"}')");
+      expected.push_back(one.ids[k]);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::int64_t> listed;
+    for (const json& operation : book.book->list("operations")) listed.push_back(operation["id"]);
+    EXPECT_EQ(listed, expected) << one.name;
+    std::vector<std::int64_t> facts;
+    for (const OperationFacts& f : book.book->operation_facts()) facts.push_back(f.id);
+    EXPECT_EQ(facts, expected) << one.name;
+    // Beside the largest id SQLite gives a new row any free id, below the last one read.
+    const std::int64_t added = book.book->save("operations", {{"amount", 3}, {"kind", "income"}}, 0, false);
+    expected.insert(std::lower_bound(expected.begin(), expected.end(), added), added);
+    listed.clear();
+    for (const json& operation : book.book->list("operations")) listed.push_back(operation["id"]);
+    EXPECT_EQ(listed, expected) << one.name << ", a row added";
+  }
 }
 
 }  // namespace
