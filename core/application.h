@@ -58,13 +58,9 @@ class Application {
   json write(std::string_view command, const json& payload);
 
   // The state of the period [from, to] for the window. Fails only on bad dates
-  // and book failures; a failed calculation is named under "errors".
-  // `listed_before`, when given, is the "operations" of an earlier snapshot,
-  // unchanged, that the caller lets go of: once the dates and the settings
-  // are found good it is taken (left null), and the records of a long period
-  // that the book handed over with it serve this one instead of being read
-  // again.
-  json snapshot(std::string from, std::string to, json* listed_before = nullptr);
+  // and book failures; a failed calculation is named under "errors". Its
+  // "operations" share their members with the records the book keeps.
+  json snapshot(std::string from, std::string to);
 
   // Reads a statement file into a preview with a duplicate flag per row and
   // keeps it in a session until its commit; writes nothing.
@@ -88,7 +84,6 @@ class Application {
   friend InstalledRules installed_rules(const Application& app);
   friend struct ImportSessionAges;  // lets the tests age the previews
   friend struct WholeBookReading;   // lets the tests read every operation for every period
-  friend struct ListingsHandedOver;  // lets the tests hand over the records of every snapshot
 
   // Every date of the calculation takes its rules from `installed`.
   Numbers calculated(const json& settings, const InstalledRules& installed, const std::string& from,
@@ -109,9 +104,6 @@ class Application {
 
   // Every calculation reads every stored operation, not only those its period rests on.
   bool read_whole_book = false;
-  // The most listed records a snapshot copies from those the book keeps (some
-  // months of a busy shop): a longer list is handed over, not held twice.
-  std::size_t copied_listing = 8192;
   std::filesystem::path rules_cache_path;
   std::map<std::string, ImportSession> import_sessions;
   std::mutex mutex;  // guards rules_url, refresh_requested, refreshing and rules_status

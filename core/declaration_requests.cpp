@@ -98,12 +98,6 @@ std::string Application::declaration(std::string_view form, int year, int period
   if (initial) profile["declaration_type"] = "PRIORITY";
 
   Numbers numbers = calculated(settings, installed_rules(*this), from, to);
-  // The operations read go back to the book for the next figures, whatever the answer.
-  struct GiveBack {
-    Database& book;
-    json& operations;
-    ~GiveBack() { book.give_back_operations(std::move(operations)); }
-  } give_back{book, numbers.operations};
   if (form == "200") {
     try {
       return form_200(profile, year, period, numbers.payroll, export_json, preview);

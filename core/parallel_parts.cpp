@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <QThread>
+
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -30,10 +32,20 @@ struct Call {
 // with every helper busy, or none started) still ends.
 class Helpers {
  public:
-  static Helpers& shared() {
-    // Never destroyed: the helpers wait for work until the process ends.
-    static Helpers* const helpers = new Helpers;
-    return *helpers;
+  static Helpers& shared() { return *instance(); }
+
+  static int forked(const std::function<int()>& fork_process) {
+    Helpers* const parent = instance();
+    std::unique_lock lock(parent->mutex_);
+    const int child = fork_process();
+    if (child == 0) {
+      // Only the thread that forked goes on in the child: its calls get
+      // helpers of their own, with a lock and signals that no helper of the
+      // parent's waits on (the parent's are left as they were).
+      lock.release();
+      instance() = new Helpers;
+    }
+    return child;
   }
 
   void run(std::size_t parts, const std::function<void(std::size_t part)>& run) {
@@ -54,6 +66,12 @@ class Helpers {
 
  private:
   static constexpr std::size_t most_helpers = 3;
+
+  static Helpers*& instance() {
+    // Never destroyed: the helpers wait for work until the process ends.
+    static Helpers* helpers = new Helpers;
+    return helpers;
+  }
 
   void start_helpers(std::size_t wanted) {
     while (started_ < wanted) {
@@ -119,6 +137,13 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
   }
 }
 
-std::size_t working_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+// Qt counts the processors of the process's affinity, where the standard
+// library counts those of the machine.
+std::size_t working_threads() {
+  static const std::size_t processors = static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1));
+  return std::min<std::size_t>(processors, 4);
+}
+
+int forked_beside_helpers(const std::function<int()>& fork_process) { return Helpers::forked(fork_process); }
 
 }  // namespace soleprop

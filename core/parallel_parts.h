@@ -13,8 +13,14 @@ namespace soleprop {
 void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
               const std::function<void(std::size_t first, std::size_t last)>& work);
 
-// The parts the work of one action is cut into on this machine: its
-// processors, at most four.
+// The parts the work of one action is cut into on this machine: the
+// processors the process may run on, at most four.
 std::size_t working_threads();
+
+// Runs `fork_process`, which forks the process and gives the child's id (0
+// in the child), while no helper holds the helpers' lock, so that the child,
+// which has no helper, finds it free; the child's own calls start helpers of
+// its own. Gives what `fork_process` gave.
+int forked_beside_helpers(const std::function<int()>& fork_process);
 
 }  // namespace soleprop

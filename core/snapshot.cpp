@@ -194,7 +194,7 @@ class NewestFirst {
 }  // namespace
 
 // A stored record whose value fails the snapshot is named in its failure.
-json Application::snapshot(std::string from, std::string to, json* listed_before) try {
+json Application::snapshot(std::string from, std::string to) try {
   std::vector<std::string> damaged;
   const json settings = book.settings(&damaged);
   check_date(from);
@@ -204,7 +204,6 @@ json Application::snapshot(std::string from, std::string to, json* listed_before
   }
   // The balances reach back to the opening date of the requisites.
   AccountTotals totals(settings, from, to);
-  if (listed_before != nullptr) book.return_lent_operations(std::exchange(*listed_before, json()));
 
   // One reading of the rules cache serves every date of the snapshot.
   const InstalledRules installed = installed_rules(*this);
@@ -260,18 +259,12 @@ json Application::snapshot(std::string from, std::string to, json* listed_before
       picked.push_back(i);
     }
   }
-  // A month's records are copied, and the book keeps them for the figures
-  // that follow; a longer period's are handed over, lent by the book, since
-  // holding a year's records twice would double the memory it takes. Given
-  // back with the next snapshot, they serve it as kept records.
+  // The listed records are moved out of the figures' own: they share their
+  // members with the records the book keeps, and are never held twice.
   json operations = json::array();
-  json::array_t& copies = operations.get_ref<json::array_t&>();
-  copies.resize(picked.size());
-  const bool handed_over = picked.size() > copied_listing;
-  for (std::size_t k = 0; k < picked.size(); ++k) {
-    json& record = numbers.operations[picked[k]];
-    copies[k] = handed_over ? std::move(record) : record;
-  }
+  json::array_t& listing = operations.get_ref<json::array_t&>();
+  listing.resize(picked.size());
+  for (std::size_t k = 0; k < picked.size(); ++k) listing[k] = std::move(numbers.operations[picked[k]]);
   std::vector<std::int64_t> listed;  // their ids
   listed.reserve(picked.size());
   NewestFirst order(picked.size());
@@ -281,12 +274,11 @@ json Application::snapshot(std::string from, std::string to, json* listed_before
       order.add(facts.movement, k);
       listed.push_back(facts.id);
     } else {
-      order.add(json_member(copies[k], "movement"), k);
-      listed.push_back(json_integer(copies[k], "id", 0));
+      order.add(json_member(listing[k], "movement"), k);
+      listed.push_back(json_integer(listing[k], "id", 0));
     }
   }
-  book.give_back_operations(std::move(numbers.operations));
-  if (handed_over) book.lend_operations(operations);
+  numbers.operations = json();
   // The credits that did not reconcile, of those the pages list.
   std::sort(listed.begin(), listed.end());
   json unmatched = json::array();

@@ -98,7 +98,6 @@ json Database::list(std::string_view table) {
     for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
     return places;
   };
-  // Not handed back: a whole list is not kept for the next taking.
   return take_operations(every, {});
 }
 
@@ -259,37 +258,6 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
 // beside it, never a book of many years whole.
 constexpr std::size_t most_kept = 90000;
 
-// What a lent record holds, as it lies in memory: where its members are and,
-// for each, its name and its type and value, or where the value lies. A record
-// given back with a member added, removed or assigned, or another record in
-// its place, marks otherwise. Never 0, which marks a loan that came back.
-std::uint64_t lent_mark(const json& record) {
-  if (!record.is_object()) return 1;
-  const auto mix = [](std::uint64_t mark, std::uint64_t value) {
-    mark ^= value + 0x9E3779B97F4A7C15ull + (mark << 6) + (mark >> 2);
-    return mark;
-  };
-  const json::object_t& members = record.get_ref<const json::object_t&>();
-  std::uint64_t mark = mix(reinterpret_cast<std::uintptr_t>(&members), reinterpret_cast<std::uintptr_t>(members.data()));
-  mark = mix(mark, members.size());
-  // A value is its type's byte and the word that holds it or points to it.
-  static_assert(sizeof(json) == 2 * sizeof(std::uint64_t) && sizeof(MemberName) == sizeof(std::uint64_t));
-  for (const auto& [name, value] : members) {
-    std::uint64_t words[3];
-    std::memcpy(&words[0], &name, sizeof(std::uint64_t));
-    std::memcpy(&words[1], &value, sizeof(json));
-    mark = mix(mix(mix(mark, words[0]), words[1] & 0xFF), words[2]);
-  }
-  return mark == 0 ? 1 : mark;
-}
-
-// The mark of the loan of the record at `place`, or null when none is out.
-std::uint64_t* loan_mark(std::vector<std::pair<std::size_t, std::uint64_t>>& lent, std::size_t place) {
-  const auto loan = std::lower_bound(lent.begin(), lent.end(), place,
-                                     [](const auto& entry, std::size_t at) { return entry.first < at; });
-  return loan != lent.end() && loan->first == place ? &loan->second : nullptr;
-}
-
 std::int64_t data_version(sqlite3* connection) {
   Query version(connection, "PRAGMA data_version");
   version.step();
@@ -308,8 +276,7 @@ std::optional<json> Database::operation(std::int64_t id) const {
 void Database::refresh_kept_operations() {
   KeptOperations& kept = kept_;
   const std::int64_t version = data_version(connection_);
-  bool whole = !kept.valid || kept.data_version != version ||
-               std::find(kept.stale.begin(), kept.stale.end(), 0) != kept.stale.end();
+  bool whole = !kept.valid || kept.data_version != version || kept.every_row_stale;
   // Whatever fails leaves nothing kept that may not be the book's.
   kept.valid = false;
   if (!whole) {
@@ -338,17 +305,15 @@ void Database::refresh_kept_operations() {
       if (!facts) refuse_damaged_record("operations", id);
       kept.facts[place] = *facts;
       kept.records[place] = json();
-      // A lent record of a row rewritten since is not taken back.
-      if (std::uint64_t* mark = loan_mark(kept.lent, place)) *mark = 0;
     }
   }
   if (whole) {
     kept.facts.clear();
     kept.records.clear();
     kept.unprepared.clear();
-    kept.lent.clear();
   }
   kept.stale.clear();
+  kept.every_row_stale = false;
   // The rows after the last one kept, or every row: ids are whatever another
   // tool wrote, zero and negative ones too.
   if (!kept.facts.empty() && kept.facts.back().id == std::numeric_limits<std::int64_t>::max()) {
@@ -406,7 +371,6 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
   refresh_kept_operations();
   kept.valid = false;
   if (kept.preparation != prepare.key) {
-    kept.lent.clear();
     std::vector<bool> raw(kept.records.size(), false);
     for (const std::size_t place : kept.unprepared) raw[place] = true;
     for (std::size_t i = 0; i < kept.records.size(); ++i) {
@@ -444,19 +408,26 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
     for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
   }
   // The records of earlier takings stay while they are few enough beside
-  // these (a month's figures and a declaration of another half-year take turns),
-  // but a book of many years is never held whole.
-  std::size_t others = 0;
-  for (std::size_t i = 0; i < kept.records.size(); ++i) {
-    if (!wanted[i] && !kept.records[i].is_null()) ++others;
-  }
-  if (others + places.size() > most_kept) {
+  // these (a month's figures and a declaration of another half-year take
+  // turns), but a book of many years is never held whole: a taking of more
+  // than the book keeps (a view of years) keeps no more than was kept before
+  // it, and its other records are the caller's alone.
+  const bool keeps = places.size() <= most_kept;
+  if (keeps) {
+    std::size_t others = 0;
     for (std::size_t i = 0; i < kept.records.size(); ++i) {
-      if (!wanted[i]) kept.records[i] = json();
+      if (!wanted[i] && !kept.records[i].is_null()) ++others;
+    }
+    if (others + places.size() > most_kept) {
+      for (std::size_t i = 0; i < kept.records.size(); ++i) {
+        if (!wanted[i]) kept.records[i] = json();
+      }
     }
   }
 
-  // The chosen records not kept are read in runs of ids, skipping the rows between.
+  // The chosen records not kept are read in runs of ids, skipping the rows
+  // between; those of a taking that keeps nothing new go to `unkept`, by place.
+  std::vector<std::pair<std::size_t, json>> unkept;
   Query run(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
   constexpr std::size_t gap = 64;  // rows not wanted that a run reads past rather than ending
   for (std::size_t k = 0; k < places.size();) {
@@ -485,85 +456,49 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
           fresh.push_back(std::move(record));
         });
     if (prepare.apply) prepare.apply(fresh);
-    for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
+    for (std::size_t i = 0; i < at.size(); ++i) {
+      if (keeps) {
+        kept.records[at[i]] = std::move(fresh[i]);
+      } else {
+        unkept.emplace_back(at[i], std::move(fresh[i]));
+      }
+    }
     k = last + 1;
   }
 
+  // The kept records are shared with the caller: a change the caller makes
+  // to one is made on its own copy (see member_map.h).
   json records = json::array();
-  records.get_ref<json::array_t&>().reserve(places.size());
+  json::array_t& taken = records.get_ref<json::array_t&>();
+  taken.reserve(places.size());
+  auto fresh = unkept.begin();
   for (const std::size_t place : places) {
     const OperationFacts& facts = kept.facts[place];
-    json& record = kept.records[place];
-    if (record.is_null()) refuse_damaged_record("operations", facts.id);  // gone from the book meanwhile
+    json* record = &kept.records[place];
+    if (record->is_null() && fresh != unkept.end() && fresh->first == place) record = &(fresh++)->second;
+    if (record->is_null()) refuse_damaged_record("operations", facts.id);  // gone from the book meanwhile
     if (facts.in_group) {
-      record["bank_choice_needed"] = facts.group_choice_needed;
-      record["bank_repeat"] = facts.group_repeat;
+      // Set where they differ, so that a record shared with an earlier caller is copied only then.
+      for (const auto& [name, value] : {std::pair{"bank_choice_needed", facts.group_choice_needed},
+                                        std::pair{"bank_repeat", facts.group_repeat}}) {
+        const json& now = json_member(*record, name);
+        if (!now.is_boolean() || now.get<bool>() != value) (*record)[name] = value;
+      }
     }
-    records.push_back(std::move(record));
-    record = json();
+    if (record == &kept.records[place]) {
+      taken.push_back(*record);
+    } else {
+      taken.push_back(std::move(*record));
+    }
   }
   reading.end();
   kept.valid = true;
   return records;
 }
 
-void Database::give_back_operations(json records) {
-  KeptOperations& kept = kept_;
-  if (!kept.valid || !records.is_array()) return;
-  // They come back mostly in the order they were taken: the place after the
-  // last one is tried first.
-  std::size_t next = 0;
-  for (json& record : records.get_ref<json::array_t&>()) {
-    const std::int64_t id = json_integer(record, "id", 0);
-    if (next >= kept.facts.size() || kept.facts[next].id != id) {
-      const OperationFacts* found = find_facts(kept.facts, id);
-      if (found == nullptr) continue;
-      next = static_cast<std::size_t>(found - kept.facts.data());
-    }
-    json& place = kept.records[next++];
-    if (place.is_null()) place = std::move(record);
-  }
-}
-
-void Database::lend_operations(const json& records) {
-  KeptOperations& kept = kept_;
-  if (!kept.valid || !records.is_array()) return;
-  std::vector<std::pair<std::size_t, std::uint64_t>> lent;
-  lent.reserve(records.size());
-  for (const json& record : records) {
-    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
-    if (found == nullptr) continue;
-    const auto place = static_cast<std::size_t>(found - kept.facts.data());
-    if (kept.records[place].is_null()) lent.emplace_back(place, lent_mark(record));
-  }
-  // A place lent again (its earlier loan never came back) keeps its latest mark.
-  std::stable_sort(lent.begin(), lent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<std::size_t, std::uint64_t>> merged;
-  merged.reserve(kept.lent.size() + lent.size());
-  std::merge(lent.begin(), lent.end(), kept.lent.begin(), kept.lent.end(), std::back_inserter(merged),
-             [](const auto& a, const auto& b) { return a.first < b.first; });
-  merged.erase(std::unique(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               merged.end());
-  std::erase_if(merged, [](const auto& loan) { return loan.second == 0; });
-  kept.lent = std::move(merged);
-}
-
-void Database::return_lent_operations(json records) {
-  KeptOperations& kept = kept_;
-  if (!kept.valid || !records.is_array()) return;
-  for (json& record : records.get_ref<json::array_t&>()) {
-    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
-    if (found == nullptr) continue;
-    const auto place = static_cast<std::size_t>(found - kept.facts.data());
-    std::uint64_t* mark = loan_mark(kept.lent, place);
-    if (mark == nullptr || *mark != lent_mark(record)) continue;
-    // Once back, the record is the book's again: a copy of it comes back no more.
-    *mark = 0;
-    if (kept.records[place].is_null()) kept.records[place] = std::move(record);
-  }
-}
-
 void Database::forget_operation(std::int64_t id) { kept_.stale.push_back(id); }
+
+void Database::forget_operations() { kept_.every_row_stale = true; }
 
 std::int64_t Database::save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy) {
   const bool operations = is_operations(table);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "core/parallel_parts.h"
 #include "book_fixture.h"
 
 namespace soleprop {
@@ -113,7 +114,7 @@ TEST(PrivateFiles, TemporariesOfABackupCutShortGoAtTheNextStartOrBackup) {
     int held[2];
     ASSERT_EQ(pipe(opened), 0);
     ASSERT_EQ(pipe(held), 0);
-    const pid_t child = fork();
+    const pid_t child = forked_beside_helpers([] { return static_cast<int>(fork()); });
     if (child == 0) {
       char signal = 0;
       try {

@@ -255,21 +255,28 @@ using testing::thrown_text;
 
 // The records read are kept between readings only while they are the book's
 // rows: what another connection commits, and what this one writes, shows at
-// the next reading, a record damaged since is refused, and a failed reading
-// keeps nothing that could hide it.
+// the next reading, in the records and in the facts alike, a record damaged
+// since is refused, and a failed reading keeps nothing that could hide it.
 TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   BookFolder book;
   const std::int64_t first = book.book->save("operations", {{"amount", 500}, {"kind", "income"}}, 0, false);
   book.book->save("operations", {{"amount", 600}, {"kind", "cost"}}, 0, false);
+  // The amounts of the records and of the facts of one reading, which must agree.
   const auto amounts = [&] {
     std::vector<std::int64_t> listed;
     for (const json& operation : book.book->list("operations")) listed.push_back(operation.value("amount", 0));
+    std::vector<std::int64_t> facts;
+    for (const OperationFacts& f : book.book->operation_facts()) facts.push_back(f.amount);
+    EXPECT_EQ(facts, listed);
     return listed;
   };
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
+  // Read again, the records come from those kept.
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":700}' WHERE id=2");
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 700}));
   book.book->save("operations", {{"amount", 800}}, first, false);
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700}));
   book.book->save("operations", {{"amount", 900}}, 0, false);
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700, 900}));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":5' WHERE id=2");
@@ -277,8 +284,8 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":1000}' WHERE id=2");
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
-  // A taking chosen by the facts gives only those records; handed back, they
-  // are kept, and nothing else changes.
+  // A taking chosen by the facts gives only those records, shared with the
+  // ones kept: a change the caller makes stays the caller's.
   const auto above = [](const std::vector<OperationFacts>& facts) {
     std::vector<std::size_t> places;
     for (std::size_t i = 0; i < facts.size(); ++i) {
@@ -290,8 +297,10 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0]["id"], 2);
   EXPECT_EQ(taken[1]["id"], 3);
-  book.book->give_back_operations(taken);
-  EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), taken);
+  const json as_taken = taken;
+  taken[0]["amount"] = 1;
+  taken[1].erase("amount");
+  EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), as_taken);
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
 }
 
