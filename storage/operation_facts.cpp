@@ -170,7 +170,7 @@ bool plain_string(std::string_view text, std::size_t& at, std::string_view& valu
       continue;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = sequence_length(bytes + at, bytes + text.size());
+    const std::size_t length = text_sequence_length(bytes + at, bytes + text.size());
     if (length == 0) return false;
     at += length;
   }

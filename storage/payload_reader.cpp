@@ -202,8 +202,8 @@ class QuickReader {
       } else if (c < 0x80) {
         ++at_;
       } else {
-        const std::size_t length = sequence_length(reinterpret_cast<const unsigned char*>(at_),
-                                                   reinterpret_cast<const unsigned char*>(end_));
+        const std::size_t length = text_sequence_length(reinterpret_cast<const unsigned char*>(at_),
+                                                        reinterpret_cast<const unsigned char*>(end_));
         if (length == 0) return false;
         at_ += length;
       }

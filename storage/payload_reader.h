@@ -21,4 +21,12 @@ json read_payload(std::string_view text, std::size_t spare_members = 0);
 // U+10FFFF) and ends by `end`, or 0.
 std::size_t sequence_length(const unsigned char* at, const unsigned char* end);
 
+// The same, told in place for the two-byte sequences of Cyrillic text (a lead
+// byte C2 to DF and one continuation byte), which are most of a record's
+// texts; any other by sequence_length.
+inline std::size_t text_sequence_length(const unsigned char* at, const unsigned char* end) {
+  if (*at >= 0xC2 && *at <= 0xDF && end - at >= 2 && (at[1] & 0xC0) == 0x80) return 2;
+  return sequence_length(at, end);
+}
+
 }  // namespace soleprop
