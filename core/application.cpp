@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/json_readers.h"
+#include "core/parallel_parts.h"
 #include "rates/rules_cache.h"
 #include "rates/rules_refresh.h"
 #include "translation/interface_language.h"
@@ -75,6 +76,7 @@ json Application::request_refresh() {
 }
 
 json Application::write(std::string_view command, const json& payload) {
+  const ActionThreads action;
   if (!payload.is_object()) throw std::runtime_error(translate("Проверьте данные формы."));
   if (command == "operation") return write_operation(payload);
   if (command == "employee") return write_employee(payload);

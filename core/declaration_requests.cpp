@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/parallel_parts.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/record_failure.h"
@@ -73,6 +74,7 @@ void check_half_year(const Application::Numbers& numbers, const std::vector<Oper
 
 std::string Application::declaration(std::string_view form, int year, int period, bool export_json, bool initial,
                                      FormPreview* preview, std::function<bool(const std::string&)> confirm) {
+  const ActionThreads action;
   int first_month = 0;
   int last_month = 0;
   if (form == "910" && (period == 1 || period == 2)) {
@@ -99,6 +101,7 @@ std::string Application::declaration(std::string_view form, int year, int period
 
   Numbers numbers = calculated(settings, installed_rules(*this), from, to);
   if (form == "200") {
+    book.keep_operations(std::move(numbers.operations));
     try {
       return form_200(profile, year, period, numbers.payroll, export_json, preview);
     } catch (const RecordFailure& failure) {
@@ -107,6 +110,7 @@ std::string Application::declaration(std::string_view form, int year, int period
   }
 
   check_half_year(numbers, book.operation_facts(), from, to, export_json);
+  book.keep_operations(std::move(numbers.operations));
   std::string text = form_910(profile, year, period, numbers.tax, numbers.owner, export_json, preview);
   const json& rate_warnings = json_member(numbers.tax, "rate_warnings");
   if (export_json && rate_warnings.is_array() && !rate_warnings.empty()) {

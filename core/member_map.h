@@ -18,14 +18,12 @@
 // of order.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <tuple>
 #include <type_traits>
@@ -114,27 +112,23 @@ inline Guess& guess_for(const char* text, std::size_t size) noexcept {
 // that added each member in its place again would show.
 inline thread_local std::size_t member_map_moves = 0;
 
-// Objects copied on this thread from another object's members: a copy of a
-// record shares its members until one of the two is changed, and the tests
-// bound how often that happens.
-inline thread_local std::size_t member_map_copies = 0;
-
 template <class Key, class T, class Compare = std::less<>, class IgnoredAllocator = void>
 class MemberMap {
   static_assert(std::is_same_v<Key, std::string>, "members are named by text");
 
  public:
+  using Container = std::vector<std::pair<MemberName, T>>;
   using key_type = Key;
   using mapped_type = T;
-  using value_type = std::pair<MemberName, T>;
-  using size_type = std::size_t;
-  using difference_type = std::ptrdiff_t;
+  using value_type = typename Container::value_type;
+  using size_type = typename Container::size_type;
+  using difference_type = typename Container::difference_type;
   using reference = value_type&;
   using const_reference = const value_type&;
-  using iterator = value_type*;
-  using const_iterator = const value_type*;
-  using reverse_iterator = std::reverse_iterator<iterator>;
-  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  using iterator = typename Container::iterator;
+  using const_iterator = typename Container::const_iterator;
+  using reverse_iterator = typename Container::reverse_iterator;
+  using const_reverse_iterator = typename Container::const_reverse_iterator;
   using key_compare = Compare;
 
   MemberMap() noexcept = default;
@@ -143,82 +137,50 @@ class MemberMap {
     insert(first, last);
   }
   MemberMap(std::initializer_list<value_type> init) { insert(init.begin(), init.end()); }
-  // A copy shares the members: the first change of either copies them.
-  MemberMap(const MemberMap& other) noexcept : block_(other.block_) {
-    if (block_ != nullptr) block_->owners.fetch_add(1, std::memory_order_relaxed);
-  }
-  MemberMap(MemberMap&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-  MemberMap& operator=(const MemberMap& other) noexcept {
-    MemberMap copy(other);
-    swap(copy);
-    return *this;
-  }
-  MemberMap& operator=(MemberMap&& other) noexcept {
-    MemberMap moved(std::move(other));
-    swap(moved);
-    return *this;
-  }
-  ~MemberMap() { release(block_); }
 
-  // Whether the members are shared with another copy (what the tests look at).
-  bool shares_members() const noexcept {
-    return block_ != nullptr && block_->owners.load(std::memory_order_acquire) != 1;
-  }
+  iterator begin() noexcept { return members_.begin(); }
+  iterator end() noexcept { return members_.end(); }
+  const_iterator begin() const noexcept { return members_.begin(); }
+  const_iterator end() const noexcept { return members_.end(); }
+  const_iterator cbegin() const noexcept { return members_.cbegin(); }
+  const_iterator cend() const noexcept { return members_.cend(); }
+  reverse_iterator rbegin() noexcept { return members_.rbegin(); }
+  reverse_iterator rend() noexcept { return members_.rend(); }
+  const_reverse_iterator rbegin() const noexcept { return members_.rbegin(); }
+  const_reverse_iterator rend() const noexcept { return members_.rend(); }
 
-  iterator begin() { return own_members(); }
-  iterator end() { return own_members() + size(); }
-  const_iterator begin() const noexcept { return members(); }
-  const_iterator end() const noexcept { return members() + size(); }
-  const_iterator cbegin() const noexcept { return begin(); }
-  const_iterator cend() const noexcept { return end(); }
-  reverse_iterator rbegin() { return reverse_iterator(end()); }
-  reverse_iterator rend() { return reverse_iterator(begin()); }
-  const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
-  const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
-
-  size_type size() const noexcept { return block_ == nullptr ? 0 : block_->size; }
-  bool empty() const noexcept { return size() == 0; }
-  size_type max_size() const noexcept { return (std::size_t(-1) - sizeof(Block)) / sizeof(value_type) / 2; }
-  size_type capacity() const noexcept { return block_ == nullptr ? 0 : block_->capacity; }
-  void reserve(size_type count) {
-    own();
-    if (count > capacity()) reallocate(count);
-  }
-  void clear() noexcept {
-    if (block_ == nullptr) return;
-    if (shares_members()) {
-      release(std::exchange(block_, nullptr));
-      return;
-    }
-    std::destroy_n(block_->members(), block_->size);
-    block_->size = 0;
-  }
+  size_type size() const noexcept { return members_.size(); }
+  bool empty() const noexcept { return members_.empty(); }
+  size_type max_size() const noexcept { return members_.max_size(); }
+  size_type capacity() const noexcept { return members_.capacity(); }
+  void reserve(size_type count) { members_.reserve(count); }
+  void clear() noexcept { members_.clear(); }
   // The array of the members, in the order of their names.
-  const value_type* data() const noexcept { return members(); }
-  void swap(MemberMap& other) noexcept { std::swap(block_, other.block_); }
+  const value_type* data() const noexcept { return members_.data(); }
+  void swap(MemberMap& other) noexcept { members_.swap(other.members_); }
 
   template <class K>
   iterator find(const K& key) {
-    const std::size_t place = static_cast<std::size_t>(std::as_const(*this).find(key) - members());
-    return own_members() + place;
+    const const_iterator found = std::as_const(*this).find(key);
+    return members_.begin() + (found - members_.cbegin());
   }
   template <class K>
   const_iterator find(const K& key) const {
     const std::string_view text = member_order::text_of(key);
-    const value_type* const first = members();
-    const std::size_t count = size();
     // The records read in a pass are mostly alike: the place a name was last
     // found at, or would have stood at, in an object of this size is tried
     // first, and holds when the names around it say so.
     member_order::Guess* guess = nullptr;
     if constexpr (!std::is_same_v<K, MemberName>) {
-      guess = &member_order::guess_for(text.data(), count);
-      if (guess->text == text.data() && guess->place <= count) {
+      guess = &member_order::guess_for(text.data(), members_.size());
+      if (guess->text == text.data() && guess->place <= members_.size()) {
         const std::size_t place = guess->place;
-        if (place < count && member_order::same_text(first[place].first.view(), text)) return first + place;
-        if ((place == count || member_order::Less::before(text, first[place].first.view())) &&
-            (place == 0 || member_order::Less::before(first[place - 1].first.view(), text))) {
-          return first + count;
+        if (place < members_.size() && member_order::same_text(members_[place].first.view(), text)) {
+          return members_.begin() + place;
+        }
+        if ((place == members_.size() || member_order::Less::before(text, members_[place].first.view())) &&
+            (place == 0 || member_order::Less::before(members_[place - 1].first.view(), text))) {
+          return members_.end();
         }
       }
     }
@@ -229,14 +191,15 @@ class MemberMap {
     } else {
       shared = shared_member_name(text);
     }
-    const value_type* const at = std::lower_bound(first, first + count, text, [shared](const value_type& member, std::string_view name) {
-      return member_order::Less::before(member.first, shared, name);
-    });
-    if (guess != nullptr) *guess = {text.data(), static_cast<std::size_t>(at - first)};
-    if (at == first + count) return at;
+    const const_iterator at = std::lower_bound(
+        members_.begin(), members_.end(), text, [shared](const value_type& member, std::string_view name) {
+          return member_order::Less::before(member.first, shared, name);
+        });
+    if (guess != nullptr) *guess = {text.data(), static_cast<std::size_t>(at - members_.begin())};
+    if (at == members_.end()) return at;
     // A shared text is the only text of its name; other names match by their texts.
     const bool found = shared != nullptr ? at->first.shared_text() == shared : member_order::same_text(at->first.view(), text);
-    return found ? at : first + count;
+    return found ? at : members_.end();
   }
   template <class K>
   size_type count(const K& key) const {
@@ -268,27 +231,18 @@ class MemberMap {
   // Adds the member unless its name is there already; the existing one stays.
   template <class K, class... Args>
   std::pair<iterator, bool> emplace(K&& key, Args&&... args) {
-    own();
-    const std::size_t count = size();
-    value_type* first = members();
     // Records are mostly built in the order of their names: such a member goes at the end.
-    if (count == 0 || less_(first[count - 1].first, key)) {
-      return {&append_member(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                             std::forward_as_tuple(std::forward<Args>(args)...)),
-              true};
+    if (members_.empty() || less_(members_.back().first, key)) {
+      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                            std::forward_as_tuple(std::forward<Args>(args)...));
+      return {std::prev(members_.end()), true};
     }
-    const value_type* at = std::lower_bound(first, first + count, key,
-                                            [this](const value_type& member, const auto& name) { return less_(member.first, name); });
-    const std::size_t place = static_cast<std::size_t>(at - first);
-    if (place < count && !less_(key, at->first)) return {first + place, false};
-    value_type added(std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
-                     std::forward_as_tuple(std::forward<Args>(args)...));
-    member_map_moves += count - place;
-    append_member(std::move(members()[count - 1]));
-    first = members();
-    std::move_backward(first + place, first + count - 1, first + count);
-    first[place] = std::move(added);
-    return {first + place, true};
+    const iterator at = lower(key);
+    if (at != members_.end() && !less_(key, at->first)) return {at, false};
+    member_map_moves += static_cast<std::size_t>(members_.end() - at);
+    return {members_.emplace(at, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                             std::forward_as_tuple(std::forward<Args>(args)...)),
+            true};
   }
   template <class K, class... Args>
   iterator emplace_hint(const_iterator, K&& key, Args&&... args) {
@@ -314,20 +268,17 @@ class MemberMap {
   // until then the members are not in order and no look-up may be made.
   template <class... Args>
   void append(Args&&... args) {
-    own();
-    append_member(std::forward<Args>(args)...);
+    members_.emplace_back(std::forward<Args>(args)...);
   }
   // The member appended last, while its value is being read.
-  value_type& back() { return own_members()[size() - 1]; }
+  value_type& back() { return members_.back(); }
   // Puts the appended members in the order of their names. Of a repeated name
   // the one appended last stays, as when each member is assigned in turn
   // through operator[].
   void finish_appending() {
-    own();
-    const std::size_t count = size();
-    value_type* const first = members();
+    const std::size_t count = members_.size();
     std::size_t in_order = 1;
-    while (in_order < count && less_(first[in_order - 1].first, first[in_order].first)) ++in_order;
+    while (in_order < count && less_(members_[in_order - 1].first, members_[in_order].first)) ++in_order;
     if (in_order >= count) return;  // as the program writes its records: nothing moves
     // One sort of the places by name that keeps the places of a name in their
     // order, so that the last of a name is the last of its run; a merge sort,
@@ -339,120 +290,41 @@ class MemberMap {
       std::size_t index;
     };
     std::vector<Place> places(count);
-    for (std::size_t i = 0; i < count; ++i) places[i] = {head_of(first[i].first.view()), i};
+    for (std::size_t i = 0; i < count; ++i) places[i] = {head_of(members_[i].first.view()), i};
     const auto before = [&](const Place& a, const Place& b) {
       if (a.head != b.head) return a.head < b.head;
-      return less_(first[a.index].first, first[b.index].first);
+      return less_(members_[a.index].first, members_[b.index].first);
     };
     std::stable_sort(places.begin(), places.end(), before);
-    Block* ordered = allocate(block_->capacity);
+    Container ordered;
+    ordered.reserve(members_.capacity());
     for (std::size_t i = 0; i < count; ++i) {
       if (i + 1 < count && !before(places[i], places[i + 1])) continue;
-      ::new (static_cast<void*>(ordered->members() + ordered->size)) value_type(std::move(first[places[i].index]));
-      ++ordered->size;
+      ordered.push_back(std::move(members_[places[i].index]));
     }
-    member_map_moves += ordered->size;
-    release(std::exchange(block_, ordered));
+    member_map_moves += ordered.size();
+    members_.swap(ordered);
   }
 
-  iterator erase(const_iterator at) { return erase(at, at + 1); }
-  iterator erase(iterator at) { return erase(const_iterator(at), const_iterator(at) + 1); }
-  iterator erase(const_iterator from, const_iterator to) {
-    const std::size_t place = static_cast<std::size_t>(from - members());
-    const std::size_t removed = static_cast<std::size_t>(to - from);
-    value_type* const first = own_members();
-    const std::size_t count = size();
-    std::move(first + place + removed, first + count, first + place);
-    std::destroy_n(first + count - removed, removed);
-    block_->size = count - removed;
-    return first + place;
-  }
+  iterator erase(const_iterator at) { return members_.erase(at); }
+  iterator erase(iterator at) { return members_.erase(at); }
+  iterator erase(const_iterator first, const_iterator last) { return members_.erase(first, last); }
   template <class K>
   requires(!std::is_convertible_v<K, const_iterator>) size_type erase(const K& key) {
-    const const_iterator found = std::as_const(*this).find(key);
-    if (found == std::as_const(*this).end()) return 0;
-    erase(found);
+    const iterator found = find(key);
+    if (found == end()) return 0;
+    members_.erase(found);
     return 1;
   }
 
-  friend bool operator==(const MemberMap& a, const MemberMap& b) {
-    return a.block_ == b.block_ || std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
-  friend auto operator<=>(const MemberMap& a, const MemberMap& b) {
-    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end(),
-                                                  [](const value_type& x, const value_type& y) { return x <=> y; });
-  }
+  friend bool operator==(const MemberMap& a, const MemberMap& b) { return a.members_ == b.members_; }
+  friend auto operator<=>(const MemberMap& a, const MemberMap& b) { return a.members_ <=> b.members_; }
 
  private:
-  // The members and how many copies share them, in one allocation.
-  struct Block {
-    std::atomic<std::size_t> owners;
-    std::size_t size;
-    std::size_t capacity;
-    value_type* members() noexcept { return reinterpret_cast<value_type*>(this + 1); }
-  };
-
-  static Block* allocate(std::size_t capacity) {
-    static_assert(sizeof(Block) % alignof(value_type) == 0 && alignof(Block) >= alignof(value_type));
-    void* memory = ::operator new(sizeof(Block) + capacity * sizeof(value_type));
-    return ::new (memory) Block{{1}, 0, capacity};
-  }
-  static void release(Block* block) noexcept {
-    if (block == nullptr) return;
-    // The last owner needs no atomic step: no other copy is left to make a new one.
-    if (block->owners.load(std::memory_order_acquire) != 1 &&
-        block->owners.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-      return;
-    }
-    std::destroy_n(block->members(), block->size);
-    block->~Block();
-    ::operator delete(static_cast<void*>(block));
-  }
-
-  value_type* members() const noexcept { return block_ == nullptr ? nullptr : block_->members(); }
-  // The members made this copy's own before a change: copied when shared.
-  void own() {
-    if (!shares_members()) return;
-    Block* copy = allocate(block_->size);
-    try {
-      for (const value_type& member : std::as_const(*this)) {
-        ::new (static_cast<void*>(copy->members() + copy->size)) value_type(member);
-        ++copy->size;
-      }
-    } catch (...) {
-      release(copy);
-      throw;
-    }
-    ++member_map_copies;
-    release(std::exchange(block_, copy));
-  }
-  value_type* own_members() {
-    own();
-    return members();
-  }
-  // Moves the members into a block of room for `capacity`; the members are this copy's own.
-  void reallocate(std::size_t capacity) {
-    Block* grown = allocate(capacity);
-    if (block_ != nullptr) {
-      std::uninitialized_move_n(block_->members(), block_->size, grown->members());
-      grown->size = block_->size;
-    }
-    release(std::exchange(block_, grown));
-  }
-  // Adds a member at the end; the members are this copy's own.
-  template <class... Args>
-  value_type& append_member(Args&&... args) {
-    if (size() == capacity()) {
-      // The value is made before the members move: it may be made of one of them.
-      value_type added(std::forward<Args>(args)...);
-      reallocate(std::max<std::size_t>(4, 2 * capacity()));
-      value_type* at = ::new (static_cast<void*>(block_->members() + block_->size)) value_type(std::move(added));
-      ++block_->size;
-      return *at;
-    }
-    value_type* at = ::new (static_cast<void*>(block_->members() + block_->size)) value_type(std::forward<Args>(args)...);
-    ++block_->size;
-    return *at;
+  template <class K>
+  iterator lower(const K& key) {
+    return std::lower_bound(members_.begin(), members_.end(), key,
+                            [this](const value_type& member, const K& name) { return less_(member.first, name); });
   }
 
   // The first eight bytes of the name, the first one highest, zeros after a
@@ -463,7 +335,7 @@ class MemberMap {
     return head;
   }
 
-  Block* block_ = nullptr;
+  Container members_;
   [[no_unique_address]] member_order::Less less_{};
 };
 

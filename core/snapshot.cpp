@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/parallel_parts.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
@@ -191,10 +192,14 @@ class NewestFirst {
   std::vector<Key> keys_;
 };
 
+// The most records a snapshot lists as copies: some months of a busy shop.
+constexpr std::size_t copied_listing = 8192;
+
 }  // namespace
 
 // A stored record whose value fails the snapshot is named in its failure.
 json Application::snapshot(std::string from, std::string to) try {
+  const ActionThreads action;
   std::vector<std::string> damaged;
   const json settings = book.settings(&damaged);
   check_date(from);
@@ -259,12 +264,18 @@ json Application::snapshot(std::string from, std::string to) try {
       picked.push_back(i);
     }
   }
-  // The listed records are moved out of the figures' own: they share their
-  // members with the records the book keeps, and are never held twice.
+  // The listed records are the caller's: copies of those of a short listing,
+  // whose records the book keeps for the next figures, and the records
+  // themselves of a long one, which the book reads again when a later taking
+  // needs them, so that a long view holds no record twice.
   json operations = json::array();
   json::array_t& listing = operations.get_ref<json::array_t&>();
   listing.resize(picked.size());
-  for (std::size_t k = 0; k < picked.size(); ++k) listing[k] = std::move(numbers.operations[picked[k]]);
+  const bool copied = picked.size() <= copied_listing;
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    json& record = numbers.operations[picked[k]];
+    listing[k] = copied ? record : std::move(record);
+  }
   std::vector<std::int64_t> listed;  // their ids
   listed.reserve(picked.size());
   NewestFirst order(picked.size());
@@ -278,7 +289,7 @@ json Application::snapshot(std::string from, std::string to) try {
       listed.push_back(json_integer(listing[k], "id", 0));
     }
   }
-  numbers.operations = json();
+  book.keep_operations(std::move(numbers.operations));
   // The credits that did not reconcile, of those the pages list.
   std::sort(listed.begin(), listed.end());
   json unmatched = json::array();

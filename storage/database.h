@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,13 +51,18 @@ class Database {
   // One reading of the operations: brings the facts of every operation up to
   // date, lets `choose` pick some by their facts (places in the facts, which
   // are by id, ascending) and gives those operations as list("operations")
-  // does, each made ready by `prepare`, in the order of their ids. The book
-  // keeps the records it read (never a book of many years whole) for the next
-  // taking, and gives copies that share their members with the kept ones: a
-  // copy that is changed gets members of its own, and the book's stay as
-  // they were. The facts stay readable until the next call.
+  // does, each made ready by `prepare`, in the order of their ids. The records
+  // are the caller's: those the book kept from an earlier taking are handed
+  // over, not copied, and the book keeps them again when the caller gives them
+  // back with keep_operations. The facts stay readable until the next call.
   json take_operations(const OperationChoice& choose, const RecordPreparation& prepare);
-  const std::vector<OperationFacts>& operation_facts() const { return kept_.facts; }
+  // Gives back the records of the last taking, each in its place and as it
+  // was given (null where the caller keeps one for itself), for the next
+  // takings to find: the book keeps those of a taking of no more than a year
+  // of a busy shop beside what it kept, never a book of many years whole.
+  // Records of any other taking, or a list of another size, are dropped.
+  void keep_operations(json records);
+  const std::vector<OperationFacts>& operation_facts() const;
 
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
   // makes an operation the kept copy of its bank duplicate group.
@@ -110,23 +116,8 @@ class Database {
   // + ".tmp" of the data folder, and their journals.
   void remove_backup_leftovers() const;
 
-  // The operations as this connection last read them: the facts of every
-  // one, and the records of those the last takings chose, made ready with the
-  // key `preparation` (the members of a bank copy are set anew at every
-  // taking). They are kept while the book shows they are still its rows:
-  // SQLite's data version tells when another connection committed, and then
-  // all are read again; this connection's own writes name the rows they
-  // rewrote or added, and other rows added since are those of a larger id.
-  struct KeptOperations {
-    bool valid = false;
-    std::int64_t data_version = 0;
-    bool every_row_stale = false;
-    std::vector<std::int64_t> stale;     // rows rewritten or added since they were read
-    std::vector<OperationFacts> facts;   // of every operation, by id
-    std::vector<json> records;           // beside the facts; null where none is kept
-    std::vector<std::size_t> unprepared;  // places of records read whole since the last taking, not made ready
-    std::string preparation;
-  };
+  // What this connection read of the operations (see kept_operations.h).
+  struct KeptOperations;
   // Brings the facts up to date; inside a reading.
   void refresh_kept_operations();
   // A write of this connection rewrote or added the operation `id`.
@@ -136,7 +127,7 @@ class Database {
 
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;
-  KeptOperations kept_;
+  std::unique_ptr<KeptOperations> kept_;
   FailureCause write_refusal_ = FailureCause::none;
 };
 

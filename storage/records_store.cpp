@@ -19,6 +19,7 @@
 #include "core/parallel_parts.h"
 #include "core/utf_conversion.h"
 #include "storage/database.h"
+#include "storage/kept_operations.h"
 #include "storage/sqlite_access.h"
 #include "storage/stored_records.h"
 #include "translation/translation.h"
@@ -273,12 +274,16 @@ std::optional<json> Database::operation(std::int64_t id) const {
   return read_operation(row);
 }
 
+const std::vector<OperationFacts>& Database::operation_facts() const { return kept_->facts; }
+
 void Database::refresh_kept_operations() {
-  KeptOperations& kept = kept_;
+  KeptOperations& kept = *kept_;
   const std::int64_t version = data_version(connection_);
   bool whole = !kept.valid || kept.data_version != version || kept.every_row_stale;
   // Whatever fails leaves nothing kept that may not be the book's.
   kept.valid = false;
+  kept.taken.clear();
+  kept.keep_taken.clear();
   if (!whole) {
     std::sort(kept.stale.begin(), kept.stale.end());
     kept.stale.erase(std::unique(kept.stale.begin(), kept.stale.end()), kept.stale.end());
@@ -364,7 +369,7 @@ void Database::refresh_kept_operations() {
 }
 
 json Database::take_operations(const OperationChoice& choose, const RecordPreparation& prepare) {
-  KeptOperations& kept = kept_;
+  KeptOperations& kept = *kept_;
   // One reading of the book for the groups, the facts and the records.
   ReadTransaction reading(connection_);
   const std::vector<DuplicateGroup> duplicates = duplicate_groups(connection_);
@@ -425,80 +430,83 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
     }
   }
 
-  // The chosen records not kept are read in runs of ids, skipping the rows
-  // between; those of a taking that keeps nothing new go to `unkept`, by place.
-  std::vector<std::pair<std::size_t, json>> unkept;
+  // The kept records are handed over; the others are read in runs of ids,
+  // skipping the rows between.
+  json records = json::array();
+  json::array_t& taken = records.get_ref<json::array_t&>();
+  taken.resize(places.size());
+  kept.keep_taken.assign(places.size(), keeps);
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    json& record = kept.records[places[k]];
+    if (record.is_null()) continue;
+    taken[k] = std::move(record);
+    record = json();
+    kept.keep_taken[k] = true;
+  }
   Query run(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
   constexpr std::size_t gap = 64;  // rows not wanted that a run reads past rather than ending
   for (std::size_t k = 0; k < places.size();) {
-    if (!kept.records[places[k]].is_null()) {
+    if (!taken[k].is_null()) {
       ++k;
       continue;
     }
     std::size_t last = k;
     for (std::size_t next = k + 1; next < places.size() && places[next] - places[last] <= gap; ++next) {
-      if (kept.records[places[next]].is_null()) last = next;
+      if (taken[next].is_null()) last = next;
     }
     json fresh = json::array();
     std::vector<std::size_t> at;
     run.reset();
     run.bind_int64(1, kept.facts[places[k]].id).bind_int64(2, kept.facts[places[last]].id);
+    // The rows come in the order of the places: each is matched by walking them.
+    std::size_t next = k;
     read_operations(
         run,
         [&](std::int64_t id) {
-          const OperationFacts* found = find_facts(kept.facts, id);
-          if (found == nullptr) return false;
-          const std::size_t place = static_cast<std::size_t>(found - kept.facts.data());
-          return wanted[place] && kept.records[place].is_null();
+          while (next <= last && kept.facts[places[next]].id < id) ++next;
+          if (next > last || kept.facts[places[next]].id != id || !taken[next].is_null()) return false;
+          at.push_back(next);
+          return true;
         },
-        [&](std::int64_t id, json&& record) {
-          at.push_back(static_cast<std::size_t>(find_facts(kept.facts, id) - kept.facts.data()));
-          fresh.push_back(std::move(record));
-        });
+        [&](std::int64_t, json&& record) { fresh.push_back(std::move(record)); });
     if (prepare.apply) prepare.apply(fresh);
-    for (std::size_t i = 0; i < at.size(); ++i) {
-      if (keeps) {
-        kept.records[at[i]] = std::move(fresh[i]);
-      } else {
-        unkept.emplace_back(at[i], std::move(fresh[i]));
-      }
-    }
+    for (std::size_t i = 0; i < at.size(); ++i) taken[at[i]] = std::move(fresh[i]);
     k = last + 1;
   }
 
-  // The kept records are shared with the caller: a change the caller makes
-  // to one is made on its own copy (see member_map.h).
-  json records = json::array();
-  json::array_t& taken = records.get_ref<json::array_t&>();
-  taken.reserve(places.size());
-  auto fresh = unkept.begin();
-  for (const std::size_t place : places) {
-    const OperationFacts& facts = kept.facts[place];
-    json* record = &kept.records[place];
-    if (record->is_null() && fresh != unkept.end() && fresh->first == place) record = &(fresh++)->second;
-    if (record->is_null()) refuse_damaged_record("operations", facts.id);  // gone from the book meanwhile
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const OperationFacts& facts = kept.facts[places[k]];
+    json& record = taken[k];
+    if (record.is_null()) refuse_damaged_record("operations", facts.id);  // gone from the book meanwhile
     if (facts.in_group) {
-      // Set where they differ, so that a record shared with an earlier caller is copied only then.
-      for (const auto& [name, value] : {std::pair{"bank_choice_needed", facts.group_choice_needed},
-                                        std::pair{"bank_repeat", facts.group_repeat}}) {
-        const json& now = json_member(*record, name);
-        if (!now.is_boolean() || now.get<bool>() != value) (*record)[name] = value;
-      }
-    }
-    if (record == &kept.records[place]) {
-      taken.push_back(*record);
-    } else {
-      taken.push_back(std::move(*record));
+      record["bank_choice_needed"] = facts.group_choice_needed;
+      record["bank_repeat"] = facts.group_repeat;
     }
   }
   reading.end();
+  kept.taken = places;
   kept.valid = true;
   return records;
 }
 
-void Database::forget_operation(std::int64_t id) { kept_.stale.push_back(id); }
+void Database::keep_operations(json records) {
+  KeptOperations& kept = *kept_;
+  if (!kept.valid || !records.is_array() || records.size() != kept.taken.size()) {
+    kept.taken.clear();
+    kept.keep_taken.clear();
+    return;
+  }
+  json::array_t& given = records.get_ref<json::array_t&>();
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    if (kept.keep_taken[k] && !given[k].is_null()) kept.records[kept.taken[k]] = std::move(given[k]);
+  }
+  kept.taken.clear();
+  kept.keep_taken.clear();
+}
 
-void Database::forget_operations() { kept_.every_row_stale = true; }
+void Database::forget_operation(std::int64_t id) { kept_->stale.push_back(id); }
+
+void Database::forget_operations() { kept_->every_row_stale = true; }
 
 std::int64_t Database::save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy) {
   const bool operations = is_operations(table);

@@ -367,8 +367,10 @@ TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
                      "100000+x%5000,'channel','card','date',date('2026-01-01','+'||(x%700)||' days'),'description',"
                      "'Покупка','fee',1000,'kind','income','movement',date('2026-01-01','+'||(x%700)||' days'),"
                      "'point','" + std::string(address) + "','taxable',json('true')) FROM n");
-  const std::vector<std::pair<const char*, const char*>> periods = {{"2026-03-01", "2026-03-31"},
-                                                                    {"2026-01-01", "2027-12-31"}};
+  // The months after the two years read again the records that its listing took.
+  const std::vector<std::pair<const char*, const char*>> periods = {
+      {"2026-03-01", "2026-03-31"}, {"2026-01-01", "2027-12-31"}, {"2026-04-01", "2026-04-30"},
+      {"2026-01-01", "2026-06-30"}};
   Application whole(folder.path());
   WholeBookReading::set(whole);
   const json by_parts = figures(app, periods, false, true);
@@ -422,21 +424,15 @@ TEST_F(KeptRecords, LaterSalesTheTaxKnowsByTheirFactsMoveARefundAsTheirRecords) 
   EXPECT_EQ(moved, (std::set<std::string>{"2027-08-05", "2029-08-05"}));
 }
 
-// The records a snapshot lists share their members with the book's: what the
-// caller does with them leaves the next figures as the whole book gives them,
-// and the records are not copied until the caller changes them.
+// The records a snapshot lists are the caller's: what the caller does with
+// them leaves the next figures as the whole book gives them.
 TEST_F(KeptRecords, RecordsChangedByTheCallerLeaveTheBooksAsTheyWere) {
   import_days(app, 2, 10);
   json first = app.snapshot("2026-03-01", "2026-03-31");
   json& listed = first["operations"];
   ASSERT_GE(listed.size(), 8u);
   const json again = app.snapshot("2026-03-01", "2026-03-31");
-  std::size_t shared = 0;
-  for (const json& record : again["operations"]) shared += record.get_ref<const json::object_t&>().shares_members();
-  EXPECT_EQ(shared, listed.size());
-  member_map_copies = 0;
   scribble_on(listed);
-  EXPECT_LE(member_map_copies, listed.size());
   const std::vector<std::pair<const char*, const char*>> march = {{"2026-03-01", "2026-03-31"}};
   Application whole(folder.path());
   WholeBookReading::set(whole);

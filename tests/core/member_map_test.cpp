@@ -260,47 +260,38 @@ TEST(MemberMap, TheParserOrdersAnObjectOutOfOrderOnce) {
   testing::expect_reversed_members_ordered_once([](const std::string& text) { return parse_json(text); });
 }
 
-// A copy of a record shares its members until one of the two changes: every
-// way of changing a record (through nlohmann's interface, as the program
-// changes records) changes that copy alone, and copies its members once.
-TEST(MemberMap, ACopySharesItsMembersUntilOneOfTheTwoChanges) {
-  const json original = json::parse(R"({"amount":5,"date":"2026-03-01","kind":"income","point":"А"})");
+// A copy of a record is a record of its own: a member read from the
+// original, through the program's readers or the JSON library's, stays valid
+// and as it was whatever is done to a copy, however the original is read
+// meanwhile (the address checker reports a member that went with a copy).
+TEST(MemberMap, ACopyIsARecordOfItsOwn) {
+  const std::string text = R"({"amount":5,"date":"2026-03-01","description":")" + std::string(40, 'x') +
+                           R"(","kind":"income","point":"А"})";
   const std::vector<std::pair<const char*, std::function<void(json&)>>> changes = {
-      {"assigned", [](json& r) { r["amount"] = 6; }},
-      {"added", [](json& r) { r["zz"] = true; }},
+      {"assigned", [](json& r) { r["description"] = "другое"; }},
       {"added in its place", [](json& r) { r["b"] = 1; }},
-      {"erased by name", [](json& r) { r.erase("kind"); }},
-      {"erased by place", [](json& r) { r.erase(r.find("date")); }},
+      {"erased", [](json& r) { r.erase("description"); }},
+      {"through at", [](json& r) { r.at("description") = "Б"; }},
+      {"through an iterator", [](json& r) { r.find("description").value() = 0; }},
       {"cleared", [](json& r) { r.get_ref<json::object_t&>().clear(); }},
-      {"through at", [](json& r) { r.at("point") = "Б"; }},
-      {"through an iterator", [](json& r) { r.begin().value() = 0; }},
-      {"updated", [](json& r) { r.update(json{{"amount", 7}}); }},
-      {"a text rewritten", [](json& r) { r["date"].get_ref<std::string&>()[0] = '1'; }},
+      {"a text rewritten", [](json& r) { r["description"].get_ref<std::string&>()[0] = 'y'; }},
+      {"dropped", [](json& r) { r = json(); }},
   };
   for (const auto& [name, change] : changes) {
-    json copy = original;
-    EXPECT_TRUE(copy.get_ref<const json::object_t&>().shares_members()) << name;
-    const json untouched = copy;  // a third owner
-    member_map_copies = 0;
-    change(copy);
-    // Emptied, a copy lets go of the shared members instead of copying them.
-    EXPECT_EQ(member_map_copies, std::string_view(name) == "cleared" ? 0u : 1u) << name;
-    EXPECT_FALSE(copy.get_ref<const json::object_t&>().shares_members()) << name;
-    EXPECT_NE(copy, original) << name;
-    EXPECT_EQ(untouched, original) << name;
-    EXPECT_EQ(untouched.dump(), R"({"amount":5,"date":"2026-03-01","kind":"income","point":"А"})") << name;
-    // Reading a copy through the program's readers copies nothing. (The JSON
-    // library's own const readers reach the members through a pointer that
-    // is not const, and get a copy of their own: sound, only dearer.)
-    const json reader = original;
-    member_map_copies = 0;
-    EXPECT_EQ(json_integer(reader, "amount", 0), 5);
-    EXPECT_EQ(json_text_ref(reader, "kind"), "income");
-    EXPECT_TRUE(json_member(reader, "point").is_string());
-    EXPECT_EQ(member_map_copies, 0u) << name;
-    EXPECT_EQ(reader.value("amount", 0), 5);
-    EXPECT_EQ(reader.dump(), original.dump());
-    EXPECT_EQ(original.dump(), untouched.dump());
+    json original = json::parse(text);
+    const json& reader = original;
+    const std::string& described = reader.at("description").get_ref<const std::string&>();
+    const std::string& kind = json_text_ref(reader, "kind");
+    {
+      json copy = original;
+      EXPECT_TRUE(reader.contains("point")) << name;
+      EXPECT_EQ(reader.value("amount", 0), 5) << name;
+      change(copy);
+      EXPECT_EQ(described, std::string(40, 'x')) << name;
+      EXPECT_EQ(kind, "income") << name;
+    }
+    EXPECT_EQ(described, std::string(40, 'x')) << name;
+    EXPECT_EQ(original.dump(), text) << name;
   }
 }
 
