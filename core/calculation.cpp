@@ -247,9 +247,9 @@ Application::Numbers Application::calculated(const json& settings, const Install
     // The tax reads nothing but the sales among them, and those the facts tell.
     const LentOperations taxed(working.operations, [&](std::size_t i) {
       const OperationFacts* f = working_facts.regular(i);
-      if (f == nullptr) return period.tax_reads(working.operations[i]);
+      if (f == nullptr) return period.tax_reads(date_number(json_text_ref(working.operations[i], "date")));
       const bool sale = f->kind == FactKind::income || f->kind == FactKind::sale || f->kind == FactKind::refund;
-      return sale && period.tax_reads(*f);
+      return sale && period.tax_reads(f->date);
     });
     numbers.tax = simplified_tax(taxed.operations, numbers.payroll, from, to, providers.date_provider(),
                                  providers.point_provider(), main_point, period.known_sales);

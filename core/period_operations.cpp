@@ -132,14 +132,6 @@ bool PeriodOperations::reconciles(std::size_t place) const {
   return !f.regular || f.bank_repeat() || shown_day(f.movement) || shown_day(f.settlement);
 }
 
-bool PeriodOperations::tax_reads(const OperationFacts& facts) const {
-  return whole_book_ || facts.date <= 0 || within(facts.date);
-}
-
-bool PeriodOperations::tax_reads(const json& operation) const {
-  if (whole_book_) return true;
-  const std::int32_t day = date_number(json_text_ref(operation, "date"));
-  return day <= 0 || within(day);
-}
+bool PeriodOperations::tax_reads(std::int32_t day) const { return whole_book_ || day <= 0 || within(day); }
 
 }  // namespace soleprop

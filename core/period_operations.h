@@ -46,11 +46,10 @@ class PeriodOperations {
   bool whole_day_of(std::int64_t id) const;
   // Whether the reconciliation reads the taken operation at `place` in `records`.
   bool reconciles(std::size_t place) const;
-  // Whether the tax of the period reads the operation: its date lies within
-  // the taken half-years (or is no plain date, which the tax refuses itself).
-  bool tax_reads(const json& operation) const;
-  // The same of a taken operation by its facts, when they are regular.
-  bool tax_reads(const OperationFacts& facts) const;
+  // Whether the tax of the period reads an operation dated `day` (YYYYMMDD,
+  // as date_number gives it): within the taken half-years, or no plain date,
+  // which the tax refuses itself.
+  bool tax_reads(std::int32_t day) const;
 
   // Whether every operation was taken, each for every figure.
   bool whole_book() const { return whole_book_; }

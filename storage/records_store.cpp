@@ -255,6 +255,69 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
   }
 }
 
+// An operation to read whole: its id and its place in the facts.
+struct WantedRow {
+  std::int64_t id;
+  std::size_t place;
+};
+
+// The records of `wanted` (ascending), each into `records` beside it. They are
+// read in runs of ids that skip long stretches of rows between them; many are
+// read in parts at once, each part through a connection of its own where it
+// can have one (the caller's reading holds the book's shared lock, so every
+// connection sees the same rows), and its records made on its own thread:
+// making them is nearly all the time of a reading. A row gone meanwhile stays
+// null; the first damaged record in the book's order is refused.
+void read_records(sqlite3* connection, const std::filesystem::path& book, const std::vector<WantedRow>& wanted,
+                  std::vector<json>& records) {
+  constexpr std::size_t gap = 64;             // rows not wanted that a run reads past rather than ending
+  constexpr std::size_t read_alone = 4096;    // fewer are read on the caller's connection and thread
+  records.assign(wanted.size(), json());
+  const std::size_t parts = wanted.size() < read_alone ? 1 : working_threads();
+  std::vector<std::optional<std::int64_t>> damaged(parts);
+  const auto read_part = [&](sqlite3* from, std::size_t part) {
+    const std::size_t first = wanted.size() * part / parts;
+    const std::size_t last = wanted.size() * (part + 1) / parts;
+    Query run(from, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
+    for (std::size_t k = first; k < last;) {
+      std::size_t end = k + 1;
+      while (end < last && wanted[end].place - wanted[end - 1].place <= gap) ++end;
+      run.reset();
+      run.bind_int64(1, wanted[k].id).bind_int64(2, wanted[end - 1].id);
+      // The rows come in the order of the wanted ones: each is matched by walking them.
+      std::size_t next = k;
+      while (next < end && run.step()) {
+        const std::int64_t id = run.column_int64(0);
+        while (next < end && wanted[next].id < id) ++next;
+        if (next == end || wanted[next].id != id) continue;
+        std::optional<json> record = read_operation(id, run.column_view(1), run.column_view(2));
+        if (!record) {
+          damaged[part] = id;
+          return;
+        }
+        records[next++] = std::move(*record);
+      }
+      k = end;
+    }
+  };
+  std::vector<char> done(parts, 0);
+  if (parts > 1) {
+    in_parts(parts, parts, 1, [&](std::size_t first_part, std::size_t end_part) {
+      for (std::size_t part = first_part; part < end_part; ++part) {
+        done[part] = read_apart(book, [&](sqlite3* own) { read_part(own, part); });
+      }
+    });
+  }
+  for (std::size_t part = 0; part < parts; ++part) {
+    if (done[part]) continue;
+    damaged[part].reset();
+    read_part(connection, part);
+  }
+  for (const std::optional<std::int64_t>& id : damaged) {
+    if (id) refuse_damaged_record("operations", *id);
+  }
+}
+
 // The most records kept between takings: a year of a busy shop and a half-year
 // beside it, never a book of many years whole.
 constexpr std::size_t most_kept = 90000;
@@ -430,8 +493,7 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
     }
   }
 
-  // The kept records are handed over; the others are read in runs of ids,
-  // skipping the rows between.
+  // The kept records are handed over; the others are read.
   json records = json::array();
   json::array_t& taken = records.get_ref<json::array_t&>();
   taken.resize(places.size());
@@ -443,35 +505,18 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
     record = json();
     kept.keep_taken[k] = true;
   }
-  Query run(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
-  constexpr std::size_t gap = 64;  // rows not wanted that a run reads past rather than ending
-  for (std::size_t k = 0; k < places.size();) {
-    if (!taken[k].is_null()) {
-      ++k;
-      continue;
-    }
-    std::size_t last = k;
-    for (std::size_t next = k + 1; next < places.size() && places[next] - places[last] <= gap; ++next) {
-      if (taken[next].is_null()) last = next;
+  {
+    std::vector<WantedRow> missing;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      if (!taken[k].is_null()) continue;
+      missing.push_back({kept.facts[places[k]].id, places[k]});
+      at.push_back(k);
     }
     json fresh = json::array();
-    std::vector<std::size_t> at;
-    run.reset();
-    run.bind_int64(1, kept.facts[places[k]].id).bind_int64(2, kept.facts[places[last]].id);
-    // The rows come in the order of the places: each is matched by walking them.
-    std::size_t next = k;
-    read_operations(
-        run,
-        [&](std::int64_t id) {
-          while (next <= last && kept.facts[places[next]].id < id) ++next;
-          if (next > last || kept.facts[places[next]].id != id || !taken[next].is_null()) return false;
-          at.push_back(next);
-          return true;
-        },
-        [&](std::int64_t, json&& record) { fresh.push_back(std::move(record)); });
+    read_records(connection_, data_folder_ / "books.sqlite3", missing, fresh.get_ref<json::array_t&>());
     if (prepare.apply) prepare.apply(fresh);
     for (std::size_t i = 0; i < at.size(); ++i) taken[at[i]] = std::move(fresh[i]);
-    k = last + 1;
   }
 
   for (std::size_t k = 0; k < places.size(); ++k) {
