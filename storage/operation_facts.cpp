@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
 
 #include "core/json_readers.h"
 #include "core/text_functions.h"
@@ -49,6 +48,7 @@ bool manual_cost_out(std::string_view source, std::string_view kind, std::int64_
 }
 
 void sign_manual_cost(json& record, std::string_view source) {
+  if (source != "manual") return;
   const std::int64_t amount = json_integer(record, "amount", 0);
   if (manual_cost_out(source, json_text_ref(record, "kind"), amount, json_text_ref(record, "account"))) {
     record["amount"] = -amount;
@@ -77,21 +77,24 @@ struct FactMembers {
       account, amount, bank_repeat, bank_choice_needed, affects_profit, taxable;
 
   FactValue* named(std::string_view name) {
-    if (name == "date") return &date;
-    if (name == "movement") return &movement;
-    if (name == "settlement_date") return &settlement_date;
-    if (name == "settlement_needs_date") return &settlement_needs_date;
-    if (name == "accrual_start") return &accrual_start;
-    if (name == "accrual_end") return &accrual_end;
-    if (name == "original_date") return &original_date;
-    if (name == "kind") return &kind;
-    if (name == "account") return &account;
-    if (name == "amount") return &amount;
-    if (name == "bank_repeat") return &bank_repeat;
-    if (name == "bank_choice_needed") return &bank_choice_needed;
-    if (name == "affects_profit") return &affects_profit;
-    if (name == "taxable") return &taxable;
-    return nullptr;
+    // By length first: most of a record's members are none of these.
+    const auto is = [&](std::string_view known, FactValue& value) { return name == known ? &value : nullptr; };
+    const auto either = [&](std::string_view first, FactValue& one, std::string_view second, FactValue& other) {
+      return name == first ? &one : is(second, other);
+    };
+    switch (name.size()) {
+      case 4: return either("date", date, "kind", kind);
+      case 6: return is("amount", amount);
+      case 7: return either("account", account, "taxable", taxable);
+      case 8: return is("movement", movement);
+      case 11: return either("accrual_end", accrual_end, "bank_repeat", bank_repeat);
+      case 13: return either("accrual_start", accrual_start, "original_date", original_date);
+      case 14: return is("affects_profit", affects_profit);
+      case 15: return is("settlement_date", settlement_date);
+      case 18: return is("bank_choice_needed", bank_choice_needed);
+      case 21: return is("settlement_needs_date", settlement_needs_date);
+      default: return nullptr;
+    }
   }
 };
 
@@ -183,25 +186,12 @@ FactValue value_of(const json& member) {
 // Reads a string without escapes at `at` (its opening quote); false when it is not one.
 bool plain_string(std::string_view text, std::size_t& at, std::string_view& value) {
   if (at >= text.size() || text[at] != '"') return false;
-  const std::size_t start = ++at;
-  while (at < text.size()) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c == '"') {
-      value = text.substr(start, at - start);
-      ++at;
-      return true;
-    }
-    if (c == '\\' || c < 0x20) return false;
-    if (c < 0x80) {
-      ++at;
-      continue;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = text_sequence_length(bytes + at, bytes + text.size());
-    if (length == 0) return false;
-    at += length;
-  }
-  return false;
+  const char* const start = text.data() + at + 1;
+  const char* const stop = plain_text_end(start, text.data() + text.size());
+  if (stop == text.data() + text.size() || *stop != '"') return false;
+  value = std::string_view(start, static_cast<std::size_t>(stop - start));
+  at = static_cast<std::size_t>(stop - text.data()) + 1;
+  return true;
 }
 
 // Reads a value that is a plain string, an integer of up to 18 digits, true,
@@ -214,15 +204,13 @@ bool plain_value(std::string_view text, std::size_t& at, FactValue& value) {
     value.type = FactValue::text;
     return plain_string(text, at, value.string);
   }
-  for (const auto& [word, type, flag] : {std::tuple{std::string_view("true"), FactValue::boolean, true},
-                                         std::tuple{std::string_view("false"), FactValue::boolean, false},
-                                         std::tuple{std::string_view("null"), FactValue::null, false}}) {
-    if (text.substr(at, word.size()) == word) {
-      at += word.size();
-      value.type = type;
-      value.flag = flag;
-      return true;
-    }
+  if (c == 't' || c == 'f' || c == 'n') {
+    const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+    if (text.substr(at, word.size()) != word) return false;
+    at += word.size();
+    value.type = c == 'n' ? FactValue::null : FactValue::boolean;
+    value.flag = c == 't';
+    return true;
   }
   const bool negative = c == '-';
   std::size_t digits = at + (negative ? 1 : 0);
@@ -260,9 +248,16 @@ std::optional<OperationFacts> plain_operation_facts(std::int64_t id, std::string
   if (payload[at] == '}') {
     ++at;
   } else {
-    while (true) {
+    for (std::size_t place = 0;; ++place) {
       std::string_view name;
-      if (!plain_string(payload, at, name)) return std::nullopt;
+      const char* next = payload.data() + at;
+      if (const std::string* known = known_name(place, next, payload.data() + payload.size())) {
+        name = *known;
+        at = static_cast<std::size_t>(next - payload.data());
+      } else {
+        if (!plain_string(payload, at, name)) return std::nullopt;
+        remember_name(place, shared_member_name(name));
+      }
       if (at >= payload.size() || payload[at++] != ':') return std::nullopt;
       FactValue value;
       if (!plain_value(payload, at, value)) return std::nullopt;
