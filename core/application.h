@@ -85,9 +85,12 @@ class Application {
   friend struct ImportSessionAges;  // lets the tests age the previews
   friend struct WholeBookReading;   // lets the tests read every operation for every period
 
-  // Every date of the calculation takes its rules from `installed`.
+  // Every date of the calculation takes its rules from `installed`. When a
+  // figure fails once the operations are taken and reconciled, `lists` (when
+  // given) receives their lists (operations, places, matches, unmatched) and
+  // the failure goes on.
   Numbers calculated(const json& settings, const InstalledRules& installed, const std::string& from,
-                     const std::string& to);
+                     const std::string& to, Numbers* lists = nullptr);
 
   json write_operation(const json& payload);
   json write_employee(const json& payload);

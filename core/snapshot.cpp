@@ -168,17 +168,21 @@ json Application::snapshot(std::string from, std::string to) try {
   Numbers numbers;
   json rules = json::object();
   try {
-    numbers = calculated(settings, installed, from, to);
+    // A failure once the operations are taken leaves their lists in `numbers`.
+    numbers = calculated(settings, installed, from, to, &numbers);
     rules = rules_for(installed, to, settings);
   } catch (const std::exception& error) {
-    // The pages still show the raw lists, with the failure named.
+    // The pages still show the raw lists, with the failure named; they are
+    // taken again when the calculation failed before it had them.
     rules = json::object();
-    PeriodOperations period(book, settings, from, to, read_whole_book);
-    WorkingOperations working = period.reconciled();
-    numbers.matches = std::move(working.matches);
-    numbers.unmatched = std::move(working.unmatched);
-    numbers.operations = working.release_stored();
-    numbers.places = std::move(period.places);
+    if (numbers.operations.is_null()) {
+      PeriodOperations period(book, settings, from, to, read_whole_book);
+      WorkingOperations working = period.reconciled();
+      numbers.matches = std::move(working.matches);
+      numbers.unmatched = std::move(working.unmatched);
+      numbers.operations = working.release_stored();
+      numbers.places = std::move(period.places);
+    }
     numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
                                       [&](const std::string& date) { return rules_for(installed, date, settings); });
     numbers.owner = json::array();
@@ -213,16 +217,16 @@ json Application::snapshot(std::string from, std::string to) try {
     }
   }
   // The listed records are the caller's: copies of those of a short listing,
-  // whose records the book keeps for the next figures, and the records
-  // themselves of a long one, which the book reads again when a later taking
-  // needs them, so that a long view holds no record twice.
+  // whose records the book keeps for the next figures, and of a long one
+  // copies of those the book keeps, which the next figures read, and the
+  // others themselves, so that a long view holds no other record twice.
   json operations = json::array();
   json::array_t& listing = operations.get_ref<json::array_t&>();
   listing.resize(picked.size());
   const bool copied = picked.size() <= copied_listing;
   for (std::size_t k = 0; k < picked.size(); ++k) {
     json& record = numbers.operations[picked[k]];
-    listing[k] = copied ? record : std::move(record);
+    listing[k] = copied || book.keeps_taken(picked[k]) ? record : std::move(record);
   }
   std::vector<std::int64_t> listed;  // their ids, ascending as the book lists them
   listed.reserve(picked.size());

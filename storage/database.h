@@ -62,6 +62,9 @@ class Database {
   // of a busy shop beside what it kept, never a book of many years whole.
   // Records of any other taking, or a list of another size, are dropped.
   void keep_operations(json records);
+  // Whether the book keeps the record at `place` of the last taking once it is
+  // given back: a caller that keeps some records for itself copies these.
+  bool keeps_taken(std::size_t place) const;
   const std::vector<OperationFacts>& operation_facts() const;
 
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`

@@ -549,6 +549,11 @@ void Database::keep_operations(json records) {
   kept.keep_taken.clear();
 }
 
+bool Database::keeps_taken(std::size_t place) const {
+  const KeptOperations& kept = *kept_;
+  return kept.valid && place < kept.keep_taken.size() && kept.keep_taken[place];
+}
+
 void Database::forget_operation(std::int64_t id) { kept_->stale.push_back(id); }
 
 void Database::forget_operations() { kept_->every_row_stale = true; }
