@@ -22,8 +22,10 @@ std::chrono::steady_clock::time_point next_check_deadline() {
 
 }  // namespace
 
-Application::Application(const std::filesystem::path& data_folder)
+Application::Application(const std::filesystem::path& data_folder, Reading reading, Clock time)
     : book(data_folder),
+      read_whole_book(reading == Reading::whole_book),
+      clock(time ? std::move(time) : Clock([] { return std::chrono::steady_clock::now(); })),
       rules_cache_path(data_folder / "rules-cache.json"),
       rules_status(read_rules_status(rules_cache_path)),
       rules_url(json_text(json_value(book.settings(), "profile", json::object()), "rules_url", "")),

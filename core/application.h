@@ -46,8 +46,17 @@ class Application {
     json errors;
   };
 
+  // How much of the book a calculation reads: what its period rests on, or
+  // every stored operation for every figure (slower; the plain reading that
+  // the other must always agree with).
+  enum class Reading { what_the_period_rests_on, whole_book };
+  // Where the import previews' ages are read from: the steady clock, unless
+  // the owner of the application keeps a clock of its own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   // Opens the book in the data folder and starts the rules worker.
-  explicit Application(const std::filesystem::path& data_folder);
+  explicit Application(const std::filesystem::path& data_folder,
+                       Reading reading = Reading::what_the_period_rests_on, Clock time = {});
   // Stops the worker (waiting for a running check to return), then closes the book.
   ~Application();
   Application(const Application&) = delete;
@@ -82,8 +91,6 @@ class Application {
  private:
   friend json rules_for(const Application& app, const std::string& date, const json& settings);
   friend InstalledRules installed_rules(const Application& app);
-  friend struct ImportSessionAges;  // lets the tests age the previews
-  friend struct WholeBookReading;   // lets the tests read every operation for every period
 
   // Every date of the calculation takes its rules from `installed`. When a
   // figure fails once the operations are taken and reconciled, `lists` (when
@@ -106,7 +113,8 @@ class Application {
   void rules_worker(std::stop_token stop);
 
   // Every calculation reads every stored operation, not only those its period rests on.
-  bool read_whole_book = false;
+  const bool read_whole_book;
+  const Clock clock;
   std::filesystem::path rules_cache_path;
   std::map<std::string, ImportSession> import_sessions;
   std::mutex mutex;  // guards rules_url, refresh_requested, refreshing and rules_status

@@ -73,7 +73,7 @@ json Application::preview_import(std::string content, std::string_view file_name
     throw std::runtime_error(translate("Все строки этого файла уже загружены."));
   }
 
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock();
   std::erase_if(import_sessions, [&](const auto& entry) { return now - entry.second.created > session_lifetime; });
   if (import_sessions.size() >= session_limit) {
     auto oldest = import_sessions.begin();

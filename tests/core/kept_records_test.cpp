@@ -14,12 +14,6 @@
 
 namespace soleprop {
 
-// Makes an application read every stored operation for every period, as the
-// calculation did before it read only what a period rests on.
-struct WholeBookReading {
-  static void set(Application& app) { app.read_whole_book = true; }
-};
-
 namespace {
 
 // A book grown action by action as the window drives it: after each step the
@@ -134,8 +128,7 @@ class KeptRecords : public ::testing::Test {
   // Compares the running application with one that reads the whole book, naming what differs.
   void expect_as_whole_book(const std::string& step) {
     const json running = figures(app, default_periods(), true, true);
-    Application whole(folder.path());
-    WholeBookReading::set(whole);
+    Application whole(folder.path(), Application::Reading::whole_book);
     expect_same(running, figures(whole), step);
   }
 
@@ -317,8 +310,7 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
       {"2027-01-01", "2027-03-31"}, {"2027-07-01", "2027-07-31"}, {"2025-12-15", "2026-01-10"},
       {"2026-02-20", "2027-02-10"}};
   const auto expect_whole = [&](const std::string& step) {
-    Application whole(folder.path());
-    WholeBookReading::set(whole);
+    Application whole(folder.path(), Application::Reading::whole_book);
     // A kind of expense that adds nothing to the period is listed only when
     // the period reads an operation of it: those are left out of both.
     const auto without_empty_kinds = [](json all) {
@@ -371,8 +363,7 @@ TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
   const std::vector<std::pair<const char*, const char*>> periods = {
       {"2026-03-01", "2026-03-31"}, {"2026-01-01", "2027-12-31"}, {"2026-04-01", "2026-04-30"},
       {"2026-01-01", "2026-06-30"}};
-  Application whole(folder.path());
-  WholeBookReading::set(whole);
+  Application whole(folder.path(), Application::Reading::whole_book);
   const json by_parts = figures(app, periods, false, true);
   expect_same(by_parts, figures(whole, periods, false), "a large book");
   // Every operation is listed in the two years: none was lost between the parts.
@@ -412,8 +403,7 @@ TEST_F(KeptRecords, LaterSalesTheTaxKnowsByTheirFactsMoveARefundAsTheirRecords) 
                                                                     {"2028-03-01", "2028-03-31"},
                                                                     {"2029-03-01", "2029-03-31"}};
   const json running = figures(app, marches, false, true);
-  Application whole(folder.path());
-  WholeBookReading::set(whole);
+  Application whole(folder.path(), Application::Reading::whole_book);
   const json anew = figures(whole, marches, false);
   expect_same(running, anew, "later sales");
   // A refund stays in its half-year only where a taxable later sale covers it.
@@ -434,8 +424,7 @@ TEST_F(KeptRecords, RecordsChangedByTheCallerLeaveTheBooksAsTheyWere) {
   const json again = app.snapshot("2026-03-01", "2026-03-31");
   scribble_on(listed);
   const std::vector<std::pair<const char*, const char*>> march = {{"2026-03-01", "2026-03-31"}};
-  Application whole(folder.path());
-  WholeBookReading::set(whole);
+  Application whole(folder.path(), Application::Reading::whole_book);
   expect_same(figures(app, march, true, true), figures(whole, march), "records changed by the caller");
   EXPECT_NE(first["operations"], again["operations"]);
 }
@@ -470,8 +459,7 @@ TEST_F(KeptRecords, KeptRecordsAreReadAgainOnceTheBookChanged) {
     const std::string shown = before.dump();
     make();
     const json running = figures(app, march, false);
-    Application whole(folder.path());
-    WholeBookReading::set(whole);
+    Application whole(folder.path(), Application::Reading::whole_book);
     expect_same(running, figures(whole, march, false), change);
     EXPECT_EQ(before.dump(), shown) << change;
   }
