@@ -44,6 +44,7 @@
 #include "core/text_functions.h"
 #include "declarations/form_preview.h"
 #include "platform/atomic_file.h"
+#include "platform/process_allocator.h"
 #include "rates/builtin_rules.h"
 #include "storage/database.h"
 #include "storage/row_keys.h"
@@ -482,6 +483,9 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
   double action = 0;
   double action_processor = 0;
   double digest = 0;  // of the 910 of 2026 H1, which every book holds alike
+  double after = 0;  // the month after the long view
+  double after_processor = 0;
+  long held_after = 0;
   const auto timed = [&](const auto& act) {
     start = clock_type::now();
     processor_start = bench::processor_seconds();
@@ -542,6 +546,20 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
       modal->close();
     });
     window.preview_report(simplified ? "Форма 910.00 · 2026" : "Форма 200.00 · 2026", html, &preview);
+  } else if (figure == "long") {
+    // The longest period a view may have, from the first year of the book;
+    // then the month before the book's last one, and the memory held then,
+    // once the window has dropped the long view's snapshot.
+    timed([&] { choose(first_day_of_books, "2034-12-31"); });
+    const std::string previous = month_before(month + "-01");
+    start = clock_type::now();
+    processor_start = bench::processor_seconds();
+    choose(month_range(previous).first, month_range(previous).second);
+    bench::settle(window);
+    after = seconds_since(start);
+    after_processor = bench::processor_seconds() - processor_start;
+    platform::give_back_free_memory();
+    held_after = bench::resident_kib();
   } else if (figure == "operation") {
     window.show_page(2);
     bench::settle(window);
@@ -551,9 +569,10 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
       window.refresh();
     });
   }
-  std::printf("%s %s %ld %ld %ld %s %s %s\n", fixed(first, 6).c_str(), fixed(action, 6).c_str(), bench::peak_kib(),
-              held_at_start, bench::resident_kib(), fixed(digest, 0).c_str(), fixed(first_processor, 6).c_str(),
-              fixed(action_processor, 6).c_str());
+  std::printf("%s %s %ld %ld %ld %s %s %s %s %s %ld\n", fixed(first, 6).c_str(), fixed(action, 6).c_str(),
+              bench::peak_kib(), held_at_start, bench::resident_kib(), fixed(digest, 0).c_str(),
+              fixed(first_processor, 6).c_str(), fixed(action_processor, 6).c_str(), fixed(after, 6).c_str(),
+              fixed(after_processor, 6).c_str(), held_after);
   std::fflush(stdout);
   return 0;
 }
@@ -561,7 +580,7 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
 // The lines a book's figures are printed in: the child run that gives each
 // (its first month view for "first", its action for the others), its label
 // and the goal it is held to.
-enum Goal { start_goal, first_view_goal, action_goal, memory_goal };
+enum Goal { start_goal, first_view_goal, action_goal, long_view_goal, after_long_goal, memory_goal };
 struct FigureLine {
   const char* child;
   const char* label;
@@ -577,25 +596,30 @@ constexpr FigureLine figure_lines[] = {
     {"f910", "910 preview of 2026 H1", action_goal},
     {"f200", "200 preview of 2026 Q2", action_goal},
     {"operation", "operation saved and redrawn", action_goal},
+    {"long", "nine-year view (2026 to 2034)", long_view_goal},
+    {"", "the month after the nine-year view", after_long_goal},
     {"", "memory, peak of the runs", memory_goal},
     {"", "memory held after the start", memory_goal},
     {"", "memory held after a day's import", memory_goal},
+    {"", "memory held back on a month after it", memory_goal},
 };
 constexpr std::size_t figure_count = std::size(figure_lines);
-constexpr std::size_t peak_line = figure_count - 3;
-constexpr std::size_t held_at_start_line = figure_count - 2;
-constexpr std::size_t held_line = figure_count - 1;
+constexpr std::size_t after_long_line = figure_count - 5;
+constexpr std::size_t peak_line = figure_count - 4;
+constexpr std::size_t held_at_start_line = figure_count - 3;
+constexpr std::size_t held_line = figure_count - 2;
+constexpr std::size_t held_after_long_line = figure_count - 1;
 using Figures = std::array<double, figure_count>;  // seconds, memory in MiB
 
 // The figures of the code before the books were made fast, measured with this
-// program at 316a1a2 (Release, offscreen, on a machine shared by eight builds):
+// program at 316a1a2 (0 where it had no such line) (Release, offscreen, on a machine shared by eight builds):
 // of each figure the lower middle of the medians of three of several runs
 // (four of one year, three of three years, two of nine), which varied by up to
 // half of it with the machine's load.
 const std::pair<int, Figures> before[] = {
-    {1, {0.780, 0.431, 0.372, 0.328, 0.326, 0.692, 0.355, 0.286, 0.421, 185, 116, 183}},
-    {3, {1.409, 1.389, 1.545, 1.126, 1.144, 2.350, 0.897, 0.852, 1.627, 456, 248, 456}},
-    {9, {4.118, 3.397, 4.553, 4.001, 3.042, 7.460, 3.544, 3.660, 4.717, 1276, 645, 1256}},
+    {1, {0.780, 0.431, 0.372, 0.328, 0.326, 0.692, 0.355, 0.286, 0.421, 0, 0, 185, 116, 183, 0}},
+    {3, {1.409, 1.389, 1.545, 1.126, 1.144, 2.350, 0.897, 0.852, 1.627, 0, 0, 456, 248, 456, 0}},
+    {9, {4.118, 3.397, 4.553, 4.001, 3.042, 7.460, 3.544, 3.660, 4.717, 0, 0, 1276, 645, 1256, 0}},
 };
 
 double median(std::vector<double> values) {
@@ -615,6 +639,10 @@ std::optional<double> goal_of(Goal goal, int years) {
       return years <= 3 ? 0.6 : 1.0;
     case action_goal:
       return years <= 3 ? 0.2 : 0.3;
+    case long_view_goal:
+      return years <= 3 ? 0.4 : 1.0;
+    case after_long_goal:
+      return years <= 3 ? 0.2 : 0.3;
     case memory_goal:
       return years <= 3 ? 200 : 300;
   }
@@ -632,13 +660,14 @@ void print_figures(int years, const Figures& now, const Figures& processor) {
     const char* unit = memory ? "MiB" : "s";
     const int decimals = memory ? 0 : 3;
     std::printf("  %-36s %8s %-3s", line.label, fixed(now[i], decimals).c_str(), unit);
-    if (was != nullptr) std::printf("   before %8s %-3s", fixed((*was)[i], decimals).c_str(), unit);
+    if (was != nullptr && (*was)[i] > 0) std::printf("   before %8s %-3s", fixed((*was)[i], decimals).c_str(), unit);
     else std::printf("   before %12s", "-");
     const std::optional<double> goal = goal_of(line.goal, years);
     // Within 5 % of before counts as no slower on a shared machine.
-    const double bound = goal ? *goal : was != nullptr ? (*was)[i] * 1.05 : now[i];
+    const bool known = was != nullptr && (*was)[i] > 0;
+    const double bound = goal ? *goal : known ? (*was)[i] * 1.05 : now[i];
     if (goal) std::printf("   goal %s %s", fixed(*goal, decimals).c_str(), unit);
-    else if (was != nullptr) std::printf("   goal no more than before");
+    else if (known) std::printf("   goal no more than before");
     std::printf("%s", now[i] <= bound ? "" : "   (over)");
     if (processor[i] > 0) std::printf("   processor %s s", fixed(processor[i]).c_str());
     std::printf("\n");
@@ -680,6 +709,9 @@ void measure_book(int years, const char* self) {
   now[0] = median(starts);
   std::vector<double> held_at_start;
   std::vector<double> held;
+  std::vector<double> after_long;
+  std::vector<double> after_long_processor;
+  std::vector<double> held_after_long;
   for (std::size_t i = 0; i < figure_count; ++i) {
     const std::string name = figure_lines[i].child;
     if (name.empty()) continue;
@@ -695,7 +727,7 @@ void measure_book(int years, const char* self) {
       const auto numbers = bench::child_numbers(
           self, {"--figure", QString::fromStdString(name), QString::fromStdString(folder.string()), QString::number(years)});
       if (writes) std::filesystem::remove_all(folder);
-      if (!numbers || numbers->size() != 8) {
+      if (!numbers || numbers->size() != 11) {
         std::printf("  the %s run failed\n", name.c_str());
         continue;
       }
@@ -704,6 +736,11 @@ void measure_book(int years, const char* self) {
       now[peak_line] = std::max(now[peak_line], (*numbers)[2] / 1024);
       held_at_start.push_back((*numbers)[3] / 1024);
       if (name == "import") held.push_back((*numbers)[4] / 1024);
+      if (name == "long") {
+        after_long.push_back((*numbers)[8]);
+        after_long_processor.push_back((*numbers)[9]);
+        held_after_long.push_back((*numbers)[10] / 1024);
+      }
       if (name == "f910") digests.insert((*numbers)[5]);
     }
     now[i] = median(values);
@@ -711,6 +748,9 @@ void measure_book(int years, const char* self) {
   }
   now[held_at_start_line] = median(held_at_start);
   now[held_line] = median(held);
+  now[after_long_line] = median(after_long);
+  processor_now[after_long_line] = median(after_long_processor);
+  now[held_after_long_line] = median(held_after_long);
   std::filesystem::remove_all(reading);
   std::printf("  each in a fresh process, median of three; the first month view is the clock's month, the actions "
               "after it on the book's last month (%s):\n",
@@ -745,7 +785,8 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   if (argc == 5 && std::string(argv[1]) == "--figure") return figure_child(argv[2], argv[3], std::atoi(argv[4]));
   std::printf("A busy shop's book of years through the window (goals: 3 years 0.2 s an action, 0.6 s the first month "
-              "view, 200 MiB; 9 years 0.3 s, 1 s, 300 MiB; start 1.5 s; 1 year no slower than before):\n");
+              "view, 0.4 s the nine-year view, 200 MiB; 9 years 0.3 s, 1 s, 1 s, 300 MiB; start 1.5 s; 1 year no "
+              "slower than before):\n");
   for (const int years : years_to_measure()) measure_book(years, argv[0]);
   return 0;
 }

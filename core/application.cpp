@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/json_readers.h"
+#include "core/parallel_parts.h"
 #include "rates/rules_cache.h"
 #include "rates/rules_refresh.h"
 #include "translation/interface_language.h"
@@ -21,8 +22,10 @@ std::chrono::steady_clock::time_point next_check_deadline() {
 
 }  // namespace
 
-Application::Application(const std::filesystem::path& data_folder)
+Application::Application(const std::filesystem::path& data_folder, Reading reading, Clock time)
     : book(data_folder),
+      read_whole_book(reading == Reading::whole_book),
+      clock(time ? std::move(time) : Clock([] { return std::chrono::steady_clock::now(); })),
       rules_cache_path(data_folder / "rules-cache.json"),
       rules_status(read_rules_status(rules_cache_path)),
       rules_url(json_text(json_value(book.settings(), "profile", json::object()), "rules_url", "")),
@@ -75,6 +78,7 @@ json Application::request_refresh() {
 }
 
 json Application::write(std::string_view command, const json& payload) {
+  const ActionThreads action;
   if (!payload.is_object()) throw std::runtime_error(translate("Проверьте данные формы."));
   if (command == "operation") return write_operation(payload);
   if (command == "employee") return write_employee(payload);

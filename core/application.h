@@ -46,8 +46,17 @@ class Application {
     json errors;
   };
 
+  // How much of the book a calculation reads: what its period rests on, or
+  // every stored operation for every figure (slower; the plain reading that
+  // the other must always agree with).
+  enum class Reading { what_the_period_rests_on, whole_book };
+  // Where the import previews' ages are read from: the steady clock, unless
+  // the owner of the application keeps a clock of its own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
   // Opens the book in the data folder and starts the rules worker.
-  explicit Application(const std::filesystem::path& data_folder);
+  explicit Application(const std::filesystem::path& data_folder,
+                       Reading reading = Reading::what_the_period_rests_on, Clock time = {});
   // Stops the worker (waiting for a running check to return), then closes the book.
   ~Application();
   Application(const Application&) = delete;
@@ -58,13 +67,9 @@ class Application {
   json write(std::string_view command, const json& payload);
 
   // The state of the period [from, to] for the window. Fails only on bad dates
-  // and book failures; a failed calculation is named under "errors".
-  // `listed_before`, when given, is the "operations" of an earlier snapshot,
-  // unchanged, that the caller lets go of: once the dates and the settings
-  // are found good it is taken (left null), and the records of a long period
-  // that the book handed over with it serve this one instead of being read
-  // again.
-  json snapshot(std::string from, std::string to, json* listed_before = nullptr);
+  // and book failures; a failed calculation is named under "errors". Its
+  // "operations" share their members with the records the book keeps.
+  json snapshot(std::string from, std::string to);
 
   // Reads a statement file into a preview with a duplicate flag per row and
   // keeps it in a session until its commit; writes nothing.
@@ -86,13 +91,13 @@ class Application {
  private:
   friend json rules_for(const Application& app, const std::string& date, const json& settings);
   friend InstalledRules installed_rules(const Application& app);
-  friend struct ImportSessionAges;  // lets the tests age the previews
-  friend struct WholeBookReading;   // lets the tests read every operation for every period
-  friend struct ListingsHandedOver;  // lets the tests hand over the records of every snapshot
 
-  // Every date of the calculation takes its rules from `installed`.
+  // Every date of the calculation takes its rules from `installed`. When a
+  // figure fails once the operations are taken and reconciled, `lists` (when
+  // given) receives their lists (operations, places, matches, unmatched) and
+  // the failure goes on.
   Numbers calculated(const json& settings, const InstalledRules& installed, const std::string& from,
-                     const std::string& to) const;
+                     const std::string& to, Numbers* lists = nullptr);
 
   json write_operation(const json& payload);
   json write_employee(const json& payload);
@@ -108,10 +113,8 @@ class Application {
   void rules_worker(std::stop_token stop);
 
   // Every calculation reads every stored operation, not only those its period rests on.
-  bool read_whole_book = false;
-  // The most listed records a snapshot copies from those the book keeps (some
-  // months of a busy shop): a longer list is handed over, not held twice.
-  std::size_t copied_listing = 8192;
+  const bool read_whole_book;
+  const Clock clock;
   std::filesystem::path rules_cache_path;
   std::map<std::string, ImportSession> import_sessions;
   std::mutex mutex;  // guards rules_url, refresh_requested, refreshing and rules_status

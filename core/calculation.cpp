@@ -167,22 +167,10 @@ void append_all(json& list, const json& texts) {
   for (const json& text : texts) list.push_back(text);
 }
 
-}  // namespace
-
-// A stored record whose value fails the calculation is named in its failure.
-Application::Numbers Application::calculated(const json& settings, const InstalledRules& installed,
-                                             const std::string& from, const std::string& to) const try {
-  Numbers numbers;
-  RuleProviders providers(installed, settings);
-  numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
-  numbers.errors = period_payroll_errors(numbers.payroll, from, to);
-
-  // A point that the requisites know by its address counts as that place,
-  // however the operation was stored.
-  PeriodOperations period(book, settings, from, to, read_whole_book);
-  WorkingOperations working = period.reconciled();
-  numbers.matches = std::move(working.matches);
-  numbers.unmatched = std::move(working.unmatched);
+// The figures of the operations taken and reconciled: the proprietor's months,
+// the tax, the profit and their warnings.
+void figures(Application::Numbers& numbers, const json& settings, RuleProviders& providers, const std::string& from,
+             const std::string& to, PeriodOperations& period, WorkingOperations& working) {
   const PlaceFacts working_facts(period, working.stored_first());
 
   const json profile = json_value(settings, "profile", json::object());
@@ -247,9 +235,9 @@ Application::Numbers Application::calculated(const json& settings, const Install
     // The tax reads nothing but the sales among them, and those the facts tell.
     const LentOperations taxed(working.operations, [&](std::size_t i) {
       const OperationFacts* f = working_facts.regular(i);
-      if (f == nullptr) return period.tax_reads(working.operations[i]);
+      if (f == nullptr) return period.tax_reads(date_number(json_text_ref(working.operations[i], "date")));
       const bool sale = f->kind == FactKind::income || f->kind == FactKind::sale || f->kind == FactKind::refund;
-      return sale && period.tax_reads(*f);
+      return sale && period.tax_reads(f->date);
     });
     numbers.tax = simplified_tax(taxed.operations, numbers.payroll, from, to, providers.date_provider(),
                                  providers.point_provider(), main_point, period.known_sales);
@@ -308,6 +296,35 @@ Application::Numbers Application::calculated(const json& settings, const Install
         translate("Есть закупки запасов без внесённой себестоимости проданных товаров. Прибыль предварительная."));
   }
   append_all(numbers.profits["warnings"], numbers.tax.at("regime_warnings"));
+}
+
+}  // namespace
+
+// A stored record whose value fails the calculation is named in its failure.
+Application::Numbers Application::calculated(const json& settings, const InstalledRules& installed,
+                                             const std::string& from, const std::string& to, Numbers* lists) try {
+  Numbers numbers;
+  RuleProviders providers(installed, settings);
+  numbers.payroll = compute_payroll(book.list("employees"), book.payroll(), providers.date_provider());
+  numbers.errors = period_payroll_errors(numbers.payroll, from, to);
+
+  // A point that the requisites know by its address counts as that place,
+  // however the operation was stored.
+  PeriodOperations period(book, settings, from, to, read_whole_book);
+  WorkingOperations working = period.reconciled();
+  numbers.matches = std::move(working.matches);
+  numbers.unmatched = std::move(working.unmatched);
+  try {
+    figures(numbers, settings, providers, from, to, period, working);
+  } catch (...) {
+    if (lists != nullptr) {
+      lists->operations = numbers.operations.is_null() ? working.release_stored() : std::move(numbers.operations);
+      lists->places = std::move(period.places);
+      lists->matches = std::move(numbers.matches);
+      lists->unmatched = std::move(numbers.unmatched);
+    }
+    throw;
+  }
   numbers.places = std::move(period.places);
   return numbers;
 } catch (const RecordFailure& failure) {

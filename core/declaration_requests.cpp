@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/application.h"
+#include "core/parallel_parts.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/record_failure.h"
@@ -40,30 +41,19 @@ void check_half_year(const Application::Numbers& numbers, const std::vector<Oper
     if (id.is_number_integer()) unmatched.push_back(id.get<std::int64_t>());
   }
   std::sort(unmatched.begin(), unmatched.end());
-  const std::int32_t first = date_number(from);
-  const std::int32_t last = date_number(to);
+  const FactDate first = fact_date(from);
+  const FactDate last = fact_date(to);
   for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
     const OperationFacts& f = facts[numbers.places.at(i)];
-    bool in_half_year = false;
-    bool moved = false;
-    bool unknown = false;
-    std::int64_t id = f.id;
-    if (f.regular) {
-      if (f.bank_repeat()) continue;
-      moved = first <= f.movement && f.movement <= last;
-      in_half_year = moved || (first <= f.date && f.date <= last);
-      unknown = f.kind == FactKind::unknown;
-    } else {
-      const json& operation = numbers.operations[i];
-      if (json_flag(operation, "bank_repeat", false)) continue;
-      const std::string movement = json_text(operation, "movement", "");
-      moved = date_between(movement, from, to);
-      in_half_year = moved || date_between(json_text(operation, "date", ""), from, to);
-      unknown = json_text(operation, "kind", "") == "unknown";
-      id = json_integer(operation, "id", 0);
+    if (f.bank_repeat()) continue;
+    // A date that is no plain date is read from the record.
+    const json* record = f.regular ? nullptr : &numbers.operations[i];
+    const bool moved = date_within(fact_date(f.movement, record, "movement"), first, last);
+    const bool in_half_year = moved || date_within(fact_date(f.date, record, "date"), first, last);
+    if (in_half_year && f.kind == FactKind::unknown) {
+      refuse(translate("Сначала уточните назначения операций за отчётный период."));
     }
-    if (in_half_year && unknown) refuse(translate("Сначала уточните назначения операций за отчётный период."));
-    if (moved && std::binary_search(unmatched.begin(), unmatched.end(), id)) {
+    if (moved && std::binary_search(unmatched.begin(), unmatched.end(), f.id)) {
       refuse(translate("Есть зачисления POS без подтверждённых продаж. Загрузите отчёт POS или уточните назначение."));
     }
   }
@@ -73,6 +63,7 @@ void check_half_year(const Application::Numbers& numbers, const std::vector<Oper
 
 std::string Application::declaration(std::string_view form, int year, int period, bool export_json, bool initial,
                                      FormPreview* preview, std::function<bool(const std::string&)> confirm) {
+  const ActionThreads action;
   int first_month = 0;
   int last_month = 0;
   if (form == "910" && (period == 1 || period == 2)) {
@@ -98,13 +89,8 @@ std::string Application::declaration(std::string_view form, int year, int period
   if (initial) profile["declaration_type"] = "PRIORITY";
 
   Numbers numbers = calculated(settings, installed_rules(*this), from, to);
-  // The operations read go back to the book for the next figures, whatever the answer.
-  struct GiveBack {
-    const Database& book;
-    json& operations;
-    ~GiveBack() { book.give_back_operations(std::move(operations)); }
-  } give_back{book, numbers.operations};
   if (form == "200") {
+    book.keep_operations(std::move(numbers.operations));
     try {
       return form_200(profile, year, period, numbers.payroll, export_json, preview);
     } catch (const RecordFailure& failure) {
@@ -113,6 +99,7 @@ std::string Application::declaration(std::string_view form, int year, int period
   }
 
   check_half_year(numbers, book.operation_facts(), from, to, export_json);
+  book.keep_operations(std::move(numbers.operations));
   std::string text = form_910(profile, year, period, numbers.tax, numbers.owner, export_json, preview);
   const json& rate_warnings = json_member(numbers.tax, "rate_warnings");
   if (export_json && rate_warnings.is_array() && !rate_warnings.empty()) {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/application.h"
+#include "core/parallel_parts.h"
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
 #include "core/text_functions.h"
@@ -64,6 +65,7 @@ bool all_flags_true(const json& flags) {
 
 json Application::preview_import(std::string content, std::string_view file_name, std::string source,
                                  const json& column_settings) {
+  const ActionThreads action;
   if (source != "bank" && source != "pos") throw std::runtime_error(translate("Укажите выписку счёта или отчёт POS."));
   json statement = read_statement(content, file_name_part(file_name), source, column_settings);
   const json known = book.known_rows(statement, source);
@@ -71,7 +73,7 @@ json Application::preview_import(std::string content, std::string_view file_name
     throw std::runtime_error(translate("Все строки этого файла уже загружены."));
   }
 
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock();
   std::erase_if(import_sessions, [&](const auto& entry) { return now - entry.second.created > session_lifetime; });
   if (import_sessions.size() >= session_limit) {
     auto oldest = import_sessions.begin();

@@ -280,10 +280,11 @@ class MemberMap {
     std::size_t in_order = 1;
     while (in_order < count && less_(members_[in_order - 1].first, members_[in_order].first)) ++in_order;
     if (in_order >= count) return;  // as the program writes its records: nothing moves
-    // One sort of the places by name and then place, so that the last of a
-    // name is the last of its run. The first eight bytes of each name, read
-    // as a number, decide most comparisons without reading the names, which
-    // lie apart in memory.
+    // One sort of the places by name that keeps the places of a name in their
+    // order, so that the last of a name is the last of its run; a merge sort,
+    // which takes its time in proportion to n log n in every order. The first
+    // eight bytes of each name, read as a number, decide most comparisons
+    // without reading the names, which lie apart in memory.
     struct Place {
       std::uint64_t head;
       std::size_t index;
@@ -291,18 +292,14 @@ class MemberMap {
     std::vector<Place> places(count);
     for (std::size_t i = 0; i < count; ++i) places[i] = {head_of(members_[i].first.view()), i};
     const auto before = [&](const Place& a, const Place& b) {
+      if (a.head != b.head) return a.head < b.head;
       return less_(members_[a.index].first, members_[b.index].first);
     };
-    std::sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
-      if (a.head != b.head) return a.head < b.head;
-      if (before(a, b)) return true;
-      if (before(b, a)) return false;
-      return a.index < b.index;
-    });
+    std::stable_sort(places.begin(), places.end(), before);
     Container ordered;
     ordered.reserve(members_.capacity());
     for (std::size_t i = 0; i < count; ++i) {
-      if (i + 1 < count && places[i].head == places[i + 1].head && !before(places[i], places[i + 1])) continue;
+      if (i + 1 < count && !before(places[i], places[i + 1])) continue;
       ordered.push_back(std::move(members_[places[i].index]));
     }
     member_map_moves += ordered.size();

@@ -43,6 +43,8 @@ class MemberName {
   // as its own text. Shared texts lie in the order of their texts, so two shared
   // names compare as their addresses do.
   const std::string* shared_text() const noexcept { return owned() ? nullptr : &str(); }
+  // The name of a shared text, as shared_member_name or shared_text gave it.
+  static MemberName of_shared(const std::string& shared) noexcept { return MemberName(bits_of(&shared)); }
 
   friend bool operator==(const MemberName& a, const MemberName& b) noexcept {
     if (a.bits_ == b.bits_) return true;
@@ -66,6 +68,7 @@ class MemberName {
   }
 
  private:
+  explicit MemberName(std::uintptr_t bits) noexcept : bits_(bits) {}
   static constexpr std::uintptr_t owned_bit = 1;
   static std::uintptr_t empty_bits() noexcept;
   static std::uintptr_t bits_of(const std::string* shared) noexcept { return reinterpret_cast<std::uintptr_t>(shared); }

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <QThread>
+
 #include "translation/translation.h"
 
 namespace soleprop {
@@ -23,22 +25,36 @@ struct Call {
   std::size_t running = 0;  // parts taken by helpers and not yet ended; likewise
 };
 
-// Helper threads that live as long as the process: each keeps its heap of the
-// allocator, so that what the parts of one action allocate and free is reused
-// by the next, where threads that ended would leave their memory behind them.
+// Helper threads that live while an action of the program does (see
+// ActionThreads), or else for one call: each keeps its heap of the allocator,
+// so that what the parts of one action allocate and free is reused by its next
+// calls. Once the action ends they end too, and with them their heaps: what
+// they allocated and the caller frees later goes back to the system with the
+// caller's next collection, where a helper that waited for work would keep it.
 // A caller runs what no helper took, so that a call made within a part (or
 // with every helper busy, or none started) still ends.
 class Helpers {
  public:
-  static Helpers& shared() {
-    // Never destroyed: the helpers wait for work until the process ends.
-    static Helpers* const helpers = new Helpers;
-    return *helpers;
+  static Helpers& shared() { return *instance(); }
+
+  static int forked(const std::function<int()>& fork_process) {
+    Helpers* const parent = instance();
+    std::unique_lock lock(parent->mutex_);
+    const int child = fork_process();
+    if (child == 0) {
+      // Only the thread that forked goes on in the child: its calls get
+      // helpers of their own, with a lock and signals that no helper of the
+      // parent's waits on (the parent's are left as they were).
+      lock.release();
+      instance() = new Helpers;
+    }
+    return child;
   }
 
   void run(std::size_t parts, const std::function<void(std::size_t part)>& run) {
     Call call{parts, &run};
     std::unique_lock lock(mutex_);
+    ended_.wait(lock, [&] { return !stopping_ || on_helper; });
     start_helpers(std::min(parts - 1, most_helpers));
     calls_.push_back(&call);
     work_.notify_all();
@@ -50,29 +66,62 @@ class Helpers {
     }
     calls_.remove(&call);
     ended_.wait(lock, [&] { return call.running == 0; });
+    if (holds_ == 0) stop_when_idle(lock);
+  }
+
+  void hold() {
+    const std::lock_guard lock(mutex_);
+    ++holds_;
+  }
+  void release() {
+    std::unique_lock lock(mutex_);
+    if (--holds_ == 0) stop_when_idle(lock);
   }
 
  private:
   static constexpr std::size_t most_helpers = 3;
 
+  static Helpers*& instance() {
+    // Never destroyed: a helper may still be ending as the process ends.
+    static Helpers* helpers = new Helpers;
+    return helpers;
+  }
+
   void start_helpers(std::size_t wanted) {
-    while (started_ < wanted) {
+    while (threads_.size() < wanted) {
       // A thread the system will not start: its parts are the caller's.
       try {
-        std::thread([this] { help(); }).detach();
+        threads_.emplace_back([this] { help(); });
       } catch (const std::system_error&) {
         return;
       }
-      ++started_;
     }
   }
 
+  // Ends the helpers once no call runs, unless the caller is one of them
+  // (the call that holds it ends them).
+  void stop_when_idle(std::unique_lock<std::mutex>& lock) {
+    if (on_helper || !calls_.empty() || threads_.empty() || stopping_) return;
+    stopping_ = true;
+    work_.notify_all();
+    std::vector<std::thread> ending = std::move(threads_);
+    threads_.clear();
+    lock.unlock();
+    for (std::thread& thread : ending) thread.join();
+    lock.lock();
+    stopping_ = false;
+    ended_.notify_all();
+  }
+
   void help() {
+    on_helper = true;
     std::unique_lock lock(mutex_);
     for (;;) {
       work_.wait(lock, [&] {
-        return std::any_of(calls_.begin(), calls_.end(), [](const Call* call) { return call->next < call->parts; });
+        return stopping_ ||
+               std::any_of(calls_.begin(), calls_.end(), [](const Call* call) { return call->next < call->parts; });
       });
+      if (stopping_) return;
       Call* call = *std::find_if(calls_.begin(), calls_.end(), [](const Call* c) { return c->next < c->parts; });
       const std::size_t part = call->next++;
       ++call->running;
@@ -84,11 +133,15 @@ class Helpers {
     }
   }
 
+  static inline thread_local bool on_helper = false;
+
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable ended_;
   std::list<Call*> calls_;
-  std::size_t started_ = 0;
+  std::vector<std::thread> threads_;
+  std::size_t holds_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace
@@ -119,6 +172,17 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
   }
 }
 
-std::size_t working_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+// Qt counts the processors of the process's affinity, where the standard
+// library counts those of the machine.
+std::size_t working_threads() {
+  static const std::size_t processors = static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1));
+  return std::min<std::size_t>(processors, 4);
+}
+
+int forked_beside_helpers(const std::function<int()>& fork_process) { return Helpers::forked(fork_process); }
+
+ActionThreads::ActionThreads() { Helpers::shared().hold(); }
+
+ActionThreads::~ActionThreads() { Helpers::shared().release(); }
 
 }  // namespace soleprop

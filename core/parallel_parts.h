@@ -2,9 +2,9 @@
 // Work on the parts of a range at once: the range [0, count) is cut into up
 // to `parts` runs of at least `smallest` items, each handed to `work` in the
 // caller's interface language, on the caller's thread or on one of three
-// helper threads that the process keeps (a run that no helper is free to take
-// is the caller's). Every run is done before it returns; the failure of the
-// earliest run that failed is then thrown.
+// helper threads (a run that no helper is free to take is the caller's).
+// Every run is done before it returns; the failure of the earliest run that
+// failed is then thrown.
 #include <cstddef>
 #include <functional>
 
@@ -13,8 +13,26 @@ namespace soleprop {
 void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
               const std::function<void(std::size_t first, std::size_t last)>& work);
 
-// The parts the work of one action is cut into on this machine: its
-// processors, at most four.
+// The parts the work of one action is cut into on this machine: the
+// processors the process may run on, at most four.
 std::size_t working_threads();
+
+// Runs `fork_process`, which forks the process and gives the child's id (0
+// in the child), while no helper holds the helpers' lock, so that the child,
+// which has no helper, finds it free; the child's own calls start helpers of
+// its own. Gives what `fork_process` gave.
+int forked_beside_helpers(const std::function<int()>& fork_process);
+
+// One action of the program (a command, a snapshot, a declaration): the
+// helpers its calls start stay while it lasts, and end when the last action
+// that holds them ends (a call made outside every action ends them itself),
+// so that the memory they took goes back to the system once it is freed.
+class ActionThreads {
+ public:
+  ActionThreads();
+  ~ActionThreads();
+  ActionThreads(const ActionThreads&) = delete;
+  ActionThreads& operator=(const ActionThreads&) = delete;
+};
 
 }  // namespace soleprop

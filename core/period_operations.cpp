@@ -34,7 +34,7 @@ Database::RecordPreparation places_named(const json& settings) {
           }};
 }
 
-PeriodOperations::PeriodOperations(const Database& book, const json& settings, const std::string& from,
+PeriodOperations::PeriodOperations(Database& book, const json& settings, const std::string& from,
                                    const std::string& to, bool whole_book)
     : book_(book), whole_book_(whole_book) {
   const std::int32_t from_day = date_number(from);
@@ -132,14 +132,6 @@ bool PeriodOperations::reconciles(std::size_t place) const {
   return !f.regular || f.bank_repeat() || shown_day(f.movement) || shown_day(f.settlement);
 }
 
-bool PeriodOperations::tax_reads(const OperationFacts& facts) const {
-  return whole_book_ || facts.date <= 0 || within(facts.date);
-}
-
-bool PeriodOperations::tax_reads(const json& operation) const {
-  if (whole_book_) return true;
-  const std::int32_t day = date_number(json_text_ref(operation, "date"));
-  return day <= 0 || within(day);
-}
+bool PeriodOperations::tax_reads(std::int32_t day) const { return whole_book_ || day <= 0 || within(day); }
 
 }  // namespace soleprop

@@ -28,7 +28,7 @@ Database::RecordPreparation places_named(const json& settings);
 class PeriodOperations {
  public:
   // Takes the operations of the period from the book; every operation with `whole_book`.
-  PeriodOperations(const Database& book, const json& settings, const std::string& from, const std::string& to,
+  PeriodOperations(Database& book, const json& settings, const std::string& from, const std::string& to,
                    bool whole_book);
 
   // The taken records, by id, as Database::list gives them with the places named.
@@ -46,11 +46,10 @@ class PeriodOperations {
   bool whole_day_of(std::int64_t id) const;
   // Whether the reconciliation reads the taken operation at `place` in `records`.
   bool reconciles(std::size_t place) const;
-  // Whether the tax of the period reads the operation: its date lies within
-  // the taken half-years (or is no plain date, which the tax refuses itself).
-  bool tax_reads(const json& operation) const;
-  // The same of a taken operation by its facts, when they are regular.
-  bool tax_reads(const OperationFacts& facts) const;
+  // Whether the tax of the period reads an operation dated `day` (YYYYMMDD,
+  // as date_number gives it): within the taken half-years, or no plain date,
+  // which the tax refuses itself.
+  bool tax_reads(std::int32_t day) const;
 
   // Whether every operation was taken, each for every figure.
   bool whole_book() const { return whole_book_; }
@@ -70,7 +69,7 @@ class PeriodOperations {
   // whose operations are all taken and read) is a day whole_day names.
   bool shown_day(std::int32_t day) const;
 
-  const Database& book_;
+  Database& book_;
   bool whole_book_;
   std::int32_t first_ = 0;  // the first of January of the period's first year
   std::int32_t last_ = 0;   // the end of the half-year of its last day, or past every date

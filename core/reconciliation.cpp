@@ -164,9 +164,12 @@ WorkingOperations::WorkingOperations(json stored, const std::function<bool(const
     unmatched = std::move(credits);
   }
   if (repeats) {
+    // The others are moved out, and back in their places when released.
     operations = json::array();
-    for (const json& operation : stored) {
-      if (!json_flag(operation, "bank_repeat", false)) operations.push_back(operation);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      if (json_flag(stored[i], "bank_repeat", false)) continue;
+      operations.push_back(std::move(stored[i]));
+      moved_.push_back(i);
     }
     stored_ = std::move(stored);
   } else {
@@ -184,7 +187,10 @@ WorkingOperations::WorkingOperations(json stored, const std::function<bool(const
 }
 
 json WorkingOperations::release_stored() {
-  if (!stored_.is_null()) return std::move(stored_);
+  if (!stored_.is_null()) {
+    for (std::size_t k = 0; k < moved_.size(); ++k) stored_[moved_[k]] = std::move(operations[k]);
+    return std::move(stored_);
+  }
   for (; fees_ > 0; --fees_) operations.erase(operations.size() - 1);
   return std::move(operations);
 }

@@ -35,7 +35,7 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
 // computed over: the stored ones without bank repeats, then one fee operation
 // for every day and point settled with a withheld fee; with the reconciliation
 // they come from. It takes the stored operations over and gives them back
-// whole, so that a large book is not copied when it holds no repeat.
+// whole: none is copied.
 class WorkingOperations {
  public:
   // With `whole_day`, only the rows of the days it names, and the credits of
@@ -61,7 +61,8 @@ class WorkingOperations {
   json release_stored();
 
  private:
-  json stored_;  // only when some operation is a bank repeat
+  json stored_;                     // only when some operation is a bank repeat: those, and nulls
+  std::vector<std::size_t> moved_;  // the places in stored_ of the working operations that were stored ones
   std::size_t fees_ = 0;
 };
 

@@ -62,7 +62,6 @@ json Application::write_owner(const json& payload) {
         operations.push_back(operation);
       }
     }
-    book.give_back_operations(std::move(period.records));
     owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
     months[month] = record;
     return json{{"owner", months}};

@@ -1,13 +1,13 @@
 // The state of one period for the window.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/application.h"
+#include "core/parallel_parts.h"
 #include "core/application_rules.h"
 #include "core/json_readers.h"
 #include "core/operation_kinds.h"
@@ -25,56 +25,38 @@
 namespace soleprop {
 namespace {
 
-// "YYYY-MM-DD" of a plain date's YYYYMMDD number.
-std::string date_text_of(std::int32_t day) {
-  return zero_padded(day / 10000, 4) + "-" + zero_padded(day / 100 % 100, 2) + "-" + zero_padded(day % 100, 2);
-}
-
 // Money that moved on the bank account and the cash desk within the period,
 // and the balances at its end from the opening balances of the requisites.
 class AccountTotals {
  public:
-  AccountTotals(const json& settings, const std::string& from, const std::string& to)
-      : from_(bound(from)), to_(bound(to)) {
+  AccountTotals(const json& settings, const std::string& from, const std::string& to) : from_text_(from), to_text_(to) {
     const json profile = json_value(settings, "profile", json::object());
-    opening_date_ = bound(json_text(profile, "opening_date", ""));
+    opening_text_ = json_text(profile, "opening_date", "");
+    opening_ = fact_date(opening_text_);
     for (std::size_t i = 0; i < accounts_.size(); ++i) {
       const std::string key = std::string("opening_") + accounts_[i];
-      if (!opening_date_.text.empty() && opening_date_.text <= to && !json_text(profile, key, "").empty()) {
+      if (!opening_text_.empty() && opening_text_ <= to && !json_text(profile, key, "").empty()) {
         balances_[i] = money(profile, key);
         opened_[i] = true;
       }
     }
   }
+  AccountTotals(const AccountTotals&) = delete;
+  AccountTotals& operator=(const AccountTotals&) = delete;
 
-  // An operation whose dates are not all plain: as its record has them.
-  void add_operation(const json& operation) {
-    if (json_flag(operation, "bank_repeat", false)) return;
-    const std::string& account = json_text_ref(operation, "account");
-    const std::size_t index = account == accounts_[0] ? 0 : 1;
-    if (account != accounts_[index]) return;
-    const std::string date = json_text(operation, "movement", "");
-    const std::int64_t amount = json_integer(operation, "amount", 0);
-    add(index, date, amount);
-    if (json_text_ref(operation, "kind") == "transfer") {
-      if (amount == INT64_MIN) {
-        throw RecordFailure(translate("Сумма слишком велика."), RecordKind::operation, operation);
-      }
-      add(1 - index, date, -amount);
-    }
-  }
-
-  // Any other operation, as the book's facts know it.
-  void add_operation(const OperationFacts& facts) {
+  // An operation as the book's facts know it; its record, when given, is
+  // read for a movement that is no plain date.
+  void add_operation(const OperationFacts& facts, const json* record) {
     if (facts.bank_repeat() || facts.account == FactAccount::other) return;
     const std::size_t index = facts.account == FactAccount::bank ? 0 : 1;
-    add(index, facts.movement, facts.amount);
+    const FactDate movement = fact_date(facts.movement, record, "movement");
+    add(index, movement, facts.amount);
     // A transfer recorded on one account moves the same money the other way on the other.
     if (facts.kind == FactKind::transfer) {
       if (facts.amount == INT64_MIN) {
         throw RecordFailure(translate("Сумма слишком велика."), RecordKind::operation, json{{"id", facts.id}});
       }
-      add(1 - index, facts.movement, -facts.amount);
+      add(1 - index, movement, -facts.amount);
     }
   }
 
@@ -88,53 +70,22 @@ class AccountTotals {
   }
 
  private:
-  void add(std::size_t index, std::int32_t date, std::int64_t amount) {
-    if (between(date, from_, to_)) movements_[index] = checked_add(movements_[index], amount);
-    if (opened_[index] && between(date, opening_date_, to_)) {
-      balances_[index] = checked_add(balances_[index], amount);
-    }
-  }
-  void add(std::size_t index, const std::string& date, std::int64_t amount) {
-    if (date_between(date, from_.text, to_.text)) movements_[index] = checked_add(movements_[index], amount);
-    if (opened_[index] && date_between(date, opening_date_.text, to_.text)) {
-      balances_[index] = checked_add(balances_[index], amount);
-    }
-  }
-
-  // A bound of a comparison: its number when it is a plain date, else its text.
-  struct Bound {
-    std::string text;
-    std::int32_t number;
-  };
-  static Bound bound(const std::string& text) { return {text, date_number(text)}; }
-  // date_between on the texts: a plain date compares as its number.
-  static bool between(std::int32_t date, const Bound& from, const Bound& to) {
-    if (from.number > 0 && to.number > 0) return from.number <= date && date <= to.number;
-    const std::string text = date_text_of(date);
-    return date_between(text, from.text, to.text);
+  void add(std::size_t index, const FactDate& date, std::int64_t amount) {
+    if (date_within(date, from_, to_)) movements_[index] = checked_add(movements_[index], amount);
+    if (opened_[index] && date_within(date, opening_, to_)) balances_[index] = checked_add(balances_[index], amount);
   }
 
   static constexpr std::array<const char*, 2> accounts_ = {"bank", "cash"};
-  Bound from_;
-  Bound to_;
-  Bound opening_date_;
+  std::string from_text_;
+  std::string to_text_;
+  std::string opening_text_;
+  FactDate from_ = fact_date(from_text_);
+  FactDate to_ = fact_date(to_text_);
+  FactDate opening_;
   std::array<std::int64_t, 2> movements_{};
   std::array<std::int64_t, 2> balances_{};
   std::array<bool, 2> opened_{};
 };
-
-// The first sixteen bytes of a text, zero-padded, as two numbers that order as the bytes do.
-std::pair<std::uint64_t, std::uint64_t> leading_bytes(const std::string& text) {
-  std::array<unsigned char, 16> bytes{};
-  std::memcpy(bytes.data(), text.data(), std::min(text.size(), bytes.size()));
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    high = high << 8 | bytes[i];
-    low = low << 8 | bytes[i + 8];
-  }
-  return {high, low};
-}
 
 // The order newest first by movement date, then by id, with the operations
 // without a movement last: each operation is added by its place in the list,
@@ -143,28 +94,29 @@ class NewestFirst {
  public:
   explicit NewestFirst(std::size_t count) { keys_.reserve(count); }
 
-  void add(const json& movement, std::size_t place) {
+  // An operation by the movement its facts keep, read from its record where
+  // that is no plain date.
+  void add(const OperationFacts& facts, const json& record, std::size_t place) {
+    if (facts.movement > 0) {
+      keys_.push_back({true, facts.movement, nullptr, place});
+      return;
+    }
     static const std::string undated;
+    const json& movement = json_member(record, "movement");
     const bool dated = movement.is_string();
-    const std::string& text = dated ? movement.get_ref<const std::string&>() : undated;
-    keys_.push_back({dated, leading_bytes(text), text.size(), &text, 0, place});
-  }
-  // An operation whose movement is the plain date `day` (YYYYMMDD), as its facts tell.
-  void add(std::int32_t day, std::size_t place) {
-    keys_.push_back({true, leading_bytes(date_text_of(day)), 10, nullptr, day, place});
+    keys_.push_back({dated, date_number(dated ? movement.get_ref<const std::string&>() : undated),
+                     dated ? &movement.get_ref<const std::string&>() : &undated, place});
   }
 
   // Puts the operations in this order; they must not have changed since they were added.
   void sort(json& operations) {
     const auto newer = [](const Key& a, const Key& b) {
       if (a.dated != b.dated) return a.dated;
-      if (a.leading != b.leading) return a.leading > b.leading;
-      // Equal leading bytes: the texts are equal unless one is longer or both go on.
-      if (a.size != b.size || a.size > 16) {
-        // A movement the facts gave is a plain date of ten bytes: only beside a
-        // stranger text is it written out.
-        const int order = a.movement != nullptr && b.movement != nullptr ? a.movement->compare(*b.movement)
-                                                                          : text_of(a).compare(text_of(b));
+      if (a.day > 0 && b.day > 0) {
+        if (a.day != b.day) return a.day > b.day;
+      } else {
+        // A movement that is no plain date: the texts compare.
+        const int order = text_of(a).compare(text_of(b));
         if (order != 0) return order > 0;
       }
       return a.place > b.place;
@@ -181,20 +133,26 @@ class NewestFirst {
  private:
   struct Key {
     bool dated;
-    std::pair<std::uint64_t, std::uint64_t> leading;  // of the movement, for a quick comparison
-    std::size_t size;                                 // of the movement
-    const std::string* movement;                      // into the operation, which stays in place until sorted
-    std::int32_t day;                                 // the plain movement date where `movement` is null
+    std::int32_t day;             // the movement's YYYYMMDD when it is a plain date
+    const std::string* movement;  // into the operation, which stays in place until sorted; null for a plain date
     std::size_t place;
   };
-  static std::string text_of(const Key& key) { return key.movement != nullptr ? *key.movement : date_text_of(key.day); }
+  static std::string text_of(const Key& key) {
+    if (key.movement != nullptr) return *key.movement;
+    return zero_padded(key.day / 10000, 4) + "-" + zero_padded(key.day / 100 % 100, 2) + "-" +
+           zero_padded(key.day % 100, 2);
+  }
   std::vector<Key> keys_;
 };
+
+// The most records a snapshot lists as copies: some months of a busy shop.
+constexpr std::size_t copied_listing = 8192;
 
 }  // namespace
 
 // A stored record whose value fails the snapshot is named in its failure.
-json Application::snapshot(std::string from, std::string to, json* listed_before) try {
+json Application::snapshot(std::string from, std::string to) try {
+  const ActionThreads action;
   std::vector<std::string> damaged;
   const json settings = book.settings(&damaged);
   check_date(from);
@@ -204,24 +162,27 @@ json Application::snapshot(std::string from, std::string to, json* listed_before
   }
   // The balances reach back to the opening date of the requisites.
   AccountTotals totals(settings, from, to);
-  if (listed_before != nullptr) book.return_lent_operations(std::exchange(*listed_before, json()));
 
   // One reading of the rules cache serves every date of the snapshot.
   const InstalledRules installed = installed_rules(*this);
   Numbers numbers;
   json rules = json::object();
   try {
-    numbers = calculated(settings, installed, from, to);
+    // A failure once the operations are taken leaves their lists in `numbers`.
+    numbers = calculated(settings, installed, from, to, &numbers);
     rules = rules_for(installed, to, settings);
   } catch (const std::exception& error) {
-    // The pages still show the raw lists, with the failure named.
+    // The pages still show the raw lists, with the failure named; they are
+    // taken again when the calculation failed before it had them.
     rules = json::object();
-    PeriodOperations period(book, settings, from, to, read_whole_book);
-    WorkingOperations working = period.reconciled();
-    numbers.matches = std::move(working.matches);
-    numbers.unmatched = std::move(working.unmatched);
-    numbers.operations = working.release_stored();
-    numbers.places = std::move(period.places);
+    if (numbers.operations.is_null()) {
+      PeriodOperations period(book, settings, from, to, read_whole_book);
+      WorkingOperations working = period.reconciled();
+      numbers.matches = std::move(working.matches);
+      numbers.unmatched = std::move(working.unmatched);
+      numbers.operations = working.release_stored();
+      numbers.places = std::move(period.places);
+    }
     numbers.payroll = compute_payroll(book.list("employees"), book.payroll(),
                                       [&](const std::string& date) { return rules_for(installed, date, settings); });
     numbers.owner = json::array();
@@ -239,56 +200,45 @@ json Application::snapshot(std::string from, std::string to, json* listed_before
   // of one whose dates are not plain.
   const std::vector<OperationFacts>& every = book.operation_facts();
   for (const OperationFacts& facts : every) {
-    if (facts.regular) totals.add_operation(facts);
+    if (facts.regular) totals.add_operation(facts, nullptr);
   }
   // The pages list the operations moved or dated within the period; the
   // facts tell that of most without reading their records.
-  const std::int32_t first_day = date_number(from);
-  const std::int32_t last_day = date_number(to);
-  const auto within = [&](std::int32_t day) { return first_day <= day && day <= last_day; };
+  const FactDate first_day = fact_date(from);
+  const FactDate last_day = fact_date(to);
   std::vector<std::size_t> picked;  // places in numbers.operations
   for (std::size_t i = 0; i < numbers.operations.size(); ++i) {
     const OperationFacts& facts = every[numbers.places.at(i)];
-    if (facts.regular) {
-      if (within(facts.movement) || within(facts.date)) picked.push_back(i);
-      continue;
-    }
-    const json& operation = numbers.operations[i];
-    totals.add_operation(operation);
-    if (date_between(json_text_ref(operation, "movement"), from, to) ||
-        date_between(json_text_ref(operation, "date"), from, to)) {
+    const json* record = facts.regular ? nullptr : &numbers.operations[i];
+    if (record != nullptr) totals.add_operation(facts, record);
+    if (date_within(fact_date(facts.movement, record, "movement"), first_day, last_day) ||
+        date_within(fact_date(facts.date, record, "date"), first_day, last_day)) {
       picked.push_back(i);
     }
   }
-  // A month's records are copied, and the book keeps them for the figures
-  // that follow; a longer period's are handed over, lent by the book, since
-  // holding a year's records twice would double the memory it takes. Given
-  // back with the next snapshot, they serve it as kept records.
+  // The listed records are the caller's: copies of those of a short listing,
+  // whose records the book keeps for the next figures, and of a long one
+  // copies of those the book keeps, which the next figures read, and the
+  // others themselves, so that a long view holds no other record twice.
   json operations = json::array();
-  json::array_t& copies = operations.get_ref<json::array_t&>();
-  copies.resize(picked.size());
-  const bool handed_over = picked.size() > copied_listing;
+  json::array_t& listing = operations.get_ref<json::array_t&>();
+  listing.resize(picked.size());
+  const bool copied = picked.size() <= copied_listing;
   for (std::size_t k = 0; k < picked.size(); ++k) {
     json& record = numbers.operations[picked[k]];
-    copies[k] = handed_over ? std::move(record) : record;
+    listing[k] = copied || book.keeps_taken(picked[k]) ? record : std::move(record);
   }
-  std::vector<std::int64_t> listed;  // their ids
+  std::vector<std::int64_t> listed;  // their ids, ascending as the book lists them
   listed.reserve(picked.size());
   NewestFirst order(picked.size());
   for (std::size_t k = 0; k < picked.size(); ++k) {
     const OperationFacts& facts = every[numbers.places[picked[k]]];
-    if (facts.regular) {
-      order.add(facts.movement, k);
-      listed.push_back(facts.id);
-    } else {
-      order.add(json_member(copies[k], "movement"), k);
-      listed.push_back(json_integer(copies[k], "id", 0));
-    }
+    order.add(facts, listing[k], k);
+    listed.push_back(facts.id);
   }
-  book.give_back_operations(std::move(numbers.operations));
-  if (handed_over) book.lend_operations(operations);
+  book.keep_operations(std::move(numbers.operations));
+  if (!std::is_sorted(listed.begin(), listed.end())) std::sort(listed.begin(), listed.end());
   // The credits that did not reconcile, of those the pages list.
-  std::sort(listed.begin(), listed.end());
   json unmatched = json::array();
   for (const json& id : numbers.unmatched) {
     if (id.is_number_integer() && std::binary_search(listed.begin(), listed.end(), id.get<std::int64_t>())) {

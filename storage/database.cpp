@@ -9,12 +9,14 @@
 #include "core/utf_conversion.h"
 #include "platform/file_modes.h"
 #include "storage/book_look.h"
+#include "storage/kept_operations.h"
 #include "storage/schema.h"
 #include "storage/sqlite_access.h"
 
 namespace soleprop {
 
-Database::Database(std::filesystem::path data_folder) : data_folder_(std::move(data_folder)) {
+Database::Database(std::filesystem::path data_folder)
+    : data_folder_(std::move(data_folder)), kept_(std::make_unique<KeptOperations>()) {
   if (platform::create_private_folders(data_folder_)) {
     throw std::runtime_error(format_message("Не удалось создать папку данных «{0}».", from_wide(data_folder_.u16string())));
   }

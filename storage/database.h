@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,7 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Operations ("operations") or employees (any other table name), by id.
-  json list(std::string_view table) const;
+  json list(std::string_view table);
   // The stored record of one operation with its id and source, without the
   // members of a bank copy; nothing when no operation has that id.
   std::optional<json> operation(std::int64_t id) const;
@@ -50,21 +51,21 @@ class Database {
   // One reading of the operations: brings the facts of every operation up to
   // date, lets `choose` pick some by their facts (places in the facts, which
   // are by id, ascending) and gives those operations as list("operations")
-  // does, each made ready by `prepare`, in the order of their ids. They are the
-  // records the book keeps between readings, moved out: hand them back
-  // unchanged (in any order) once done, and the next taking of the same ones
-  // reads none of them again. The facts stay readable until the next call.
-  json take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const;
-  void give_back_operations(json records) const;
-  const std::vector<OperationFacts>& operation_facts() const { return kept_.facts; }
-  // Records of a taking that the caller keeps instead of handing them back (a
-  // long period's list for the window): each is remembered by where it lies
-  // and what it holds, so that given back unchanged through
-  // return_lent_operations it serves a later taking as a kept record does.
-  void lend_operations(const json& records) const;
-  // Takes back those of `records` that are lent records as they were lent and
-  // still the book's rows; the others are dropped.
-  void return_lent_operations(json records) const;
+  // does, each made ready by `prepare`, in the order of their ids. The records
+  // are the caller's: those the book kept from an earlier taking are handed
+  // over, not copied, and the book keeps them again when the caller gives them
+  // back with keep_operations. The facts stay readable until the next call.
+  json take_operations(const OperationChoice& choose, const RecordPreparation& prepare);
+  // Gives back the records of the last taking, each in its place and as it
+  // was given (null where the caller keeps one for itself), for the next
+  // takings to find: the book keeps those of a taking of no more than a year
+  // of a busy shop beside what it kept, never a book of many years whole.
+  // Records of any other taking, or a list of another size, are dropped.
+  void keep_operations(json records);
+  // Whether the book keeps the record at `place` of the last taking once it is
+  // given back: a caller that keeps some records for itself copies these.
+  bool keeps_taken(std::size_t place) const;
+  const std::vector<OperationFacts>& operation_facts() const;
 
   // Creates (id 0) or replaces a record; returns its id. `choose_bank_copy`
   // makes an operation the kept copy of its bank duplicate group.
@@ -118,33 +119,18 @@ class Database {
   // + ".tmp" of the data folder, and their journals.
   void remove_backup_leftovers() const;
 
-  // The operations as this connection last read them: the facts of every
-  // one, and the records of those the last taking chose, made ready with the
-  // key `preparation` (the members of a bank copy are set anew at every
-  // taking). They are kept while the book shows they are still its rows:
-  // SQLite's data version tells when another connection committed, and then
-  // all are read again; this connection's own writes name the rows they
-  // rewrote, and rows added since are those of a larger id.
-  struct KeptOperations {
-    bool valid = false;
-    std::int64_t data_version = 0;
-    std::vector<std::int64_t> stale;     // rows rewritten since they were read
-    std::vector<OperationFacts> facts;   // of every operation, by id
-    std::vector<json> records;           // beside the facts; null where none is kept
-    std::vector<std::size_t> unprepared;  // places of records read whole since the last taking, not made ready
-    std::string preparation;
-    // Records lent out: their places beside the facts and the marks of what
-    // they held, by place.
-    std::vector<std::pair<std::size_t, std::uint64_t>> lent;
-  };
+  // What this connection read of the operations (see kept_operations.h).
+  struct KeptOperations;
   // Brings the facts up to date; inside a reading.
-  void refresh_kept_operations() const;
-  // A write of this connection rewrote the operation `id`; 0 names every row.
-  void forget_operation(std::int64_t id) const;
+  void refresh_kept_operations();
+  // A write of this connection rewrote or added the operation `id`.
+  void forget_operation(std::int64_t id);
+  // A write of this connection rewrote every operation.
+  void forget_operations();
 
   sqlite3* connection_ = nullptr;
   std::filesystem::path data_folder_;
-  mutable KeptOperations kept_;
+  std::unique_ptr<KeptOperations> kept_;
   FailureCause write_refusal_ = FailureCause::none;
 };
 

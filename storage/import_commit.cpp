@@ -1,6 +1,7 @@
 // Storing the chosen rows of one statement file in one transaction.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -62,6 +63,16 @@ int Database::import(const json& statement, std::string_view source, const std::
   // not take turns in SQLite's page cache, which a large statement overflows.
   std::vector<std::pair<const RowKey*, std::int64_t>> bank_keys;
   int added = 0;
+  // The next reading looks for the new rows after the last one it kept: an
+  // id SQLite gave below it is named.
+  std::int64_t lowest_added = std::numeric_limits<std::int64_t>::max();
+  struct Forget {
+    Database& book;
+    const std::int64_t& id;
+    ~Forget() {
+      if (id != std::numeric_limits<std::int64_t>::max()) book.forget_operation(id);
+    }
+  } forget{*this, lowest_added};
   insert.bind_text_in_place(1, source);
   for (std::size_t i = 0; i < row_count; ++i) {
     const json& payload = payloads.at(i);
@@ -73,7 +84,9 @@ int Database::import(const json& statement, std::string_view source, const std::
     insert.bind_text_in_place(4, payload_text);
     insert.step();
     if (changed_rows(connection_) == 0) continue;
-    if (!keys[i].bank_key.empty()) bank_keys.emplace_back(&keys[i], last_insert_id(connection_));
+    const std::int64_t id = last_insert_id(connection_);
+    lowest_added = std::min(lowest_added, id);
+    if (!keys[i].bank_key.empty()) bank_keys.emplace_back(&keys[i], id);
     ++added;
   }
   if (added == 0) throw std::runtime_error(translate("Новых строк для импорта нет."));

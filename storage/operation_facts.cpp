@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
 
 #include "core/json_readers.h"
+#include "core/text_functions.h"
 #include "storage/payload_reader.h"
 
 namespace soleprop {
@@ -22,11 +22,33 @@ std::int32_t date_number(std::string_view text) {
   return number == 0 ? -1 : number;
 }
 
+FactDate fact_date(std::string_view text) {
+  const std::int32_t number = date_number(text);
+  return {number, number < 0 ? text : std::string_view()};
+}
+
+FactDate fact_date(std::int32_t number, const json* record, std::string_view member) {
+  if (number >= 0 || record == nullptr) return {number, {}};
+  return {number, json_text_ref(*record, member)};
+}
+
+bool date_within(const FactDate& date, const FactDate& from, const FactDate& to) {
+  if (date.number > 0 && from.number > 0 && to.number > 0) return from.number <= date.number && date.number <= to.number;
+  // A text that is no plain date: every one compares as its text.
+  const auto text = [](const FactDate& day) {
+    if (day.number <= 0) return std::string(day.text);
+    return zero_padded(day.number / 10000, 4) + "-" + zero_padded(day.number / 100 % 100, 2) + "-" +
+           zero_padded(day.number % 100, 2);
+  };
+  return date_between(text(date), text(from), text(to));
+}
+
 bool manual_cost_out(std::string_view source, std::string_view kind, std::int64_t amount, std::string_view account) {
   return source == "manual" && kind == "cost" && amount >= 1 && (account == "cash" || account == "bank");
 }
 
 void sign_manual_cost(json& record, std::string_view source) {
+  if (source != "manual") return;
   const std::int64_t amount = json_integer(record, "amount", 0);
   if (manual_cost_out(source, json_text_ref(record, "kind"), amount, json_text_ref(record, "account"))) {
     record["amount"] = -amount;
@@ -41,161 +63,154 @@ const OperationFacts* find_facts(const std::vector<OperationFacts>& facts, std::
 
 namespace {
 
-// The members the facts are made of, as texts, numbers and flags the way the
-// readers of a record (json_text, json_integer, json_flag) give them.
-struct FactInputs {
-  std::string_view date, movement, settlement_date, accrual_start, accrual_end, original_date, kind, account;
-  std::int64_t amount = 0;
-  bool settlement_needs_date = false, bank_repeat = false, bank_choice_needed = false, affects_profit = true;
-  bool untaxed = false, plain_amount = true;
-};
-
-OperationFacts facts_of(std::int64_t id, const FactInputs& in) {
-  OperationFacts facts;
-  facts.id = id;
-  facts.amount = in.amount;
-  const auto day = [&](std::string_view text) {
-    const std::int32_t number = date_number(text);
-    if (number < 0) facts.regular = false;
-    return number;
-  };
-  facts.date = day(in.date);
-  facts.movement = day(in.movement);
-  // The day its settlement is reconciled on, as settlement_day tells it.
-  const std::string_view settlement =
-      !in.settlement_date.empty() ? in.settlement_date : in.settlement_needs_date ? std::string_view() : in.movement;
-  facts.settlement = day(settlement);
-  facts.accrual_first = day(in.accrual_start.empty() ? in.date : in.accrual_start);
-  facts.accrual_last = day(in.accrual_end.empty() ? in.date : in.accrual_end);
-  facts.original = day(in.original_date);
-  if (facts.movement == 0 || facts.settlement == 0) facts.regular = false;
-  facts.kind = in.kind == "transfer" ? FactKind::transfer
-               : in.kind == "refund"   ? FactKind::refund
-               : in.kind == "income"   ? FactKind::income
-               : in.kind == "sale"     ? FactKind::sale
-               : in.kind == "cost"     ? FactKind::cost
-               : in.kind == "unknown"  ? FactKind::unknown
-                                       : FactKind::other;
-  facts.account = in.account == "bank"   ? FactAccount::bank
-                  : in.account == "cash" ? FactAccount::cash
-                                         : FactAccount::other;
-  facts.own_repeat = in.bank_repeat;
-  facts.own_choice_needed = in.bank_choice_needed;
-  facts.affects_profit = in.affects_profit;
-  facts.untaxed = in.untaxed;
-  facts.plain_amount = in.plain_amount;
-  return facts;
-}
-
-}  // namespace
-
-OperationFacts operation_facts(std::int64_t id, const json& record) {
-  FactInputs in;
-  in.date = json_text_ref(record, "date");
-  in.movement = json_text_ref(record, "movement");
-  in.settlement_date = json_text_ref(record, "settlement_date");
-  in.accrual_start = json_text_ref(record, "accrual_start");
-  in.accrual_end = json_text_ref(record, "accrual_end");
-  in.original_date = json_text_ref(record, "original_date");
-  in.kind = json_text_ref(record, "kind");
-  in.account = json_text_ref(record, "account");
-  in.amount = json_integer(record, "amount", 0);
-  in.settlement_needs_date = json_flag(record, "settlement_needs_date", false);
-  in.bank_repeat = json_flag(record, "bank_repeat", false);
-  in.bank_choice_needed = json_flag(record, "bank_choice_needed", false);
-  in.affects_profit = json_flag(record, "affects_profit", true);
-  const json& taxable = json_member(record, "taxable");
-  in.untaxed = taxable.is_boolean() && !taxable.get<bool>();
-  // The tax reads an amount as an integer, refusing its least value.
-  const json& amount = json_member(record, "amount");
-  in.plain_amount = amount.is_null() ||
-                    (amount.is_number_unsigned() &&
-                     amount.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) ||
-                    (amount.is_number_integer() && !amount.is_number_unsigned() &&
-                     amount.get<std::int64_t>() != std::numeric_limits<std::int64_t>::min());
-  return facts_of(id, in);
-}
-
-}  // namespace soleprop
-
-namespace soleprop {
-namespace {
-
-// A member value of a plain record.
-struct PlainValue {
-  enum Type : std::uint8_t { absent, text, integer, boolean, other } type = absent;
+// A member that the facts are made of, as either reader finds it.
+struct FactValue {
+  enum Type : std::uint8_t { absent, null, text, integer, boolean, other } type = absent;
   std::string_view string;
   std::int64_t number = 0;
   bool flag = false;
 };
 
 // The members the facts are made of, by name.
-struct PlainMembers {
-  PlainValue date, movement, settlement_date, settlement_needs_date, accrual_start, accrual_end, original_date, kind,
+struct FactMembers {
+  FactValue date, movement, settlement_date, settlement_needs_date, accrual_start, accrual_end, original_date, kind,
       account, amount, bank_repeat, bank_choice_needed, affects_profit, taxable;
 
-  PlainValue* named(std::string_view name) {
-    if (name == "date") return &date;
-    if (name == "movement") return &movement;
-    if (name == "settlement_date") return &settlement_date;
-    if (name == "settlement_needs_date") return &settlement_needs_date;
-    if (name == "accrual_start") return &accrual_start;
-    if (name == "accrual_end") return &accrual_end;
-    if (name == "original_date") return &original_date;
-    if (name == "kind") return &kind;
-    if (name == "account") return &account;
-    if (name == "amount") return &amount;
-    if (name == "bank_repeat") return &bank_repeat;
-    if (name == "bank_choice_needed") return &bank_choice_needed;
-    if (name == "affects_profit") return &affects_profit;
-    if (name == "taxable") return &taxable;
-    return nullptr;
+  FactValue* named(std::string_view name) {
+    // By length first: most of a record's members are none of these.
+    const auto is = [&](std::string_view known, FactValue& value) { return name == known ? &value : nullptr; };
+    const auto either = [&](std::string_view first, FactValue& one, std::string_view second, FactValue& other) {
+      return name == first ? &one : is(second, other);
+    };
+    switch (name.size()) {
+      case 4: return either("date", date, "kind", kind);
+      case 6: return is("amount", amount);
+      case 7: return either("account", account, "taxable", taxable);
+      case 8: return is("movement", movement);
+      case 11: return either("accrual_end", accrual_end, "bank_repeat", bank_repeat);
+      case 13: return either("accrual_start", accrual_start, "original_date", original_date);
+      case 14: return is("affects_profit", affects_profit);
+      case 15: return is("settlement_date", settlement_date);
+      case 18: return is("bank_choice_needed", bank_choice_needed);
+      case 21: return is("settlement_needs_date", settlement_needs_date);
+      default: return nullptr;
+    }
   }
 };
+
+// The facts of an operation of `source` from its members, read as the readers
+// of a record (json_text, json_integer, json_flag) read them: the one place of
+// their rules, whichever reader found the members.
+OperationFacts facts_of(std::int64_t id, const FactMembers& in, std::string_view source) {
+  const auto text = [](const FactValue& value) {
+    return value.type == FactValue::text ? value.string : std::string_view();
+  };
+  const auto flag = [](const FactValue& value, bool fallback) {
+    if (value.type == FactValue::boolean) return value.flag;
+    if (value.type == FactValue::text) return !value.string.empty();
+    return fallback;
+  };
+  OperationFacts facts;
+  facts.id = id;
+  facts.amount = in.amount.type == FactValue::integer ? in.amount.number : 0;
+  // The tax reads an amount as an integer, refusing its least value.
+  facts.plain_amount = in.amount.type == FactValue::absent || in.amount.type == FactValue::null ||
+                       (in.amount.type == FactValue::integer &&
+                        in.amount.number != std::numeric_limits<std::int64_t>::min());
+  facts.untaxed = in.taxable.type == FactValue::boolean && !in.taxable.flag;
+  const std::string_view kind = text(in.kind);
+  const std::string_view account = text(in.account);
+  // As the book lists it: a manual cost with a positive amount on an account
+  // is money out (a record listed so already stays as it is).
+  if (manual_cost_out(source, kind, facts.amount, account)) facts.amount = -facts.amount;
+  const auto day = [&](std::string_view value) {
+    const std::int32_t number = date_number(value);
+    if (number < 0) facts.regular = false;
+    return number;
+  };
+  const std::string_view date = text(in.date);
+  const std::string_view movement = text(in.movement);
+  facts.date = day(date);
+  facts.movement = day(movement);
+  // The day its settlement is reconciled on, as settlement_day tells it.
+  const std::string_view settlement_date = text(in.settlement_date);
+  const std::string_view settlement = !settlement_date.empty()               ? settlement_date
+                                      : flag(in.settlement_needs_date, false) ? std::string_view()
+                                                                              : movement;
+  facts.settlement = day(settlement);
+  const std::string_view accrual_start = text(in.accrual_start);
+  const std::string_view accrual_end = text(in.accrual_end);
+  facts.accrual_first = day(accrual_start.empty() ? date : accrual_start);
+  facts.accrual_last = day(accrual_end.empty() ? date : accrual_end);
+  facts.original = day(text(in.original_date));
+  if (facts.movement == 0 || facts.settlement == 0) facts.regular = false;
+  facts.kind = kind == "transfer" ? FactKind::transfer
+               : kind == "refund"   ? FactKind::refund
+               : kind == "income"   ? FactKind::income
+               : kind == "sale"     ? FactKind::sale
+               : kind == "cost"     ? FactKind::cost
+               : kind == "unknown"  ? FactKind::unknown
+                                    : FactKind::other;
+  facts.account = account == "bank"   ? FactAccount::bank
+                  : account == "cash" ? FactAccount::cash
+                                      : FactAccount::other;
+  facts.own_repeat = flag(in.bank_repeat, false);
+  facts.own_choice_needed = flag(in.bank_choice_needed, false);
+  facts.affects_profit = flag(in.affects_profit, true);
+  return facts;
+}
+
+// A member of a record as the facts read it.
+FactValue value_of(const json& member) {
+  FactValue value;
+  if (member.is_string()) {
+    value.type = FactValue::text;
+    value.string = member.get_ref<const std::string&>();
+  } else if (member.is_boolean()) {
+    value.type = FactValue::boolean;
+    value.flag = member.get<bool>();
+  } else if (member.is_number_unsigned()) {
+    const auto number = member.get<std::uint64_t>();
+    const bool fits = number <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    value.type = fits ? FactValue::integer : FactValue::other;
+    value.number = fits ? static_cast<std::int64_t>(number) : 0;
+  } else if (member.is_number_integer()) {
+    value.type = FactValue::integer;
+    value.number = member.get<std::int64_t>();
+  } else {
+    value.type = member.is_null() ? FactValue::null : FactValue::other;
+  }
+  return value;
+}
 
 // Reads a string without escapes at `at` (its opening quote); false when it is not one.
 bool plain_string(std::string_view text, std::size_t& at, std::string_view& value) {
   if (at >= text.size() || text[at] != '"') return false;
-  const std::size_t start = ++at;
-  while (at < text.size()) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c == '"') {
-      value = text.substr(start, at - start);
-      ++at;
-      return true;
-    }
-    if (c == '\\' || c < 0x20) return false;
-    if (c < 0x80) {
-      ++at;
-      continue;
-    }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t length = sequence_length(bytes + at, bytes + text.size());
-    if (length == 0) return false;
-    at += length;
-  }
-  return false;
+  const char* const start = text.data() + at + 1;
+  const char* const stop = plain_text_end(start, text.data() + text.size());
+  if (stop == text.data() + text.size() || *stop != '"') return false;
+  value = std::string_view(start, static_cast<std::size_t>(stop - start));
+  at = static_cast<std::size_t>(stop - text.data()) + 1;
+  return true;
 }
 
 // Reads a value that is a plain string, an integer of up to 18 digits, true,
 // false or null; false for anything else (a nested value, a fraction, an
 // escape), which the full reader then reads.
-bool plain_value(std::string_view text, std::size_t& at, PlainValue& value) {
+bool plain_value(std::string_view text, std::size_t& at, FactValue& value) {
   if (at >= text.size()) return false;
   const char c = text[at];
   if (c == '"') {
-    value.type = PlainValue::text;
+    value.type = FactValue::text;
     return plain_string(text, at, value.string);
   }
-  for (const auto& [word, type, flag] : {std::tuple{std::string_view("true"), PlainValue::boolean, true},
-                                         std::tuple{std::string_view("false"), PlainValue::boolean, false},
-                                         std::tuple{std::string_view("null"), PlainValue::other, false}}) {
-    if (text.substr(at, word.size()) == word) {
-      at += word.size();
-      value.type = type;
-      value.flag = flag;
-      return true;
-    }
+  if (c == 't' || c == 'f' || c == 'n') {
+    const std::string_view word = c == 't' ? "true" : c == 'f' ? "false" : "null";
+    if (text.substr(at, word.size()) != word) return false;
+    at += word.size();
+    value.type = c == 'n' ? FactValue::null : FactValue::boolean;
+    value.flag = c == 't';
+    return true;
   }
   const bool negative = c == '-';
   std::size_t digits = at + (negative ? 1 : 0);
@@ -207,7 +222,7 @@ bool plain_value(std::string_view text, std::size_t& at, PlainValue& value) {
   std::int64_t number = 0;
   for (std::size_t i = digits; i < end; ++i) number = number * 10 + (text[i] - '0');
   if (negative && number == 0) return false;  // "-0": left to the full reader
-  value.type = PlainValue::integer;
+  value.type = FactValue::integer;
   value.number = negative ? -number : number;
   at = end;
   return true;
@@ -215,22 +230,39 @@ bool plain_value(std::string_view text, std::size_t& at, PlainValue& value) {
 
 }  // namespace
 
+OperationFacts operation_facts(std::int64_t id, const json& record) {
+  FactMembers members;
+  if (record.is_object()) {
+    for (const auto& [name, member] : record.get_ref<const json::object_t&>()) {
+      if (FactValue* value = members.named(name.view())) *value = value_of(member);
+    }
+  }
+  return facts_of(id, members, json_text_ref(record, "source"));
+}
+
 std::optional<OperationFacts> plain_operation_facts(std::int64_t id, std::string_view payload,
                                                     std::string_view source) {
-  PlainMembers members;
+  FactMembers members;
   std::size_t at = 0;
   if (payload.size() < 2 || payload[at++] != '{') return std::nullopt;
   if (payload[at] == '}') {
     ++at;
   } else {
-    while (true) {
+    for (std::size_t place = 0;; ++place) {
       std::string_view name;
-      if (!plain_string(payload, at, name)) return std::nullopt;
+      const char* next = payload.data() + at;
+      if (const std::string* known = known_name(place, next, payload.data() + payload.size())) {
+        name = *known;
+        at = static_cast<std::size_t>(next - payload.data());
+      } else {
+        if (!plain_string(payload, at, name)) return std::nullopt;
+        remember_name(place, shared_member_name(name));
+      }
       if (at >= payload.size() || payload[at++] != ':') return std::nullopt;
-      PlainValue value;
+      FactValue value;
       if (!plain_value(payload, at, value)) return std::nullopt;
       // The last of a repeated name stays, as the reader keeps it.
-      if (PlainValue* member = members.named(name)) *member = value;
+      if (FactValue* member = members.named(name)) *member = value;
       if (at >= payload.size()) return std::nullopt;
       if (payload[at] == ',') {
         ++at;
@@ -241,37 +273,7 @@ std::optional<OperationFacts> plain_operation_facts(std::int64_t id, std::string
     }
   }
   if (at != payload.size()) return std::nullopt;
-
-  const auto text = [](const PlainValue& value) {
-    return value.type == PlainValue::text ? value.string : std::string_view();
-  };
-  const auto flag = [](const PlainValue& value) {
-    if (value.type == PlainValue::boolean) return value.flag;
-    return value.type == PlainValue::text && !value.string.empty();
-  };
-  FactInputs in;
-  in.date = text(members.date);
-  in.movement = text(members.movement);
-  in.settlement_date = text(members.settlement_date);
-  in.accrual_start = text(members.accrual_start);
-  in.accrual_end = text(members.accrual_end);
-  in.original_date = text(members.original_date);
-  in.kind = text(members.kind);
-  in.account = text(members.account);
-  in.amount = members.amount.type == PlainValue::integer ? members.amount.number : 0;
-  in.plain_amount = members.amount.type == PlainValue::integer || members.amount.type == PlainValue::absent ||
-                    members.amount.type == PlainValue::other;  // null
-  in.untaxed = members.taxable.type == PlainValue::boolean && !members.taxable.flag;
-  in.settlement_needs_date = flag(members.settlement_needs_date);
-  in.bank_repeat = flag(members.bank_repeat);
-  in.bank_choice_needed = flag(members.bank_choice_needed);
-  // json_flag's fallback: a member that is neither a boolean nor a text counts as absent.
-  in.affects_profit = members.affects_profit.type == PlainValue::boolean || members.affects_profit.type == PlainValue::text
-                          ? flag(members.affects_profit)
-                          : true;
-  // As the book lists it: a manual cost with a positive amount on an account is money out.
-  if (manual_cost_out(source, in.kind, in.amount, in.account)) in.amount = -in.amount;
-  return facts_of(id, in);
+  return facts_of(id, members, source);
 }
 
 }  // namespace soleprop

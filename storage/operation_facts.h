@@ -65,4 +65,17 @@ const OperationFacts* find_facts(const std::vector<OperationFacts>& facts, std::
 // "YYYY-MM-DD" as YYYYMMDD, 0 for an empty text, -1 for a text of another shape.
 std::int32_t date_number(std::string_view text);
 
+// A date of an operation, or a bound, as the figures compare them: a plain
+// date by its YYYYMMDD number, any other text by its bytes, as date_between
+// compares texts (an empty one lies within no bounds).
+struct FactDate {
+  std::int32_t number = 0;  // as date_number gives it
+  std::string_view text;    // the text, kept where it is no plain date
+};
+FactDate fact_date(std::string_view text);
+// The date `member` of an operation by the number its facts keep, read from
+// its record where that is no plain date.
+FactDate fact_date(std::int32_t number, const json* record, std::string_view member);
+bool date_within(const FactDate& date, const FactDate& from, const FactDate& to);
+
 }  // namespace soleprop

@@ -113,7 +113,7 @@ void Database::save_point(std::string_view name, std::string_view year, std::str
       for (auto& [key, names] : by_year->items()) rename_member(names, *previous_name, point);
     }
     // Every operation is read again at the next reading.
-    forget_operation(0);
+    forget_operations();
     rename_in_records(connection_, "operations", *previous_name, point);
     rename_in_records(connection_, "employees", *previous_name, point);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "core/parallel_parts.h"
 #include "core/utf_conversion.h"
 #include "storage/database.h"
+#include "storage/kept_operations.h"
 #include "storage/sqlite_access.h"
 #include "storage/stored_records.h"
 #include "translation/translation.h"
@@ -79,7 +81,7 @@ std::vector<DuplicateGroup> duplicate_groups(sqlite3* connection) {
 
 }  // namespace
 
-json Database::list(std::string_view table) const {
+json Database::list(std::string_view table) {
   json records = json::array();
   if (!is_operations(table)) {
     Query query(connection_, "SELECT id,payload FROM employees ORDER BY id");
@@ -97,7 +99,6 @@ json Database::list(std::string_view table) const {
     for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
     return places;
   };
-  // Not handed back: a whole list is not kept for the next taking.
   return take_operations(every, {});
 }
 
@@ -205,71 +206,121 @@ void read_facts(sqlite3* connection, std::int64_t first, std::int64_t last, Fact
 
 // The facts of the rows of ids [first, last], read in `parts` spans of ids at
 // once, each through a connection of its own (or, where that fails, through
-// `connection`), and handed to `take` in order. The first damaged record in
-// the book's order is refused.
+// `connection`), and handed to `take` in order once every part is read, after
+// `count` has been told how many there are. The first damaged record in the
+// book's order is refused. Ids may be any 64-bit numbers: the spans are
+// counted from `first` without overflow.
 void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book, std::int64_t first,
-                         std::int64_t last, std::int64_t parts, const std::function<void(const OperationFacts&)>& take) {
-  const std::int64_t span = (last - first) / parts + 1;
-  std::vector<FactRows> read(static_cast<std::size_t>(parts));
+                         std::int64_t last, std::size_t parts, const std::function<void(std::size_t)>& count,
+                         const std::function<void(const OperationFacts&)>& take) {
+  const std::uint64_t width = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+  const std::uint64_t span = width / parts + 1;
+  std::vector<FactRows> read(parts);
   std::vector<char> done(read.size(), 0);
-  const auto bounds = [&](std::size_t part) {
-    const std::int64_t start = first + static_cast<std::int64_t>(part) * span;
-    return std::pair{start, start + span - 1};
+  // The ids of a part, or nothing when the spans before it reach past `last`.
+  const auto bounds = [&](std::size_t part) -> std::optional<std::pair<std::int64_t, std::int64_t>> {
+    const std::uint64_t start = span * part;
+    if (part != 0 && start / part != span) return std::nullopt;  // beyond every id
+    if (start > width) return std::nullopt;
+    const std::uint64_t end = width - start < span ? width : start + span - 1;
+    return std::pair{static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + start),
+                     static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + end)};
   };
   in_parts(read.size(), read.size(), 1, [&](std::size_t first_part, std::size_t end_part) {
     for (std::size_t part = first_part; part < end_part; ++part) {
-      const auto [start, end] = bounds(part);
-      done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, start, end, read[part]); });
+      const auto ids = bounds(part);
+      if (!ids) {
+        done[part] = 1;
+        continue;
+      }
+      done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, ids->first, ids->second, read[part]); });
       if (!done[part]) read[part].clear();
     }
   });
+  std::size_t rows = 0;
   for (std::size_t part = 0; part < read.size(); ++part) {
     if (!done[part]) {
-      const auto [start, end] = bounds(part);
-      read_facts(connection, start, end, read[part]);
+      const auto ids = bounds(part);
+      read_facts(connection, ids->first, ids->second, read[part]);
     }
-    for (const auto& [id, facts] : read[part]) {
+    rows += read[part].size();
+  }
+  count(rows);
+  for (FactRows& part : read) {
+    for (const auto& [id, facts] : part) {
       if (!facts) refuse_damaged_record("operations", id);
       take(*facts);
     }
-    FactRows().swap(read[part]);
+    FactRows().swap(part);
+  }
+}
+
+// An operation to read whole: its id and its place in the facts.
+struct WantedRow {
+  std::int64_t id;
+  std::size_t place;
+};
+
+// The records of `wanted` (ascending), each into `records` beside it. They are
+// read in runs of ids that skip long stretches of rows between them; many are
+// read in parts at once, each part through a connection of its own where it
+// can have one (the caller's reading holds the book's shared lock, so every
+// connection sees the same rows), and its records made on its own thread:
+// making them is nearly all the time of a reading. A row gone meanwhile stays
+// null; the first damaged record in the book's order is refused.
+void read_records(sqlite3* connection, const std::filesystem::path& book, const std::vector<WantedRow>& wanted,
+                  std::vector<json>& records) {
+  constexpr std::size_t gap = 64;             // rows not wanted that a run reads past rather than ending
+  constexpr std::size_t read_alone = 4096;    // fewer are read on the caller's connection and thread
+  records.assign(wanted.size(), json());
+  const std::size_t parts = wanted.size() < read_alone ? 1 : working_threads();
+  std::vector<std::optional<std::int64_t>> damaged(parts);
+  const auto read_part = [&](sqlite3* from, std::size_t part) {
+    const std::size_t first = wanted.size() * part / parts;
+    const std::size_t last = wanted.size() * (part + 1) / parts;
+    Query run(from, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
+    for (std::size_t k = first; k < last;) {
+      std::size_t end = k + 1;
+      while (end < last && wanted[end].place - wanted[end - 1].place <= gap) ++end;
+      run.reset();
+      run.bind_int64(1, wanted[k].id).bind_int64(2, wanted[end - 1].id);
+      // The rows come in the order of the wanted ones: each is matched by walking them.
+      std::size_t next = k;
+      while (next < end && run.step()) {
+        const std::int64_t id = run.column_int64(0);
+        while (next < end && wanted[next].id < id) ++next;
+        if (next == end || wanted[next].id != id) continue;
+        std::optional<json> record = read_operation(id, run.column_view(1), run.column_view(2));
+        if (!record) {
+          damaged[part] = id;
+          return;
+        }
+        records[next++] = std::move(*record);
+      }
+      k = end;
+    }
+  };
+  std::vector<char> done(parts, 0);
+  if (parts > 1) {
+    in_parts(parts, parts, 1, [&](std::size_t first_part, std::size_t end_part) {
+      for (std::size_t part = first_part; part < end_part; ++part) {
+        done[part] = read_apart(book, [&](sqlite3* own) { read_part(own, part); });
+      }
+    });
+  }
+  for (std::size_t part = 0; part < parts; ++part) {
+    if (done[part]) continue;
+    damaged[part].reset();
+    read_part(connection, part);
+  }
+  for (const std::optional<std::int64_t>& id : damaged) {
+    if (id) refuse_damaged_record("operations", *id);
   }
 }
 
 // The most records kept between takings: a year of a busy shop and a half-year
 // beside it, never a book of many years whole.
 constexpr std::size_t most_kept = 90000;
-
-// What a lent record holds, as it lies in memory: where its members are and,
-// for each, its name and its type and value, or where the value lies. A record
-// given back with a member added, removed or assigned, or another record in
-// its place, marks otherwise. Never 0, which marks a loan that came back.
-std::uint64_t lent_mark(const json& record) {
-  if (!record.is_object()) return 1;
-  const auto mix = [](std::uint64_t mark, std::uint64_t value) {
-    mark ^= value + 0x9E3779B97F4A7C15ull + (mark << 6) + (mark >> 2);
-    return mark;
-  };
-  const json::object_t& members = record.get_ref<const json::object_t&>();
-  std::uint64_t mark = mix(reinterpret_cast<std::uintptr_t>(&members), reinterpret_cast<std::uintptr_t>(members.data()));
-  mark = mix(mark, members.size());
-  // A value is its type's byte and the word that holds it or points to it.
-  static_assert(sizeof(json) == 2 * sizeof(std::uint64_t) && sizeof(MemberName) == sizeof(std::uint64_t));
-  for (const auto& [name, value] : members) {
-    std::uint64_t words[3];
-    std::memcpy(&words[0], &name, sizeof(std::uint64_t));
-    std::memcpy(&words[1], &value, sizeof(json));
-    mark = mix(mix(mix(mark, words[0]), words[1] & 0xFF), words[2]);
-  }
-  return mark == 0 ? 1 : mark;
-}
-
-// The mark of the loan of the record at `place`, or null when none is out.
-std::uint64_t* loan_mark(std::vector<std::pair<std::size_t, std::uint64_t>>& lent, std::size_t place) {
-  const auto loan = std::lower_bound(lent.begin(), lent.end(), place,
-                                     [](const auto& entry, std::size_t at) { return entry.first < at; });
-  return loan != lent.end() && loan->first == place ? &loan->second : nullptr;
-}
 
 std::int64_t data_version(sqlite3* connection) {
   Query version(connection, "PRAGMA data_version");
@@ -286,20 +337,31 @@ std::optional<json> Database::operation(std::int64_t id) const {
   return read_operation(row);
 }
 
-void Database::refresh_kept_operations() const {
-  KeptOperations& kept = kept_;
+const std::vector<OperationFacts>& Database::operation_facts() const { return kept_->facts; }
+
+void Database::refresh_kept_operations() {
+  KeptOperations& kept = *kept_;
   const std::int64_t version = data_version(connection_);
-  bool whole = !kept.valid || kept.data_version != version ||
-               std::find(kept.stale.begin(), kept.stale.end(), 0) != kept.stale.end();
+  bool whole = !kept.valid || kept.data_version != version || kept.every_row_stale;
   // Whatever fails leaves nothing kept that may not be the book's.
   kept.valid = false;
+  kept.taken.clear();
+  kept.keep_taken.clear();
   if (!whole) {
     std::sort(kept.stale.begin(), kept.stale.end());
     kept.stale.erase(std::unique(kept.stale.begin(), kept.stale.end()), kept.stale.end());
     Query row(connection_, "SELECT id,payload,source FROM operations WHERE id=?");
     for (const std::int64_t id : kept.stale) {
       const OperationFacts* at = find_facts(kept.facts, id);
-      if (at == nullptr) continue;  // added since: read with the new rows
+      if (at == nullptr) {
+        // Added since: read with the new rows, unless SQLite gave it an id
+        // below the last one kept (it does once an id is the largest number).
+        if (!kept.facts.empty() && id < kept.facts.back().id) {
+          whole = true;
+          break;
+        }
+        continue;
+      }
       row.reset();
       row.bind_int64(1, id);
       if (!row.step()) {  // no longer there: every row is read again
@@ -311,43 +373,54 @@ void Database::refresh_kept_operations() const {
       if (!facts) refuse_damaged_record("operations", id);
       kept.facts[place] = *facts;
       kept.records[place] = json();
-      // A lent record of a row rewritten since is not taken back.
-      if (std::uint64_t* mark = loan_mark(kept.lent, place)) *mark = 0;
     }
   }
   if (whole) {
     kept.facts.clear();
     kept.records.clear();
     kept.unprepared.clear();
-    kept.lent.clear();
   }
   kept.stale.clear();
-  const std::int64_t after = kept.facts.empty() ? 0 : kept.facts.back().id;
-  // Many new rows (a book opened) are read in parts at once, each through a
-  // connection of its own: reading the records is most of a first reading.
-  std::int64_t first = after + 1;
-  std::int64_t last = first - 1;
+  kept.every_row_stale = false;
+  // The rows after the last one kept, or every row: ids are whatever another
+  // tool wrote, zero and negative ones too.
+  if (!kept.facts.empty() && kept.facts.back().id == std::numeric_limits<std::int64_t>::max()) {
+    kept.data_version = version;
+    kept.valid = true;
+    return;
+  }
+  const std::int64_t from =
+      kept.facts.empty() ? std::numeric_limits<std::int64_t>::min() : kept.facts.back().id + 1;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
   {
     // Each bound by itself: SQLite finds either at once, but both together by a scan.
-    Query lowest(connection_, "SELECT id FROM operations WHERE id>? ORDER BY id LIMIT 1");
-    lowest.bind_int64(1, after);
-    Query highest(connection_, "SELECT max(id) FROM operations");
-    if (lowest.step() && highest.step()) {
-      first = lowest.column_int64(0);
-      last = highest.column_int64(0);
+    Query lowest(connection_, "SELECT id FROM operations WHERE id>=? ORDER BY id LIMIT 1");
+    lowest.bind_int64(1, from);
+    if (!lowest.step()) {
+      kept.data_version = version;
+      kept.valid = true;
+      return;
     }
+    first = lowest.column_int64(0);
+    Query highest(connection_, "SELECT max(id) FROM operations");
+    highest.step();
+    last = highest.column_int64(0);
   }
   // Fewer rows are read whole at once, and kept for the taking that follows;
-  // of more, the facts first, and then the records the taking chooses.
-  const auto parts = static_cast<std::int64_t>(working_threads());
-  if (last - first >= static_cast<std::int64_t>(most_kept)) {
-    kept.facts.reserve(kept.facts.size() + static_cast<std::size_t>(last - first + 1));
-    read_facts_in_parts(connection_, data_folder_ / "books.sqlite3", first, last, parts,
-                        [&](const OperationFacts& facts) { kept.facts.push_back(facts); });
+  // of more, the facts first, in parts at once, each through a connection of
+  // its own (reading the records is most of a first reading), and then the
+  // records the taking chooses. The span of ids only says whether there may
+  // be many: the facts are reserved by the rows read.
+  if (static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first) >= most_kept) {
+    read_facts_in_parts(
+        connection_, data_folder_ / "books.sqlite3", first, last, working_threads(),
+        [&](std::size_t rows) { kept.facts.reserve(kept.facts.size() + rows); },
+        [&](const OperationFacts& facts) { kept.facts.push_back(facts); });
     kept.records.resize(kept.facts.size());
   } else {
-    Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>? ORDER BY id");
-    query.bind_int64(1, after);
+    Query query(connection_, "SELECT id,payload,source FROM operations WHERE id>=? ORDER BY id");
+    query.bind_int64(1, first);
     read_operations(query, nullptr, [&](std::int64_t id, json&& record) {
       kept.facts.push_back(soleprop::operation_facts(id, record));
       kept.unprepared.push_back(kept.records.size());
@@ -358,15 +431,14 @@ void Database::refresh_kept_operations() const {
   kept.valid = true;
 }
 
-json Database::take_operations(const OperationChoice& choose, const RecordPreparation& prepare) const {
-  KeptOperations& kept = kept_;
+json Database::take_operations(const OperationChoice& choose, const RecordPreparation& prepare) {
+  KeptOperations& kept = *kept_;
   // One reading of the book for the groups, the facts and the records.
   ReadTransaction reading(connection_);
   const std::vector<DuplicateGroup> duplicates = duplicate_groups(connection_);
   refresh_kept_operations();
   kept.valid = false;
   if (kept.preparation != prepare.key) {
-    kept.lent.clear();
     std::vector<bool> raw(kept.records.size(), false);
     for (const std::size_t place : kept.unprepared) raw[place] = true;
     for (std::size_t i = 0; i < kept.records.size(); ++i) {
@@ -404,133 +476,94 @@ json Database::take_operations(const OperationChoice& choose, const RecordPrepar
     for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
   }
   // The records of earlier takings stay while they are few enough beside
-  // these (a month's figures and a declaration of another half-year take turns),
-  // but a book of many years is never held whole.
-  std::size_t others = 0;
-  for (std::size_t i = 0; i < kept.records.size(); ++i) {
-    if (!wanted[i] && !kept.records[i].is_null()) ++others;
-  }
-  if (others + places.size() > most_kept) {
+  // these (a month's figures and a declaration of another half-year take
+  // turns), but a book of many years is never held whole: a taking of more
+  // than the book keeps (a view of years) keeps no more than was kept before
+  // it, and its other records are the caller's alone.
+  const bool keeps = places.size() <= most_kept;
+  if (keeps) {
+    std::size_t others = 0;
     for (std::size_t i = 0; i < kept.records.size(); ++i) {
-      if (!wanted[i]) kept.records[i] = json();
+      if (!wanted[i] && !kept.records[i].is_null()) ++others;
+    }
+    if (others + places.size() > most_kept) {
+      for (std::size_t i = 0; i < kept.records.size(); ++i) {
+        if (!wanted[i]) kept.records[i] = json();
+      }
     }
   }
 
-  // The chosen records not kept are read in runs of ids, skipping the rows between.
-  Query run(connection_, "SELECT id,payload,source FROM operations WHERE id BETWEEN ? AND ? ORDER BY id");
-  constexpr std::size_t gap = 64;  // rows not wanted that a run reads past rather than ending
-  for (std::size_t k = 0; k < places.size();) {
-    if (!kept.records[places[k]].is_null()) {
-      ++k;
-      continue;
-    }
-    std::size_t last = k;
-    for (std::size_t next = k + 1; next < places.size() && places[next] - places[last] <= gap; ++next) {
-      if (kept.records[places[next]].is_null()) last = next;
+  // The kept records are handed over; the others are read.
+  json records = json::array();
+  json::array_t& taken = records.get_ref<json::array_t&>();
+  taken.resize(places.size());
+  kept.keep_taken.assign(places.size(), keeps);
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    json& record = kept.records[places[k]];
+    if (record.is_null()) continue;
+    taken[k] = std::move(record);
+    record = json();
+    kept.keep_taken[k] = true;
+  }
+  {
+    std::vector<WantedRow> missing;
+    std::vector<std::size_t> at;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      if (!taken[k].is_null()) continue;
+      missing.push_back({kept.facts[places[k]].id, places[k]});
+      at.push_back(k);
     }
     json fresh = json::array();
-    std::vector<std::size_t> at;
-    run.reset();
-    run.bind_int64(1, kept.facts[places[k]].id).bind_int64(2, kept.facts[places[last]].id);
-    read_operations(
-        run,
-        [&](std::int64_t id) {
-          const OperationFacts* found = find_facts(kept.facts, id);
-          if (found == nullptr) return false;
-          const std::size_t place = static_cast<std::size_t>(found - kept.facts.data());
-          return wanted[place] && kept.records[place].is_null();
-        },
-        [&](std::int64_t id, json&& record) {
-          at.push_back(static_cast<std::size_t>(find_facts(kept.facts, id) - kept.facts.data()));
-          fresh.push_back(std::move(record));
-        });
+    read_records(connection_, data_folder_ / "books.sqlite3", missing, fresh.get_ref<json::array_t&>());
     if (prepare.apply) prepare.apply(fresh);
-    for (std::size_t i = 0; i < at.size(); ++i) kept.records[at[i]] = std::move(fresh[i]);
-    k = last + 1;
+    for (std::size_t i = 0; i < at.size(); ++i) taken[at[i]] = std::move(fresh[i]);
   }
 
-  json records = json::array();
-  records.get_ref<json::array_t&>().reserve(places.size());
-  for (const std::size_t place : places) {
-    const OperationFacts& facts = kept.facts[place];
-    json& record = kept.records[place];
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    const OperationFacts& facts = kept.facts[places[k]];
+    json& record = taken[k];
     if (record.is_null()) refuse_damaged_record("operations", facts.id);  // gone from the book meanwhile
     if (facts.in_group) {
       record["bank_choice_needed"] = facts.group_choice_needed;
       record["bank_repeat"] = facts.group_repeat;
     }
-    records.push_back(std::move(record));
-    record = json();
   }
   reading.end();
+  kept.taken = places;
   kept.valid = true;
   return records;
 }
 
-void Database::give_back_operations(json records) const {
-  KeptOperations& kept = kept_;
-  if (!kept.valid || !records.is_array()) return;
-  // They come back mostly in the order they were taken: the place after the
-  // last one is tried first.
-  std::size_t next = 0;
-  for (json& record : records.get_ref<json::array_t&>()) {
-    const std::int64_t id = json_integer(record, "id", 0);
-    if (next >= kept.facts.size() || kept.facts[next].id != id) {
-      const OperationFacts* found = find_facts(kept.facts, id);
-      if (found == nullptr) continue;
-      next = static_cast<std::size_t>(found - kept.facts.data());
-    }
-    json& place = kept.records[next++];
-    if (place.is_null()) place = std::move(record);
+void Database::keep_operations(json records) {
+  KeptOperations& kept = *kept_;
+  if (!kept.valid || !records.is_array() || records.size() != kept.taken.size()) {
+    kept.taken.clear();
+    kept.keep_taken.clear();
+    return;
   }
+  json::array_t& given = records.get_ref<json::array_t&>();
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    if (kept.keep_taken[k] && !given[k].is_null()) kept.records[kept.taken[k]] = std::move(given[k]);
+  }
+  kept.taken.clear();
+  kept.keep_taken.clear();
 }
 
-void Database::lend_operations(const json& records) const {
-  KeptOperations& kept = kept_;
-  if (!kept.valid || !records.is_array()) return;
-  std::vector<std::pair<std::size_t, std::uint64_t>> lent;
-  lent.reserve(records.size());
-  for (const json& record : records) {
-    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
-    if (found == nullptr) continue;
-    const auto place = static_cast<std::size_t>(found - kept.facts.data());
-    if (kept.records[place].is_null()) lent.emplace_back(place, lent_mark(record));
-  }
-  // A place lent again (its earlier loan never came back) keeps its latest mark.
-  std::stable_sort(lent.begin(), lent.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::pair<std::size_t, std::uint64_t>> merged;
-  merged.reserve(kept.lent.size() + lent.size());
-  std::merge(lent.begin(), lent.end(), kept.lent.begin(), kept.lent.end(), std::back_inserter(merged),
-             [](const auto& a, const auto& b) { return a.first < b.first; });
-  merged.erase(std::unique(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-               merged.end());
-  std::erase_if(merged, [](const auto& loan) { return loan.second == 0; });
-  kept.lent = std::move(merged);
+bool Database::keeps_taken(std::size_t place) const {
+  const KeptOperations& kept = *kept_;
+  return kept.valid && place < kept.keep_taken.size() && kept.keep_taken[place];
 }
 
-void Database::return_lent_operations(json records) const {
-  KeptOperations& kept = kept_;
-  if (!kept.valid || !records.is_array()) return;
-  for (json& record : records.get_ref<json::array_t&>()) {
-    const OperationFacts* found = find_facts(kept.facts, json_integer(record, "id", 0));
-    if (found == nullptr) continue;
-    const auto place = static_cast<std::size_t>(found - kept.facts.data());
-    std::uint64_t* mark = loan_mark(kept.lent, place);
-    if (mark == nullptr || *mark != lent_mark(record)) continue;
-    // Once back, the record is the book's again: a copy of it comes back no more.
-    *mark = 0;
-    if (kept.records[place].is_null()) kept.records[place] = std::move(record);
-  }
-}
+void Database::forget_operation(std::int64_t id) { kept_->stale.push_back(id); }
 
-void Database::forget_operation(std::int64_t id) const { kept_.stale.push_back(id); }
+void Database::forget_operations() { kept_->every_row_stale = true; }
 
 std::int64_t Database::save(std::string_view table, const json& payload, std::int64_t id, bool choose_bank_copy) {
   const bool operations = is_operations(table);
   const std::string table_name = operations ? "operations" : "employees";
   // The row is read again at the next reading, whether the write holds or not.
   struct Forget {
-    const Database& book;
+    Database& book;
     std::int64_t id;
     ~Forget() {
       if (id != 0) book.forget_operation(id);
@@ -602,6 +635,7 @@ std::int64_t Database::save(std::string_view table, const json& payload, std::in
     insert.bind_text(1, after);
     insert.step();
     id = last_insert_id(connection_);
+    if (operations) forget.id = id;
   }
   write_audit(connection_, table_name + ":" + std::to_string(id), before, after);
   transaction.commit();

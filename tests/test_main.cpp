@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
 #include <sstream>
 #include <stdexcept>
 
+#include "core/parallel_parts.h"
 #include "platform/crypto.h"
 #include "test_support.h"
 
@@ -48,11 +49,13 @@ int ended_process_id() {
   return child;
 }
 
+int forked_process() { return forked_beside_helpers([] { return static_cast<int>(fork()); }); }
+
 std::string in_child_process(const std::function<std::string()>& report) {
   int ends[2];
   if (pipe(ends) != 0) return "<the child failed>";
   const bool failed_before = ::testing::Test::HasFailure();
-  const pid_t child = fork();
+  const pid_t child = forked_process();
   if (child == 0) {
     // Nothing may leave the child but its text: an exception or a failed
     // assertion ends it with nothing written, and it never runs on into the

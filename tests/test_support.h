@@ -79,6 +79,11 @@ inline unsigned mode_of(const std::filesystem::path& path) {
 // a killed run of the program leaves in the names of its temporary files.
 int ended_process_id();
 
+// A child of the test process, as fork() gives it (0 in the child): a helper
+// thread of the parent may hold a lock at the fork, so the child starts helper
+// threads of its own.
+int forked_process();
+
 // What `report` returns, run in a child process of its own (whose peak of
 // memory is its own from the fork on, which earlier tests cannot hide), or
 // "<the child failed>" when it gives nothing, throws or fails an assertion.

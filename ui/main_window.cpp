@@ -518,29 +518,12 @@ void Window::show_page(int index) {
   }
 }
 
-// The operations the window's snapshot lists go back to the book with the
-// next snapshot: a long period's are the book's own records, lent, and are
-// then never held twice. A snapshot that fails before it takes them leaves
-// them listed.
-json Window::next_snapshot() {
-  json listed = snapshot.is_object() && snapshot.contains("operations")
-                    ? std::exchange(snapshot["operations"], json::array())
-                    : json();
-  try {
-    return app.snapshot(period_start, period_end, &listed);
-  } catch (...) {
-    if (!listed.is_null()) snapshot["operations"] = std::move(listed);
-    throw;
-  }
-}
-
 void Window::refresh() {
   // A long period's figures take a moment: the pointer says the window is at
   // work until the new figures are on the page. Nothing runs the event loop
   // meanwhile, so a click made in that time is taken once, after it.
   const BusyPointer busy;
-  json next = next_snapshot();
-  snapshot = std::move(next);
+  snapshot = app.snapshot(period_start, period_end);
   poll_failed = false;
   const std::string name = json_text(json_member(json_member(snapshot, "settings"), "profile"), "name", "");
   business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));
@@ -665,18 +648,14 @@ void Window::poll_refresh() {
   run_guarded(this, [this] {
     json next;
     try {
-      next = next_snapshot();
+      next = app.snapshot(period_start, period_end);
     } catch (...) {
       // Shown once: the poll rests until a refresh succeeds again.
       poll_failed = true;
       throw;
     }
-    // While the check runs the page stays as drawn; the operations it lists
-    // are those of the book now.
-    if (json_flag(next, "refreshing", false)) {
-      if (snapshot.is_object()) snapshot["operations"] = std::move(next["operations"]);
-      return;
-    }
+    // While the check runs the page stays as drawn, with the snapshot it shows.
+    if (json_flag(next, "refreshing", false)) return;
     snapshot = std::move(next);
     rebuild_page();
   });

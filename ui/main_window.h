@@ -105,8 +105,6 @@ class Window : public QMainWindow {
   // Every 1,300 ms: on the settings page, while the rates are being checked,
   // a new snapshot adopted once the check has ended.
   void poll_refresh();
-  // The snapshot of the period, the operations of the last one given back to the book.
-  json next_snapshot();
   // The first size and place of the window, within the free area of its screen.
   void place_on_screen();
   // Scrolls the page to the remembered position as far as the page reaches.

@@ -57,13 +57,20 @@ TEST_F(Calculation, AFailingMonthWithoutManualBaseFailsTheWholeCalculation) {
                   0, false);
   }
   app.book.write_settings({{"owner", {{"2026-03", {{"exemptions", {5}}}}}}});
+  // The reconciliation stands beside the failure.
+  import("pos", "pos.csv", json::array({testing::statement_row(2, "2026-03-05", 10000000, "income", "qr", "A")}));
+  import("bank", "bank.csv",
+         json::array({testing::statement_row(2, "2026-03-05", 10000000, "settlement", "bank", "A", "REF-1")}));
   const json result = snapshot("2026-03-01", "2026-03-31");
   ASSERT_EQ(result["errors"], json::array({"Превышен допустимый диапазон суммы."}));
   EXPECT_EQ(result["owner"], json::array());
   EXPECT_EQ(result["tax"], json::object());
   EXPECT_EQ(result["profits"], json::object());
   EXPECT_EQ(result["rules"], json::object());
-  EXPECT_EQ(result["operations"].size(), 2u);
+  EXPECT_EQ(result["operations"].size(), 4u);
+  ASSERT_EQ(result["matches"].size(), 1u);
+  EXPECT_EQ(result["matches"][0]["state"], "Сверено");
+  EXPECT_EQ(result["unmatched"], json::array());
   EXPECT_EQ(result["settings"]["owner"]["2026-03"]["exemptions"], json({5}));
 }
 

@@ -5,13 +5,6 @@
 
 namespace soleprop {
 
-// Moves a preview's creation time back, as if it had been made earlier.
-struct ImportSessionAges {
-  static void age(Application& app, const std::string& key, std::chrono::nanoseconds by) {
-    app.import_sessions.at(key).created -= by;
-  }
-};
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -36,7 +29,9 @@ class ImportSessions : public ::testing::Test {
   json commit(const std::string& key, json rows) { return app.write("commit", {{"key", key}, {"rows", rows}}); }
 
   testing::BookFolder folder;
-  Application app{folder.path()};
+  // The previews' clock, moved on by the tests.
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  Application app{folder.path(), Application::Reading::what_the_period_rests_on, [this] { return now; }};
 };
 
 TEST_F(ImportSessions, PreviewWritesNothingAndCommitStoresTheTickedRows) {
@@ -118,22 +113,28 @@ TEST_F(ImportSessions, AccountOfAnImportedRow) {
 }
 
 TEST_F(ImportSessions, AtMostFiveSessionsOfAtMostThirtyMinutes) {
+  // One preview a second: the sixth drops the oldest.
   std::vector<std::string> keys;
-  for (int i = 0; i < 6; ++i) keys.push_back(preview_key());
+  for (int i = 0; i < 6; ++i) {
+    keys.push_back(preview_key());
+    now += 1s;
+  }
   EXPECT_EQ(refusal([&] { commit(keys[0], {nullptr, nullptr, nullptr}); }), "Обновите предпросмотр файла.");
   EXPECT_EQ(refusal([&] { commit(keys[1], {nullptr, nullptr, nullptr}); }), "Новых строк для импорта нет.");
 
-  // Over 30 minutes old: dropped; four remain, so no other session has to go.
-  ImportSessionAges::age(app, keys[1], 29min + 50s);
-  ImportSessionAges::age(app, keys[2], 30min + 1s);
+  // Over 30 minutes old at the next preview: dropped; 30 minutes and less:
+  // kept. Four remain, so no other session has to go.
+  now += 30min - 3s;
   const std::string seventh = preview_key();
-  EXPECT_EQ(refusal([&] { commit(keys[2], {nullptr, nullptr, nullptr}); }), "Обновите предпросмотр файла.");
-  for (const std::string& kept : {keys[1], keys[3], keys[4], keys[5]}) {
+  for (const std::string& dropped : {keys[1], keys[2]}) {
+    EXPECT_EQ(refusal([&] { commit(dropped, {nullptr, nullptr, nullptr}); }), "Обновите предпросмотр файла.");
+  }
+  for (const std::string& kept : {keys[3], keys[4], keys[5]}) {
     EXPECT_EQ(refusal([&] { commit(kept, {nullptr, nullptr, nullptr}); }), "Новых строк для импорта нет.");
   }
 
   // A commit does not look at the age of its session.
-  ImportSessionAges::age(app, seventh, 40min);
+  now += 40min;
   EXPECT_EQ(commit(seventh, {json::object(), nullptr, nullptr}), json({{"added", 1}}));
 }
 

@@ -14,32 +14,19 @@
 
 namespace soleprop {
 
-// Makes an application read every stored operation for every period, as the
-// calculation did before it read only what a period rests on.
-struct WholeBookReading {
-  static void set(Application& app) { app.read_whole_book = true; }
-};
-
-// Makes an application hand over the records of every snapshot, as it hands
-// over those of a long period, instead of copying them.
-struct ListingsHandedOver {
-  static void set(Application& app) { app.copied_listing = 0; }
-};
-
 namespace {
 
 // A book grown action by action as the window drives it: after each step the
 // running application, which keeps what it read of the book between calls,
-// must give every figure exactly as a fresh application over the same book.
-// It hands over the records each snapshot lists, and gets them back with the
-// next, as the window gives them.
+// must give every figure exactly as an application that reads every operation
+// of the book for every period. The caller changes the records each snapshot
+// lists, as a careless window might: the book's own must stay as they were.
 class KeptRecords : public ::testing::Test {
  protected:
   static constexpr const char* shop = "Магазин Абая";
   static constexpr const char* address = "г. Алматы, ул. Абая 1";
 
   void SetUp() override {
-    ListingsHandedOver::set(app);
     app.write("profile", {{"rules_url", testing::closed_rules_url},
                           {"name", "ИП Тестова А.Б."},
                           {"legal_name", "Тестова Айгуль Болатовна"},
@@ -86,18 +73,18 @@ class KeptRecords : public ::testing::Test {
 
   // Every figure the pages show: the snapshots of months, half-years and
   // years, and the declarations 910 and 200 (or the message refusing them).
-  // With `listed`, each snapshot gets the operations of the one before, as
-  // the window gives them back, and leaves its own there.
+  // With `scribble`, every record each snapshot lists is then changed in the
+  // caller's hands.
   static json figures(Application& of, std::vector<std::pair<const char*, const char*>> periods = default_periods(),
-                      bool declarations = true, json* listed = nullptr) {
+                      bool declarations = true, bool scribble = false) {
     json all = json::object();
     for (const auto& [from, to] : periods) {
-      json snapshot = of.snapshot(from, to, listed);
+      json snapshot = of.snapshot(from, to);
       // The state of each application's own rates check.
       snapshot.erase("status");
       snapshot.erase("refreshing");
       all[std::string(from) + " " + to] = snapshot;
-      if (listed != nullptr) *listed = std::move(snapshot["operations"]);
+      if (scribble) scribble_on(snapshot["operations"]);
     }
     const auto declaration = [&](const char* form, int period, bool upload) {
       try {
@@ -115,12 +102,34 @@ class KeptRecords : public ::testing::Test {
     return all;
   }
 
-  // Compares the running application with a fresh one, naming what differs.
-  void expect_as_fresh(const std::string& step) {
-    read_anew();
-    const json running = figures(app, default_periods(), true, &listed);
-    Application fresh(folder.path());
-    expect_same(running, figures(fresh), step);
+  // Changes every listed record the ways a caller may: a member assigned, one
+  // removed, one added, a text reassigned many times over (so that the
+  // allocator hands back its old address), the whole record replaced.
+  static void scribble_on(json& operations) {
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+      json& record = operations[i];
+      switch (i % 4) {
+        case 0:
+          record["amount"] = 1;
+          break;
+        case 1:
+          record.erase("kind");
+          record["point"] = "Другая точка";
+          break;
+        case 2:
+          for (int k = 0; k < 40; ++k) record["date"] = std::string("2026-0") + std::to_string(1 + k % 9) + "-01";
+          break;
+        default:
+          record = json{{"id", record.value("id", 0)}, {"amount", 2}};
+      }
+    }
+  }
+
+  // Compares the running application with one that reads the whole book, naming what differs.
+  void expect_as_whole_book(const std::string& step) {
+    const json running = figures(app, default_periods(), true, true);
+    Application whole(folder.path(), Application::Reading::whole_book);
+    expect_same(running, figures(whole), step);
   }
 
   static void expect_same(const json& running, const json& anew, const std::string& step) {
@@ -160,33 +169,28 @@ class KeptRecords : public ::testing::Test {
             {"2026-01-01", "2026-12-31"}};
   }
 
-  // A snapshot of a period without operations, giving nothing back: the
-  // book reads what was written since, and what it lent then comes back.
-  void read_anew() { app.snapshot("2020-01-01", "2020-01-31"); }
-
   testing::BookFolder folder;
   Application app{folder.path()};
-  json listed;  // what the running application's last snapshot listed
 };
 
-TEST_F(KeptRecords, EveryStepGivesTheFiguresOfAFreshApplication) {
-  expect_as_fresh("an empty book");
+TEST_F(KeptRecords, EveryStepGivesTheFiguresOfTheWholeBook) {
+  expect_as_whole_book("an empty book");
   import_days(app, 2, 10);
-  expect_as_fresh("the first import");
+  expect_as_whole_book("the first import");
   // The next days' exports repeat most of their rows.
   import_days(app, 6, 14);
-  expect_as_fresh("an import with repeats");
+  expect_as_whole_book("an import with repeats");
 
   const json operations = app.book.list("operations");
   const std::int64_t settlement = first_id_of_kind("settlement");
   ASSERT_NE(settlement, 0);
   app.write("operation", {{"id", settlement}, {"date", "2026-03-03"}, {"amount", "4500"}, {"kind", "income"},
                           {"channel", "cash"}, {"account", "cash"}, {"point", shop}, {"description", "исправлено"}});
-  expect_as_fresh("an edit of a stored operation");
+  expect_as_whole_book("an edit of a stored operation");
   app.write("operation", {{"date", "2026-03-20"}, {"amount", "120000"}, {"kind", "cost"}, {"account", "cash"},
                           {"description", "закупка"}});
   app.write("operation", {{"date", "2026-03-21"}, {"amount", "5000"}, {"kind", "unknown"}, {"account", "bank"}});
-  expect_as_fresh("new manual operations");
+  expect_as_whole_book("new manual operations");
 
   // A second copy of the program commits beside the running one.
   {
@@ -195,12 +199,12 @@ TEST_F(KeptRecords, EveryStepGivesTheFiguresOfAFreshApplication) {
     beside.write("operation", {{"id", first_id_of_kind("income")}, {"date", "2026-03-02"}, {"amount", "9999"},
                                {"kind", "income"}, {"channel", "card"}, {"account", "none"}, {"point", shop}});
   }
-  expect_as_fresh("another application's commits");
+  expect_as_whole_book("another application's commits");
   // Another tool edits a stored record in place.
   testing::edit_book(folder.path(),
                      "UPDATE operations SET payload=json_set(payload,'$.amount',777700) WHERE id=" +
                          std::to_string(first_id_of_kind("income")));
-  expect_as_fresh("another tool's edit");
+  expect_as_whole_book("another tool's edit");
 
   // An old book's bank repeat, and then the copy the user keeps.
   const json stored = app.book.list("operations");
@@ -210,20 +214,20 @@ TEST_F(KeptRecords, EveryStepGivesTheFiguresOfAFreshApplication) {
   }
   ASSERT_GE(bank.size(), 2u);
   testing::make_bank_repeat(folder.path(), bank[0], bank[1]);
-  expect_as_fresh("a bank repeat");
+  expect_as_whole_book("a bank repeat");
   app.write("operation", {{"id", bank[1]}, {"date", "2026-03-03"}, {"amount", "4000"}, {"kind", "settlement"},
                           {"account", "bank"}, {"point", shop}, {"select_bank_copy", true}});
-  expect_as_fresh("a chosen bank copy");
+  expect_as_whole_book("a chosen bank copy");
 
   // Overrides and rules: the manual rates of a year, the owner's month, a
   // point renamed everywhere, a rules cache written beside the book.
   app.write("rates", {{"year", "2026"}, {"mrp", "4000"}, {"reason", "приказ"}});
   app.write("owner", {{"month", "2026-03"}, {"base", "50000"}});
-  expect_as_fresh("overrides");
+  expect_as_whole_book("overrides");
   app.write("point_rate", {{"point", shop}, {"previous_point", ""}, {"year", "2026"}});
-  expect_as_fresh("a new sales point");
+  expect_as_whole_book("a new sales point");
   app.write("point_rate", {{"point", "Магазин Абая 2"}, {"previous_point", shop}, {"year", "2026"}});
-  expect_as_fresh("a point renamed");
+  expect_as_whole_book("a point renamed");
   json package = {{"schema", 1},
                   {"version", "Тест-2026.03"},
                   {"published_on", "2026-03-01"},
@@ -233,9 +237,9 @@ TEST_F(KeptRecords, EveryStepGivesTheFiguresOfAFreshApplication) {
                     {"rates", default_rules["periods"][0]["rates"]}}}}};
   package["periods"][0]["rates"]["mzp"] = 90000;
   save_rules(folder.path() / "rules-cache.json", {{"package", validate_package(package)}});
-  expect_as_fresh("a rules cache");
+  expect_as_whole_book("a rules cache");
   import_days(app, 21, 28);
-  expect_as_fresh("the last import");
+  expect_as_whole_book("the last import");
 }
 
 // The figures of a period read only the operations it rests on: they must be
@@ -306,8 +310,7 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
       {"2027-01-01", "2027-03-31"}, {"2027-07-01", "2027-07-31"}, {"2025-12-15", "2026-01-10"},
       {"2026-02-20", "2027-02-10"}};
   const auto expect_whole = [&](const std::string& step) {
-    Application whole(folder.path());
-    WholeBookReading::set(whole);
+    Application whole(folder.path(), Application::Reading::whole_book);
     // A kind of expense that adds nothing to the period is listed only when
     // the period reads an operation of it: those are left out of both.
     const auto without_empty_kinds = [](json all) {
@@ -323,8 +326,7 @@ TEST_F(KeptRecords, APeriodsFiguresAreThoseOfTheWholeBook) {
       }
       return all;
     };
-    read_anew();
-    const json by_period = without_empty_kinds(figures(app, periods, true, &listed));
+    const json by_period = without_empty_kinds(figures(app, periods, true, true));
     EXPECT_EQ(by_period["2026-03-01 2026-03-31"]["errors"], json::array()) << step;
     expect_same(by_period, without_empty_kinds(figures(whole, periods)), step);
     // A fresh application reads as the running one.
@@ -357,11 +359,12 @@ TEST_F(KeptRecords, ALargeBookReadInPartsGivesTheFiguresOfTheWholeBook) {
                      "100000+x%5000,'channel','card','date',date('2026-01-01','+'||(x%700)||' days'),'description',"
                      "'Покупка','fee',1000,'kind','income','movement',date('2026-01-01','+'||(x%700)||' days'),"
                      "'point','" + std::string(address) + "','taxable',json('true')) FROM n");
-  const std::vector<std::pair<const char*, const char*>> periods = {{"2026-03-01", "2026-03-31"},
-                                                                    {"2026-01-01", "2027-12-31"}};
-  Application whole(folder.path());
-  WholeBookReading::set(whole);
-  const json by_parts = figures(app, periods, false, &listed);
+  // The months after the two years read again the records that its listing took.
+  const std::vector<std::pair<const char*, const char*>> periods = {
+      {"2026-03-01", "2026-03-31"}, {"2026-01-01", "2027-12-31"}, {"2026-04-01", "2026-04-30"},
+      {"2026-01-01", "2026-06-30"}};
+  Application whole(folder.path(), Application::Reading::whole_book);
+  const json by_parts = figures(app, periods, false, true);
   expect_same(by_parts, figures(whole, periods, false), "a large book");
   // Every operation is listed in the two years: none was lost between the parts.
   EXPECT_EQ(by_parts["2026-01-01 2027-12-31"]["operations"].size(), imported + 95000);
@@ -399,10 +402,8 @@ TEST_F(KeptRecords, LaterSalesTheTaxKnowsByTheirFactsMoveARefundAsTheirRecords) 
                                                                     {"2027-03-01", "2027-03-31"},
                                                                     {"2028-03-01", "2028-03-31"},
                                                                     {"2029-03-01", "2029-03-31"}};
-  read_anew();
-  const json running = figures(app, marches, false, &listed);
-  Application whole(folder.path());
-  WholeBookReading::set(whole);
+  const json running = figures(app, marches, false, true);
+  Application whole(folder.path(), Application::Reading::whole_book);
   const json anew = figures(whole, marches, false);
   expect_same(running, anew, "later sales");
   // A refund stays in its half-year only where a taxable later sale covers it.
@@ -413,31 +414,25 @@ TEST_F(KeptRecords, LaterSalesTheTaxKnowsByTheirFactsMoveARefundAsTheirRecords) 
   EXPECT_EQ(moved, (std::set<std::string>{"2027-08-05", "2029-08-05"}));
 }
 
-// What a caller gives back is taken only as the book lent it: a record
-// changed, or one put beside it, is read again from the book.
-TEST_F(KeptRecords, OnlyRecordsGivenBackAsTheyWereLentServeAgain) {
+// The records a snapshot lists are the caller's: what the caller does with
+// them leaves the next figures as the whole book gives them.
+TEST_F(KeptRecords, RecordsChangedByTheCallerLeaveTheBooksAsTheyWere) {
   import_days(app, 2, 10);
   json first = app.snapshot("2026-03-01", "2026-03-31");
-  json given = std::move(first["operations"]);
-  ASSERT_GE(given.size(), 4u);
-  given[0]["amount"] = 1;
-  given[1].erase("kind");
-  given[2]["point"] = "Другая точка";
-  json made = given[3];
-  made["amount"] = 2;
-  given.push_back(std::move(made));
+  json& listed = first["operations"];
+  ASSERT_GE(listed.size(), 8u);
+  const json again = app.snapshot("2026-03-01", "2026-03-31");
+  scribble_on(listed);
   const std::vector<std::pair<const char*, const char*>> march = {{"2026-03-01", "2026-03-31"}};
-  const json running = figures(app, march, true, &given);
-  EXPECT_TRUE(given.is_array());  // the snapshot's own, left for the next
-  Application fresh(folder.path());
-  expect_same(running, figures(fresh, march), "records changed by the caller");
+  Application whole(folder.path(), Application::Reading::whole_book);
+  expect_same(figures(app, march, true, true), figures(whole, march), "records changed by the caller");
+  EXPECT_NE(first["operations"], again["operations"]);
 }
 
-// Records lent out are not taken back once the book has read anew what they
-// rest on: a row rewritten since, another program's commit, settings that
-// name the places otherwise (a reading between the loan and its return, of
-// a period that does not list them, sees each change first).
-TEST_F(KeptRecords, RecordsLentOutAreNotTakenBackOnceTheBookChanged) {
+// The records the book keeps are read again once the book has changed what
+// they rest on: a row rewritten, another program's commit, settings that
+// name the places otherwise; the snapshots taken before keep what they showed.
+TEST_F(KeptRecords, KeptRecordsAreReadAgainOnceTheBookChanged) {
   import_days(app, 2, 10);
   // A sale named by the shop's address, as the settings name it.
   insert("pos", {{"account", ""}, {"amount", 240000}, {"channel", "card"}, {"date", "2026-03-05"}, {"fee", 0},
@@ -460,13 +455,13 @@ TEST_F(KeptRecords, RecordsLentOutAreNotTakenBackOnceTheBookChanged) {
        }},
   };
   for (const auto& [change, make] : changes) {
-    json first = app.snapshot("2026-03-01", "2026-03-31");
-    json lent = std::move(first["operations"]);
+    const json before = app.snapshot("2026-03-01", "2026-03-31");
+    const std::string shown = before.dump();
     make();
-    read_anew();
-    const json running = figures(app, march, false, &lent);
-    Application fresh(folder.path());
-    expect_same(running, figures(fresh, march, false), change);
+    const json running = figures(app, march, false);
+    Application whole(folder.path(), Application::Reading::whole_book);
+    expect_same(running, figures(whole, march, false), change);
+    EXPECT_EQ(before.dump(), shown) << change;
   }
 }
 

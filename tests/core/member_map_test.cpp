@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/json.h"
 #include "core/json_parsing.h"
+#include "core/json_readers.h"
 #include "member_order_checks.h"
 
 namespace soleprop {
@@ -258,6 +260,41 @@ TEST(MemberMap, TheParserOrdersAnObjectOutOfOrderOnce) {
   testing::expect_reversed_members_ordered_once([](const std::string& text) { return parse_json(text); });
 }
 
+// A copy of a record is a record of its own: a member read from the
+// original, through the program's readers or the JSON library's, stays valid
+// and as it was whatever is done to a copy, however the original is read
+// meanwhile (the address checker reports a member that went with a copy).
+TEST(MemberMap, ACopyIsARecordOfItsOwn) {
+  const std::string text = R"({"amount":5,"date":"2026-03-01","description":")" + std::string(40, 'x') +
+                           R"(","kind":"income","point":"А"})";
+  const std::vector<std::pair<const char*, std::function<void(json&)>>> changes = {
+      {"assigned", [](json& r) { r["description"] = "другое"; }},
+      {"added in its place", [](json& r) { r["b"] = 1; }},
+      {"erased", [](json& r) { r.erase("description"); }},
+      {"through at", [](json& r) { r.at("description") = "Б"; }},
+      {"through an iterator", [](json& r) { r.find("description").value() = 0; }},
+      {"cleared", [](json& r) { r.get_ref<json::object_t&>().clear(); }},
+      {"a text rewritten", [](json& r) { r["description"].get_ref<std::string&>()[0] = 'y'; }},
+      {"dropped", [](json& r) { r = json(); }},
+  };
+  for (const auto& [name, change] : changes) {
+    json original = json::parse(text);
+    const json& reader = original;
+    const std::string& described = reader.at("description").get_ref<const std::string&>();
+    const std::string& kind = json_text_ref(reader, "kind");
+    {
+      json copy = original;
+      EXPECT_TRUE(reader.contains("point")) << name;
+      EXPECT_EQ(reader.value("amount", 0), 5) << name;
+      change(copy);
+      EXPECT_EQ(described, std::string(40, 'x')) << name;
+      EXPECT_EQ(kind, "income") << name;
+    }
+    EXPECT_EQ(described, std::string(40, 'x')) << name;
+    EXPECT_EQ(original.dump(), text) << name;
+  }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Adding a member moves the members of the object: a reference to one of them
 // held across the addition points into freed memory. Records come from the
@@ -268,7 +305,7 @@ TEST(MemberMapDeathTest, ReferenceHeldAcrossAnAddedMemberIsReported) {
       {
         json record = json::object();
         json& amount = record["amount"];
-        record["date"] = "x";
+        for (const char* name : {"b", "c", "d", "e", "f", "g", "h", "i"}) record[name] = "x";
         amount = 5;
       },
       "heap-use-after-free");

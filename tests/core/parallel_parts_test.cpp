@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -58,29 +59,87 @@ TEST(InParts, RunsGoAtOnceAndACallWithinARunEnds) {
   }
 }
 
-// A failure waits for every run to end, and the earliest run's failure is the one thrown.
+// Runs `work` on four parts, each on a thread of its own: every part waits
+// until all four have begun, so that three run on helpers whatever the machine.
+void on_four_threads(const std::function<void(std::size_t first)>& work) {
+  std::mutex guard;
+  std::condition_variable all_begun;
+  std::size_t begun = 0;
+  in_parts(4, 4, 1, [&](std::size_t first, std::size_t) {
+    {
+      std::unique_lock lock(guard);
+      ++begun;
+      all_begun.notify_all();
+      all_begun.wait_for(lock, std::chrono::seconds(30), [&] { return begun == 4; });
+    }
+    work(first);
+  });
+}
+
+// A failure waits for every run to end, and the earliest run's failure is the
+// one thrown: the last run, on a helper, is still at work when the others
+// have thrown.
 TEST(InParts, TheEarliestFailureIsThrownOnceAllRunsEnd) {
+  std::atomic<int> thrown{0};
   std::atomic<int> ended{0};
   try {
-    in_parts(400, 4, 1, [&](std::size_t first, std::size_t) {
-      ++ended;
-      if (first >= 100) throw std::runtime_error("run from " + std::to_string(first));
+    on_four_threads([&](std::size_t first) {
+      struct End {
+        std::atomic<int>& ended;
+        ~End() { ++ended; }
+      } end{ended};
+      if (first == 1 || first == 2) {
+        ++thrown;
+        throw std::runtime_error("run " + std::to_string(first));
+      }
+      if (first == 3) {
+        while (thrown < 2) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
     });
     FAIL() << "no failure";
   } catch (const std::runtime_error& error) {
-    EXPECT_STREQ(error.what(), "run from 100");
+    EXPECT_STREQ(error.what(), "run 1");
   }
   EXPECT_EQ(ended, 4);
 }
 
-// A run on another thread speaks the caller's language.
+// A run on another thread speaks the caller's language, whichever language
+// that thread spoke before.
 TEST(InParts, RunsSpeakTheCallersLanguage) {
   const int before = i18n::current_language();
-  i18n::set_current_language(2);
-  std::vector<int> languages(4, -1);
-  in_parts(4, 4, 1, [&](std::size_t first, std::size_t) { languages[first] = i18n::current_language(); });
+  for (const int language : {2, 1, 3, 0}) {
+    i18n::set_current_language(language);
+    std::vector<int> languages(4, -1);
+    on_four_threads([&](std::size_t first) { languages[first] = i18n::current_language(); });
+    EXPECT_EQ(languages, std::vector<int>(4, language));
+  }
   i18n::set_current_language(before);
-  EXPECT_EQ(languages, std::vector<int>(4, 2));
+}
+
+}  // namespace
+}  // namespace soleprop
+
+#include "test_support.h"
+#include "wait_checks.h"
+
+namespace soleprop {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child process forked right after a call, while the helpers may still
+// hold their lock, runs calls of its own to their end.
+TEST(InParts, AChildForkedBesideTheHelpersRunsItsOwnCalls) {
+  for (int round = 0; round < 30; ++round) {
+    in_parts(4, 4, 1, [](std::size_t, std::size_t) {});
+    const std::string counted = testing::in_child_process_within(120s, [] {
+      std::atomic<std::size_t> items{0};
+      in_parts(100, 4, 1, [&](std::size_t first, std::size_t last) { items += last - first; });
+      return std::to_string(items.load());
+    });
+    ASSERT_EQ(counted, "100") << round;
+  }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(Backup, ABackupBesideAProcessThatKeepsCommittingHoldsOneVersionOfTheBook) {
   int ready[2];
   ASSERT_EQ(pipe(control), 0);
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t writer = fork();
+  const pid_t writer = testing::forked_process();
   if (writer == 0) {
     close(control[1]);
     close(ready[0]);

@@ -46,7 +46,7 @@ TEST(BookLook, ABookOfAnyDateOpensAsTheBook) {
 TEST(BookLook, ANewBooksFirstStartCutShortIsPlayedBack) {
   testing::TemporaryFolder folder;
   const auto file = folder.path() / "books.sqlite3";
-  const pid_t child = ::fork();
+  const pid_t child = testing::forked_process();
   if (child == 0) {
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);

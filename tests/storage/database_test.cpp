@@ -172,7 +172,7 @@ void end_at_the_first_page_written() {
 std::filesystem::path plant_killed_database(const std::filesystem::path& folder, const std::string& script,
                                             const std::string& cut = "") {
   const auto file = folder / "books.sqlite3";
-  const pid_t child = fork();
+  const pid_t child = testing::forked_process();
   if (child == 0) {
     end_at_the_first_page_written();
     sqlite3* connection = nullptr;

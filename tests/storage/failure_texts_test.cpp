@@ -44,7 +44,7 @@ void leave_journal(const std::filesystem::path& data) {
     raw.exec("PRAGMA cache_size=1; CREATE TABLE IF NOT EXISTS filler(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
              "SELECT i+1 FROM n WHERE i<2000) INSERT INTO filler SELECT randomblob(500) FROM n");
   }
-  const pid_t writer = fork();
+  const pid_t writer = testing::forked_process();
   if (writer == 0) {
     sqlite3* connection = nullptr;
     sqlite3_open((data / "books.sqlite3").c_str(), &connection);

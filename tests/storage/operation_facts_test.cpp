@@ -87,6 +87,8 @@ TEST(OperationFacts, PlainReadingGivesTheFactsOfTheWholeRecord) {
   // The kinds and the profit flag the passes of a period skip records by.
   const auto facts = [](const char* payload) { return *plain_operation_facts(1, payload, "pos"); };
   EXPECT_EQ(facts(R"({"kind":"income"})").kind, FactKind::income);
+  EXPECT_EQ(facts(R"({"kinds":"income"})").kind, FactKind::other);
+  EXPECT_EQ(facts(R"({"kin":"income","kind":"sale"})").kind, FactKind::sale);
   EXPECT_EQ(facts(R"({"kind":"cost"})").kind, FactKind::cost);
   EXPECT_EQ(facts(R"({"kind":"sale"})").kind, FactKind::sale);
   EXPECT_EQ(facts(R"({"kind":"unknown"})").kind, FactKind::unknown);

@@ -59,6 +59,10 @@ TEST(PayloadReader, ReadsEveryTextAsTheLibraryDoes) {
       // Beyond the quick path: fractions, exponents, huge numbers, \u escapes.
       R"({"rate":0.1,"e":1e5,"E":2E-3,"huge":18446744073709551616,"deep":-9223372036854775809})",
       R"({"u":"\u0410\ud834\udd1e","b":1,"a":2})",
+      // Names beside the ones the record before had in their places.
+      R"({"account":"bank","amount":1,"date":"2026-01-01"})", R"({"accounts":"bank","amoun":1,"date":"2026-01-01"})",
+      R"({"account\"":"bank","am\u006fount":1,"dat":2})", R"({"account":"cash","amount":2,"date":"2026-01-02"})",
+      R"({"accountx:1,"amount":2})",
       // Damaged texts: each must fail with the library's message.
       "", "   ", "{", "{\"a\":1", "{\"a\":1,}", "{\"a\" 1}", "[1,]", "{\"a\":01}", "{\"a\":-}", "{\"a\":+1}",
       "{\"a\":tru}", "{\"a\":truex}", "{\"a\":nul}", "{\"a\":1}x", "{a:1}", "{\"a\":\"\x01\"}", "{\"a\":\"x",
@@ -79,6 +83,16 @@ TEST(PayloadReader, ReadsEveryTextAsTheLibraryDoes) {
   std::shuffle(names.begin(), names.end(), std::mt19937(3));
   cases.push_back(object_of(names));
   cases.push_back(cases.back().substr(0, cases.back().size() - 1) + ",\"rate\":0.5}");
+  // Sound and broken characters at every place of the eight bytes the reader takes at once.
+  for (const std::string& inner :
+       {std::string("Жёлтый дом"), std::string("\xC3x"), std::string("\xC0\xAFЖ"), std::string("Ж\x80Ж"),
+        std::string("Ж€Ж"), std::string("Ж\xED\xA0\x80"), std::string("Ж\xE2\x82xЖ"), std::string("ЖЖ\xD0"),
+        std::string("ЖЖ\xD0\""), std::string("Ж\"Ж"), std::string("Ж\x1FЖ"), std::string("Ж\\nЖ"),
+        std::string("ЖЖЖЖЖ\xF0\x9D\x84\x9E")}) {
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+      cases.push_back("{\"a\":\"" + std::string(offset, 'x') + inner + "ЖЖЖЖxx\",\"b\":1}");
+    }
+  }
   for (const std::string& text : cases) EXPECT_EQ(quick_parse(text), library_parse(text)) << text.substr(0, 80);
 }
 

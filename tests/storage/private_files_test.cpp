@@ -119,7 +119,7 @@ std::vector<std::string> names_after_a_killed_backup(const fs::path& data, const
   int opened[2];
   int held[2];
   if (pipe(opened) != 0 || pipe(held) != 0) return {"<no pipe>"};
-  const pid_t child = fork();
+  const pid_t child = testing::forked_process();
   if (child == 0) {
     char signal = 0;
     try {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
 #include "book_fixture.h"
 
 namespace soleprop {
@@ -250,21 +255,28 @@ using testing::thrown_text;
 
 // The records read are kept between readings only while they are the book's
 // rows: what another connection commits, and what this one writes, shows at
-// the next reading, a record damaged since is refused, and a failed reading
-// keeps nothing that could hide it.
+// the next reading, in the records and in the facts alike, a record damaged
+// since is refused, and a failed reading keeps nothing that could hide it.
 TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   BookFolder book;
   const std::int64_t first = book.book->save("operations", {{"amount", 500}, {"kind", "income"}}, 0, false);
   book.book->save("operations", {{"amount", 600}, {"kind", "cost"}}, 0, false);
+  // The amounts of the records and of the facts of one reading, which must agree.
   const auto amounts = [&] {
     std::vector<std::int64_t> listed;
     for (const json& operation : book.book->list("operations")) listed.push_back(operation.value("amount", 0));
+    std::vector<std::int64_t> facts;
+    for (const OperationFacts& f : book.book->operation_facts()) facts.push_back(f.amount);
+    EXPECT_EQ(facts, listed);
     return listed;
   };
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
+  // Read again, the records come from those kept.
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":700}' WHERE id=2");
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 700}));
   book.book->save("operations", {{"amount", 800}}, first, false);
+  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700}));
   book.book->save("operations", {{"amount", 900}}, 0, false);
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700, 900}));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":5' WHERE id=2");
@@ -272,8 +284,8 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":1000}' WHERE id=2");
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
-  // A taking chosen by the facts gives only those records; handed back, they
-  // are kept, and nothing else changes.
+  // A taking chosen by the facts gives only those records, shared with the
+  // ones kept: a change the caller makes stays the caller's.
   const auto above = [](const std::vector<OperationFacts>& facts) {
     std::vector<std::size_t> places;
     for (std::size_t i = 0; i < facts.size(); ++i) {
@@ -285,9 +297,68 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   ASSERT_EQ(taken.size(), 2u);
   EXPECT_EQ(taken[0]["id"], 2);
   EXPECT_EQ(taken[1]["id"], 3);
-  book.book->give_back_operations(taken);
-  EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), taken);
+  const json as_taken = taken;
+  taken[0]["amount"] = 1;
+  taken[1].erase("amount");
+  EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), as_taken);
   EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
+}
+
+}  // namespace
+}  // namespace soleprop
+
+namespace soleprop {
+namespace {
+
+using testing::BookFolder;
+
+// Another tool may give an operation any id: zero, negative, the largest
+// number. Every row is read, once, in the order of the ids, whether the book
+// reads few rows whole or many by their facts in parts, and whether they come
+// at the first reading or after it.
+TEST(RecordsStore, OperationsOfEveryIdAreRead) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> ids;  // besides the many rows, when there are any
+    int many;                       // rows of ids 1 to `many`
+  };
+  const Case cases[] = {
+      {"zero and negative", {0, -5}, 0},
+      {"the least and the largest", {least, largest}, 0},
+      {"the largest among many", {largest}, 90000},
+      {"the least and zero among many", {least, 0}, 90000},
+  };
+  for (const Case& one : cases) {
+    BookFolder book;
+    std::vector<std::int64_t> expected;
+    if (one.many > 0) {
+      book.raw().exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<" + std::to_string(one.many) +
+                      ") INSERT INTO operations(id,source,payload) SELECT x,'manual','{\"amount\":1,\"kind\":\"income\"}' FROM n");
+      for (int i = 1; i <= one.many; ++i) expected.push_back(i);
+    }
+    // Half before the first reading, half after it.
+    for (std::size_t k = 0; k < one.ids.size(); ++k) {
+      if (k == 1) (void)book.book->list("operations");
+      book.raw().exec("INSERT INTO operations(id,source,payload) VALUES(" + std::to_string(one.ids[k]) +
+                      ",'manual','{\"amount\":2,\"kind\":\"income\"}')");
+      expected.push_back(one.ids[k]);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::int64_t> listed;
+    for (const json& operation : book.book->list("operations")) listed.push_back(operation["id"]);
+    EXPECT_EQ(listed, expected) << one.name;
+    std::vector<std::int64_t> facts;
+    for (const OperationFacts& f : book.book->operation_facts()) facts.push_back(f.id);
+    EXPECT_EQ(facts, expected) << one.name;
+    // Beside the largest id SQLite gives a new row any free id, below the last one read.
+    const std::int64_t added = book.book->save("operations", {{"amount", 3}, {"kind", "income"}}, 0, false);
+    expected.insert(std::lower_bound(expected.begin(), expected.end(), added), added);
+    listed.clear();
+    for (const json& operation : book.book->list("operations")) listed.push_back(operation["id"]);
+    EXPECT_EQ(listed, expected) << one.name << ", a row added";
+  }
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ json large_statement(int rows, const std::string& name = "large") {
 pid_t start_child(const std::function<void(const std::function<void()>&)>& work) {
   int ready[2];
   if (pipe(ready) != 0) throw std::runtime_error("pipe");
-  const pid_t child = fork();
+  const pid_t child = testing::forked_process();
   if (child < 0) throw std::runtime_error("fork");
   if (child == 0) {
     close(ready[0]);

@@ -347,7 +347,7 @@ TEST(Files, ASaveKilledAtAnyMomentLeavesTheEarlierOrTheNewFileWhole) {
   window.write_file(target, first);
   std::mt19937 random(42);
   for (int round = 0; round < 40; ++round) {
-    const pid_t saver = ::fork();
+    const pid_t saver = testing::forked_process();
     ASSERT_GE(saver, 0);
     if (saver == 0) {
       // Saves until it is killed; never returns into the tests.
