@@ -429,5 +429,31 @@ TEST(RecordsStore, OperationsOfEveryIdAreRead) {
   }
 }
 
+// Another tool may keep the book in a write-ahead log, which takes commits
+// while the book is being read: the records of one taking are still those of
+// the rows its facts were read from, however many parts read them (a large
+// book: the facts first, then the chosen records).
+TEST(RecordsStore, ABookInAWriteAheadLogIsTakenAsOneStateOfIt) {
+  BookFolder book;
+  book.raw().exec("PRAGMA journal_mode=WAL");
+  book.raw().exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<100000) "
+                  "INSERT INTO operations(id,source,payload) SELECT x,'manual','{\"amount\":1,\"kind\":\"income\"}' FROM n");
+  const testing::RawBook other = book.raw();
+  const json taken = book.book->take_operations(
+      [&](const std::vector<OperationFacts>& facts) {
+        // Committed once the facts are read, before the records are.
+        other.exec("UPDATE operations SET payload='{\"amount\":2,\"kind\":\"income\"}'");
+        std::vector<std::size_t> places(facts.size());
+        for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+        return places;
+      },
+      {});
+  ASSERT_EQ(taken.size(), 100000u);
+  std::size_t later = 0;
+  for (const json& record : taken) later += record.value("amount", 0) != 1;
+  EXPECT_EQ(later, 0u);
+  EXPECT_EQ(book.book->list("operations").at(0).at("amount"), 2);
+}
+
 }  // namespace
 }  // namespace soleprop
