@@ -35,15 +35,3 @@ void give_back_free_memory() noexcept {
 #endif
 
 }  // namespace soleprop::platform
-
-// Set as the process starts, in every program that links the core (the linker
-// is told to keep this object): fresh memory comes in large pages where the
-// system has them. Each fresh small page costs a trap when first touched, and
-// on a virtual machine a dear one; the records of a large statement or book
-// touch tens of thousands of them.
-extern "C" const bool tamerix_process_allocator_set = [] {
-#if TAMERIX_MIMALLOC
-  mi_option_enable(mi_option_large_os_pages);
-#endif
-  return true;
-}();

@@ -1,9 +1,10 @@
 #pragma once
 // The allocator that serves every block of this process. The program and its
 // benchmarks link mimalloc, which takes the place of malloc, free and operator
-// new process-wide and takes fresh memory in large pages where the system has
-// them; builds that check addresses keep the system's allocator, so that the
-// address and leak checkers see every block.
+// new process-wide, in the system's own pages: large pages cost more here, since
+// the system clears each one whole when first touched, and memory in them does
+// not go back until all of it is free; builds that check addresses keep the
+// system's allocator, so that the address and leak checkers see every block.
 #include <string>
 
 namespace soleprop::platform {

@@ -23,9 +23,13 @@ namespace {
 // only holds more of the pages that are written once, and its memory is new
 // memory to the process.
 std::int64_t import_cache_kib(sqlite3* connection, std::size_t rows) {
+  // The largest id stands for the operations held; another tool may have
+  // written any id, up to the largest number.
+  constexpr std::int64_t most = std::int64_t{256} * 1024 * 1024 / 160;
   Query last(connection, "SELECT max(id) FROM operations");
   last.step();
-  const std::int64_t operations = last.column_int64(0) + static_cast<std::int64_t>(rows);
+  const std::int64_t operations = std::clamp<std::int64_t>(last.column_int64(0), 0, most) +
+                                  static_cast<std::int64_t>(std::min<std::size_t>(rows, most));
   return std::clamp<std::int64_t>(operations * 160 / 1024, 2000, 256 * 1024);
 }
 

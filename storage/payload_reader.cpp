@@ -107,7 +107,7 @@ const std::string* known_name(std::size_t place, const char*& at, const char* en
   if (place >= recent_names.size() || recent_names[place] == nullptr) return nullptr;
   const std::string& known = *recent_names[place];
   if (static_cast<std::size_t>(end - at) < known.size() + 2 || at[known.size() + 1] != '"' ||
-      std::memcmp(at + 1, known.data(), known.size()) != 0) {
+      !member_order::same_text(std::string_view(at + 1, known.size()), known)) {
     return nullptr;
   }
   at += known.size() + 2;

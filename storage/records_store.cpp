@@ -167,10 +167,19 @@ std::optional<OperationFacts> facts_of_row(std::int64_t id, std::string_view pay
   return operation_facts(id, *record);
 }
 
+// Whether connections of their own read the rows that a reading on `caller`
+// reads: it holds the book's shared lock throughout, so no commit falls
+// between their readings. A book that another tool put into WAL mode takes
+// commits beside readers, and a connection opened later would read rows the
+// caller's does not: such a book is read on the caller's connection alone.
+bool others_read_as_caller(sqlite3* caller) {
+  Query mode(caller, "PRAGMA journal_mode");
+  return mode.step() && mode.column_view(0) != "wal";
+}
+
 // Runs `read` on a read-only connection of its own to the book; false when
 // it cannot (the book busy, say), and then the caller reads the rows itself.
-// The caller's reading holds the book's shared lock throughout, so no commit
-// falls between the two readings and both see the same rows.
+// Only where others_read_as_caller holds.
 template <typename Read>
 bool read_apart(const std::filesystem::path& book, const Read& read) {
   struct Connection {
@@ -226,6 +235,7 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
     return std::pair{static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + start),
                      static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + end)};
   };
+  const bool apart = others_read_as_caller(connection);
   in_parts(read.size(), read.size(), 1, [&](std::size_t first_part, std::size_t end_part) {
     for (std::size_t part = first_part; part < end_part; ++part) {
       const auto ids = bounds(part);
@@ -233,7 +243,7 @@ void read_facts_in_parts(sqlite3* connection, const std::filesystem::path& book,
         done[part] = 1;
         continue;
       }
-      done[part] = read_apart(book, [&](sqlite3* own) { read_facts(own, ids->first, ids->second, read[part]); });
+      done[part] = apart && read_apart(book, [&](sqlite3* own) { read_facts(own, ids->first, ids->second, read[part]); });
       if (!done[part]) read[part].clear();
     }
   });
@@ -301,7 +311,7 @@ void read_records(sqlite3* connection, const std::filesystem::path& book, const 
     }
   };
   std::vector<char> done(parts, 0);
-  if (parts > 1) {
+  if (parts > 1 && others_read_as_caller(connection)) {
     in_parts(parts, parts, 1, [&](std::size_t first_part, std::size_t end_part) {
       for (std::size_t part = first_part; part < end_part; ++part) {
         done[part] = read_apart(book, [&](sqlite3* own) { read_part(own, part); });

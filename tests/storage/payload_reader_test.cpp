@@ -63,6 +63,8 @@ TEST(PayloadReader, ReadsEveryTextAsTheLibraryDoes) {
       R"({"account":"bank","amount":1,"date":"2026-01-01"})", R"({"accounts":"bank","amoun":1,"date":"2026-01-01"})",
       R"({"account\"":"bank","am\u006fount":1,"dat":2})", R"({"account":"cash","amount":2,"date":"2026-01-02"})",
       R"({"accountx:1,"amount":2})",
+      // Names of the same length as those known in their places, other in one byte of their middle or end.
+      R"({"description":"a","settlement_needs_date":true})", R"({"descriptioN":"a","settlement_nEeds_date":true})",
       // Damaged texts: each must fail with the library's message.
       "", "   ", "{", "{\"a\":1", "{\"a\":1,}", "{\"a\" 1}", "[1,]", "{\"a\":01}", "{\"a\":-}", "{\"a\":+1}",
       "{\"a\":tru}", "{\"a\":truex}", "{\"a\":nul}", "{\"a\":1}x", "{a:1}", "{\"a\":\"\x01\"}", "{\"a\":\"x",

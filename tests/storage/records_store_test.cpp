@@ -254,38 +254,74 @@ using testing::BookFolder;
 using testing::thrown_text;
 
 // The records read are kept between readings only while they are the book's
-// rows: what another connection commits, and what this one writes, shows at
-// the next reading, in the records and in the facts alike, a record damaged
-// since is refused, and a failed reading keeps nothing that could hide it.
+// rows: what another connection commits, and what this one writes (a record
+// saved or added, an import, a point renamed, a bank copy chosen), shows at
+// the next reading, in the records the book kept and in the facts alike, and
+// a record damaged since is refused at every reading until it is mended. Each
+// reading is checked against the book's rows as another connection reads them.
 TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   BookFolder book;
   const std::int64_t first = book.book->save("operations", {{"amount", 500}, {"kind", "income"}}, 0, false);
   book.book->save("operations", {{"amount", 600}, {"kind", "cost"}}, 0, false);
-  // The amounts of the records and of the facts of one reading, which must agree.
-  const auto amounts = [&] {
-    std::vector<std::int64_t> listed;
-    for (const json& operation : book.book->list("operations")) listed.push_back(operation.value("amount", 0));
-    std::vector<std::int64_t> facts;
-    for (const OperationFacts& f : book.book->operation_facts()) facts.push_back(f.amount);
-    EXPECT_EQ(facts, listed);
-    return listed;
+  const auto every = [](const std::vector<OperationFacts>& facts) {
+    std::vector<std::size_t> places(facts.size());
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+    return places;
   };
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
-  // Read again, the records come from those kept.
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 600}));
+  const auto text = [](const json& record, const char* member) { return record.value(member, std::string()); };
+  const auto amount = [](const json& record) { return std::to_string(record.value("amount", std::int64_t{0})); };
+  // Takes every operation as a snapshot does, each made ready under `key`,
+  // and gives the records back for the next taking to find. Returns the
+  // records as their amounts, points and bank flags.
+  using Shown = std::vector<std::string>;
+  const auto follow = [&](const std::string& key) {
+    json taken = book.book->take_operations(every, {key, [&](json& records) {
+                                                      for (json& record : records) record["prepared"] = key;
+                                                    }});
+    Shown stored_facts, stored_records;
+    for (const auto& row : book.raw().rows("SELECT id,payload FROM operations ORDER BY id")) {
+      const json record = json::parse(row[1]);
+      stored_facts.push_back(row[0] + " " + amount(record));
+      stored_records.push_back(stored_facts.back() + " " + text(record, "point") + " " + key);
+    }
+    Shown facts, records, shown;
+    for (const OperationFacts& f : book.book->operation_facts()) {
+      facts.push_back(std::to_string(f.id) + " " + std::to_string(f.amount));
+    }
+    for (const json& record : taken) {
+      records.push_back(std::to_string(record.value("id", std::int64_t{0})) + " " + amount(record) + " " +
+                        text(record, "point") + " " + text(record, "prepared"));
+      std::string one = amount(record);
+      if (record.contains("point")) one += " " + text(record, "point");
+      if (record.contains("bank_repeat")) {
+        one += std::string(record["bank_choice_needed"] ? " needed" : " chosen") +
+               (record["bank_repeat"] ? " repeat" : " kept");
+      }
+      shown.push_back(one);
+    }
+    EXPECT_EQ(facts, stored_facts) << key;
+    EXPECT_EQ(records, stored_records) << key;
+    book.book->keep_operations(std::move(taken));
+    return shown;
+  };
+  EXPECT_EQ(follow("a"), (Shown{"500", "600"}));
+  // Read again, the records come from those kept, and are made ready anew
+  // for a reader that makes them ready otherwise.
+  EXPECT_EQ(follow("a"), (Shown{"500", "600"}));
+  EXPECT_EQ(follow("b"), (Shown{"500", "600"}));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":700}' WHERE id=2");
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{500, 700}));
+  EXPECT_EQ(follow("b"), (Shown{"500", "700"}));
   book.book->save("operations", {{"amount", 800}}, first, false);
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700}));
-  book.book->save("operations", {{"amount", 900}}, 0, false);
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 700, 900}));
+  EXPECT_EQ(follow("b"), (Shown{"800", "700"}));
+  book.book->save("operations", {{"amount", 900}, {"point", "Т"}}, 0, false);
+  EXPECT_EQ(follow("b"), (Shown{"800", "700", "900 Т"}));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":5' WHERE id=2");
   EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
-  EXPECT_EQ(thrown_text<std::runtime_error>([&] { book.book->list("operations"); }), operation_refusal(2));
+  EXPECT_EQ(thrown_text<std::runtime_error>([&] { follow("b"); }), operation_refusal(2));
   book.raw().exec("UPDATE operations SET payload='{\"amount\":1000}' WHERE id=2");
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
-  // A taking chosen by the facts gives only those records, shared with the
-  // ones kept: a change the caller makes stays the caller's.
+  EXPECT_EQ(follow("b"), (Shown{"800", "1000", "900 Т"}));
+  // A taking chosen by the facts gives only those records; a change the
+  // caller makes to records it keeps stays the caller's.
   const auto above = [](const std::vector<OperationFacts>& facts) {
     std::vector<std::size_t> places;
     for (std::size_t i = 0; i < facts.size(); ++i) {
@@ -301,7 +337,39 @@ TEST(RecordsStore, KeptOperationsFollowEveryWriteOfTheBook) {
   taken[0]["amount"] = 1;
   taken[1].erase("amount");
   EXPECT_EQ(book.book->take_operations(above, {"kept", nullptr}), as_taken);
-  EXPECT_EQ(amounts(), (std::vector<std::int64_t>{800, 1000, 900}));
+  EXPECT_EQ(follow("b"), (Shown{"800", "1000", "900 Т"}));
+
+  // A point renamed renames it in the records that name it.
+  book.book->save_point("Т", "2026", "", "", {{"city", "Астана"}}, std::string());
+  book.book->save_point("У", "2026", "", "", json::object(), std::string("Т"));
+  EXPECT_EQ(follow("b"), (Shown{"800", "1000", "900 У"}));
+  // A bank copy chosen changes the flags of every record of its group.
+  book.raw().exec("INSERT INTO tamerix_bank_keys VALUES('k',2),('k',3)");
+  EXPECT_EQ(follow("b"), (Shown{"800", "1000 needed kept", "900 У needed repeat"}));
+  book.book->save("operations", {{"amount", 900}, {"point", "У"}}, 3, true);
+  EXPECT_EQ(follow("b"), (Shown{"800", "1000 chosen repeat", "900 У chosen kept"}));
+  book.raw().exec("DELETE FROM operations WHERE id=1");
+  EXPECT_EQ(follow("b"), (Shown{"1000 chosen repeat", "900 У chosen kept"}));
+  // A row this connection rewrote may be gone after the write: a trigger
+  // another tool left takes it out.
+  book.raw().exec(
+      "CREATE TRIGGER taken_out AFTER UPDATE ON operations WHEN NEW.payload LIKE '%taken out%' "
+      "BEGIN DELETE FROM operations WHERE id=NEW.id; END");
+  const std::int64_t short_lived = book.book->save("operations", {{"amount", 50}}, 0, false);
+  EXPECT_EQ(follow("b"), (Shown{"1000 chosen repeat", "900 У chosen kept", "50"}));
+  book.book->save("operations", {{"amount", 50}, {"note", "taken out"}}, short_lived, false);
+  EXPECT_EQ(follow("b"), (Shown{"1000 chosen repeat", "900 У chosen kept"}));
+  // Once an id is the largest number SQLite numbers new rows below the last
+  // one read: a row saved and the rows of an import are read all the same.
+  book.raw().exec("INSERT INTO operations(id,source,payload) VALUES(9223372036854775807,'manual','{\"amount\":5}')");
+  EXPECT_EQ(follow("b").size(), 3u);
+  book.book->save("operations", {{"amount", 6}}, 0, false);
+  EXPECT_EQ(follow("b").size(), 4u);
+  const json statement = testing::statement_of(
+      "f1", json::array({testing::statement_row(1, 7, "2026-02-01", "R1"), testing::statement_row(2, 8, "2026-02-02", "R2")}));
+  EXPECT_EQ(book.book->import(statement, "bank", "x", testing::payloads_for(statement)), 2);
+  EXPECT_EQ(follow("b").size(), 6u);
+  EXPECT_EQ(follow("b").size(), 6u);
 }
 
 }  // namespace
@@ -359,6 +427,32 @@ TEST(RecordsStore, OperationsOfEveryIdAreRead) {
     for (const json& operation : book.book->list("operations")) listed.push_back(operation["id"]);
     EXPECT_EQ(listed, expected) << one.name << ", a row added";
   }
+}
+
+// Another tool may keep the book in a write-ahead log, which takes commits
+// while the book is being read: the records of one taking are still those of
+// the rows its facts were read from, however many parts read them (a large
+// book: the facts first, then the chosen records).
+TEST(RecordsStore, ABookInAWriteAheadLogIsTakenAsOneStateOfIt) {
+  BookFolder book;
+  book.raw().exec("PRAGMA journal_mode=WAL");
+  book.raw().exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<100000) "
+                  "INSERT INTO operations(id,source,payload) SELECT x,'manual','{\"amount\":1,\"kind\":\"income\"}' FROM n");
+  const testing::RawBook other = book.raw();
+  const json taken = book.book->take_operations(
+      [&](const std::vector<OperationFacts>& facts) {
+        // Committed once the facts are read, before the records are.
+        other.exec("UPDATE operations SET payload='{\"amount\":2,\"kind\":\"income\"}'");
+        std::vector<std::size_t> places(facts.size());
+        for (std::size_t i = 0; i < places.size(); ++i) places[i] = i;
+        return places;
+      },
+      {});
+  ASSERT_EQ(taken.size(), 100000u);
+  std::size_t later = 0;
+  for (const json& record : taken) later += record.value("amount", 0) != 1;
+  EXPECT_EQ(later, 0u);
+  EXPECT_EQ(book.book->list("operations").at(0).at("amount"), 2);
 }
 
 }  // namespace
