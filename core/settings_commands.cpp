@@ -63,6 +63,8 @@ json Application::write_owner(const json& payload) {
       }
     }
     owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
+    // The records go back to the book for the figures drawn next.
+    book.keep_operations(std::move(period.records));
     months[month] = record;
     return json{{"owner", months}};
   });

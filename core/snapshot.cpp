@@ -224,10 +224,13 @@ json Application::snapshot(std::string from, std::string to) try {
   json::array_t& listing = operations.get_ref<json::array_t&>();
   listing.resize(picked.size());
   const bool copied = picked.size() <= copied_listing;
-  for (std::size_t k = 0; k < picked.size(); ++k) {
-    json& record = numbers.operations[picked[k]];
-    listing[k] = copied || book.keeps_taken(picked[k]) ? record : std::move(record);
-  }
+  // Copying a record is a dozen blocks or more: many are copied at once.
+  in_parts(picked.size(), working_threads(), 2048, [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k < last; ++k) {
+      json& record = numbers.operations[picked[k]];
+      listing[k] = copied || book.keeps_taken(picked[k]) ? record : std::move(record);
+    }
+  });
   std::vector<std::int64_t> listed;  // their ids, ascending as the book lists them
   listed.reserve(picked.size());
   NewestFirst order(picked.size());
