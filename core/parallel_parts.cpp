@@ -185,4 +185,20 @@ ActionThreads::ActionThreads() { Helpers::shared().hold(); }
 
 ActionThreads::~ActionThreads() { Helpers::shared().release(); }
 
+void destroy_in_parts(json&& value) {
+  json doomed = std::move(value);
+  constexpr std::size_t long_array = 8192;
+  const auto destroy_elements = [](json& array) {
+    if (!array.is_array() || array.size() < long_array) return;
+    json::array_t& elements = array.get_ref<json::array_t&>();
+    in_parts(elements.size(), working_threads(), long_array / 4, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) elements[i] = json();
+    });
+  };
+  destroy_elements(doomed);
+  if (doomed.is_object()) {
+    for (auto& member : doomed.get_ref<json::object_t&>()) destroy_elements(member.second);
+  }
+}
+
 }  // namespace soleprop

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "core/json.h"
+
 namespace soleprop {
 
 void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
@@ -16,6 +18,10 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
 // The parts the work of one action is cut into on this machine: the
 // processors the process may run on, at most four.
 std::size_t working_threads();
+
+// Destroys `value`. The elements of a long array in it (a long view's
+// listed records, a dozen blocks each) go in parts at once.
+void destroy_in_parts(json&& value);
 
 // Runs `fork_process`, which forks the process and gives the child's id (0
 // in the child), while no helper holds the helpers' lock, so that the child,

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "core/application.h"
+#include "core/parallel_parts.h"
 #include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/text_functions.h"
@@ -523,7 +524,10 @@ void Window::refresh() {
   // work until the new figures are on the page. Nothing runs the event loop
   // meanwhile, so a click made in that time is taken once, after it.
   const BusyPointer busy;
-  snapshot = app.snapshot(period_start, period_end);
+  json shown = app.snapshot(period_start, period_end);
+  std::swap(snapshot, shown);
+  // The snapshot shown before may list the records of years.
+  destroy_in_parts(std::move(shown));
   poll_failed = false;
   const std::string name = json_text(json_member(json_member(snapshot, "settings"), "profile"), "name", "");
   business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));
@@ -656,7 +660,8 @@ void Window::poll_refresh() {
     }
     // While the check runs the page stays as drawn, with the snapshot it shows.
     if (json_flag(next, "refreshing", false)) return;
-    snapshot = std::move(next);
+    std::swap(snapshot, next);
+    destroy_in_parts(std::move(next));
     rebuild_page();
   });
 }

@@ -142,5 +142,21 @@ TEST(InParts, AChildForkedBesideTheHelpersRunsItsOwnCalls) {
   }
 }
 
+// A snapshot of years goes in parts: its long lists of records and the rest
+// of it, each block once (the address checker sees a block freed twice or
+// left behind), whichever threads free them.
+TEST(InParts, AValueWithLongListsIsDestroyedWhole) {
+  json record = {{"date", "2026-03-01"}, {"description", "Оплата по счёту № 14 от ТОО «Алтын Дала»"},
+                 {"point", "Магазин на Абая"}, {"amount", 1051000}, {"nested", {{"file", "Продажи 08.01.2026.xlsx"}}}};
+  json snapshot = {{"operations", json::array()}, {"settings", {{"profile", {{"name", "ИП Бенчмарк"}}}}}};
+  for (int i = 0; i < 40000; ++i) snapshot["operations"].push_back(record);
+  json list = json::array();
+  for (int i = 0; i < 20000; ++i) list.push_back(record);
+  destroy_in_parts(std::move(snapshot));
+  destroy_in_parts(std::move(list));
+  destroy_in_parts(json::array({record}));
+  EXPECT_EQ(record.at("nested").at("file"), "Продажи 08.01.2026.xlsx");
+}
+
 }  // namespace
 }  // namespace soleprop
