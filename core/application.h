@@ -68,7 +68,7 @@ class Application {
 
   // The state of the period [from, to] for the window. Fails only on bad dates
   // and book failures; a failed calculation is named under "errors". Its
-  // "operations" share their members with the records the book keeps.
+  // "operations" are the caller's own records.
   json snapshot(std::string from, std::string to);
 
   // Reads a statement file into a preview with a duplicate flag per row and

@@ -89,8 +89,13 @@ std::string Application::declaration(std::string_view form, int year, int period
   if (initial) profile["declaration_type"] = "PRIORITY";
 
   Numbers numbers = calculated(settings, installed_rules(*this), from, to);
+  // The operations read go back to the book for the next figures, whatever the answer.
+  struct KeepOperations {
+    Database& book;
+    json& operations;
+    ~KeepOperations() { book.keep_operations(std::move(operations)); }
+  } keep{book, numbers.operations};
   if (form == "200") {
-    book.keep_operations(std::move(numbers.operations));
     try {
       return form_200(profile, year, period, numbers.payroll, export_json, preview);
     } catch (const RecordFailure& failure) {
@@ -99,7 +104,6 @@ std::string Application::declaration(std::string_view form, int year, int period
   }
 
   check_half_year(numbers, book.operation_facts(), from, to, export_json);
-  book.keep_operations(std::move(numbers.operations));
   std::string text = form_910(profile, year, period, numbers.tax, numbers.owner, export_json, preview);
   const json& rate_warnings = json_member(numbers.tax, "rate_warnings");
   if (export_json && rate_warnings.is_array() && !rate_warnings.empty()) {

@@ -62,9 +62,9 @@ json Application::write_owner(const json& payload) {
         operations.push_back(operation);
       }
     }
-    owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
-    // The records go back to the book for the figures drawn next.
+    // The records go back to the book for the figures drawn next, whatever the answer.
     book.keep_operations(std::move(period.records));
+    owner_month(month, operations, json_value(settings, "profile", json::object()), record, rules);
     months[month] = record;
     return json{{"owner", months}};
   });

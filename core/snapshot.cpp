@@ -138,9 +138,7 @@ class NewestFirst {
     std::size_t place;
   };
   static std::string text_of(const Key& key) {
-    if (key.movement != nullptr) return *key.movement;
-    return zero_padded(key.day / 10000, 4) + "-" + zero_padded(key.day / 100 % 100, 2) + "-" +
-           zero_padded(key.day % 100, 2);
+    return key.movement != nullptr ? *key.movement : plain_date_text(key.day);
   }
   std::vector<Key> keys_;
 };

@@ -133,12 +133,12 @@ bool read_decimal(std::string_view text, DecimalDigits& number) {
   return true;
 }
 
-// Whether `written` is the number `value` in 17 significant digits, or else in
-// the fewest digits that read back as it.
-bool written_as(const DecimalDigits& written, double value, bool seventeen_digits) {
+// Whether `written` is the number `value` in `digits` significant digits, or
+// with none given in the fewest digits that read back as it.
+bool written_as(const DecimalDigits& written, double value, int digits = 0) {
   char text[64];
-  const auto result = seventeen_digits
-                          ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 16)
+  const auto result = digits > 0
+                          ? std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits - 1)
                           : std::to_chars(text, text + sizeof text, value);
   DecimalDigits number;
   return result.ec == std::errc() && read_decimal(std::string_view(text, result.ptr), number) && number == written;
@@ -166,7 +166,8 @@ std::optional<std::int64_t> number_cell_amount(std::u16string_view text) {
       std::fabs(value) > static_cast<double>(largest_amount) / 100) {
     return std::nullopt;
   }
-  if (!written_as(written, value, true) && !written_as(written, value, false)) {
+  // Excel writes 17 significant digits; other writers 16 (openpyxl) or the fewest.
+  if (!written_as(written, value, 17) && !written_as(written, value, 16) && !written_as(written, value)) {
     return std::nullopt;
   }
   // Below 10^13 the doubles lie closer than a tiyn: at most one two-decimal

@@ -14,8 +14,9 @@ namespace soleprop {
 std::int64_t parse_amount(std::u16string_view text);
 // The amount a workbook's number cell holds as Excel shows it (to 15 digits):
 // Excel writes a number as the double it holds, in up to 17 significant digits,
-// so that 4618.56 stands as "4618.5600000000004". A text that is the shortest or
-// the 17-digit form of the double nearest a two-decimal amount is that amount;
+// so that 4618.56 stands as "4618.5600000000004" (openpyxl in 16 digits:
+// "8512.440000000001"). A text that is the shortest, the 16-digit or the
+// 17-digit form of the double nearest a two-decimal amount is that amount;
 // any other text (a true third decimal among them) gives nothing, and is read
 // as parse_amount reads it.
 std::optional<std::int64_t> number_cell_amount(std::u16string_view text);

@@ -22,6 +22,10 @@ std::int32_t date_number(std::string_view text) {
   return number == 0 ? -1 : number;
 }
 
+std::string plain_date_text(std::int32_t number) {
+  return zero_padded(number / 10000, 4) + "-" + zero_padded(number / 100 % 100, 2) + "-" + zero_padded(number % 100, 2);
+}
+
 FactDate fact_date(std::string_view text) {
   const std::int32_t number = date_number(text);
   return {number, number < 0 ? text : std::string_view()};
@@ -36,9 +40,7 @@ bool date_within(const FactDate& date, const FactDate& from, const FactDate& to)
   if (date.number > 0 && from.number > 0 && to.number > 0) return from.number <= date.number && date.number <= to.number;
   // A text that is no plain date: every one compares as its text.
   const auto text = [](const FactDate& day) {
-    if (day.number <= 0) return std::string(day.text);
-    return zero_padded(day.number / 10000, 4) + "-" + zero_padded(day.number / 100 % 100, 2) + "-" +
-           zero_padded(day.number % 100, 2);
+    return day.number <= 0 ? std::string(day.text) : plain_date_text(day.number);
   };
   return date_between(text(date), text(from), text(to));
 }

@@ -5,6 +5,7 @@
 // a period's figures also read them to skip the records they have no use for.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,8 @@ const OperationFacts* find_facts(const std::vector<OperationFacts>& facts, std::
 
 // "YYYY-MM-DD" as YYYYMMDD, 0 for an empty text, -1 for a text of another shape.
 std::int32_t date_number(std::string_view text);
+// The "YYYY-MM-DD" of a plain date's YYYYMMDD number.
+std::string plain_date_text(std::int32_t number);
 
 // A date of an operation, or a bound, as the figures compare them: a plain
 // date by its YYYYMMDD number, any other text by its bytes, as date_between

@@ -78,6 +78,8 @@ TEST(StatementAmount, NumberCellsReadAsExcelShowsThem) {
       {u"99999999999.990005", 9999999999999},
       {u"4.6185600000000004E+3", 461856},
       {u"4618.5600000000000", 461856},  // its value written whole
+      {u"8512.440000000001", 851244},   // in 16 digits, as openpyxl writes it
+      {u"0.07000000000000001", 7},
       {u"4618.5649999999996", std::nullopt},  // 4618.565, a third decimal
       {u"4618.5600000000001", std::nullopt},  // the same double, but not as any writer puts it
       {u"4618.5600", std::nullopt},  // too short to need it: read exactly
