@@ -125,30 +125,6 @@ class MonthOperations {
   std::map<std::string, Bucket> buckets_;
 };
 
-// The operations that `lent` picks by their places, moved out of the working
-// operations for a calculation of their own and back into their places when done.
-class LentOperations {
- public:
-  LentOperations(json& from, const std::function<bool(std::size_t)>& lent) : from_(from) {
-    for (std::size_t i = 0; i < from_.size(); ++i) {
-      if (!lent(i)) continue;
-      operations.push_back(std::move(from_[i]));
-      places_.push_back(i);
-    }
-  }
-  ~LentOperations() {
-    for (std::size_t k = 0; k < places_.size(); ++k) from_[places_[k]] = std::move(operations[k]);
-  }
-  LentOperations(const LentOperations&) = delete;
-  LentOperations& operator=(const LentOperations&) = delete;
-
-  json operations = json::array();
-
- private:
-  json& from_;
-  std::vector<std::size_t> places_;
-};
-
 // The months "YYYY-MM" that overlap [from, to], in order.
 std::vector<std::string> months_of(const std::string& from, const std::string& to) {
   std::vector<std::string> months;
@@ -231,29 +207,27 @@ void figures(Application::Numbers& numbers, const json& settings, RuleProviders&
 
   // The main point's name as the operations store the names of their points.
   const std::string main_point = text_field(profile, "point", 240);
-  {
-    // The tax reads nothing but the sales among them, and those the facts tell.
-    const LentOperations taxed(working.operations, [&](std::size_t i) {
-      const OperationFacts* f = working_facts.regular(i);
-      if (f == nullptr) return period.tax_reads(date_number(json_text_ref(working.operations[i], "date")));
-      const bool sale = f->kind == FactKind::income || f->kind == FactKind::sale || f->kind == FactKind::refund;
-      return sale && period.tax_reads(f->date);
-    });
-    numbers.tax = simplified_tax(taxed.operations, numbers.payroll, from, to, providers.date_provider(),
-                                 providers.point_provider(), main_point, period.known_sales);
-  }
-  {
-    // The profit counts the sales dated within the period and the costs
-    // accrued over it; a date it cannot read fails it as before.
-    const std::int32_t first = date_number(from);
-    const std::int32_t last = date_number(to);
-    const LentOperations counted(working.operations, [&](std::size_t i) {
-      const OperationFacts* f = working_facts.regular(i);
-      return period.whole_book() || f == nullptr || f->date == 0 || (first <= f->date && f->date <= last) ||
-             (f->accrual_first <= last && first <= f->accrual_last);
-    });
-    numbers.profits = profit_summary(counted.operations, numbers.payroll, numbers.owner, from, to, numbers.tax);
-  }
+  // The tax reads nothing but the sales among them, and those the facts tell.
+  numbers.tax = simplified_tax(working.operations, numbers.payroll, from, to, providers.date_provider(),
+                               providers.point_provider(), main_point, period.known_sales, [&](std::size_t i) {
+                                 const OperationFacts* f = working_facts.regular(i);
+                                 if (f == nullptr) {
+                                   return period.tax_reads(date_number(json_text_ref(working.operations[i], "date")));
+                                 }
+                                 const bool sale = f->kind == FactKind::income || f->kind == FactKind::sale ||
+                                                   f->kind == FactKind::refund;
+                                 return sale && period.tax_reads(f->date);
+                               });
+  // The profit counts the sales dated within the period and the costs
+  // accrued over it; a date it cannot read fails it as before.
+  const std::int32_t first = date_number(from);
+  const std::int32_t last = date_number(to);
+  numbers.profits =
+      profit_summary(working.operations, numbers.payroll, numbers.owner, from, to, numbers.tax, [&](std::size_t i) {
+        const OperationFacts* f = working_facts.regular(i);
+        return period.whole_book() || f == nullptr || f->date == 0 || (first <= f->date && f->date <= last) ||
+               (f->accrual_first <= last && first <= f->accrual_last);
+      });
 
   numbers.operations = working.release_stored();
   // One pass over the stored operations: the working ones are these without

@@ -174,6 +174,22 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
 
 // Qt counts the processors of the process's affinity, where the standard
 // library counts those of the machine.
+std::pair<std::size_t, std::exception_ptr> read_in_parts(std::size_t count, std::size_t smallest,
+                                                         const std::function<void(std::size_t item)>& read) {
+  std::mutex guard;
+  std::pair<std::size_t, std::exception_ptr> earliest{count, nullptr};
+  in_parts(count, working_threads(), smallest, [&](std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) try {
+        read(i);
+      } catch (...) {
+        const std::lock_guard lock(guard);
+        if (i < earliest.first) earliest = {i, std::current_exception()};
+        return;
+      }
+  });
+  return earliest;
+}
+
 std::size_t working_threads() {
   static const std::size_t processors = static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1));
   return std::min<std::size_t>(processors, 4);

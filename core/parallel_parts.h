@@ -6,7 +6,9 @@
 // Every run is done before it returns; the failure of the earliest run that
 // failed is then thrown.
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <utility>
 
 #include "core/json.h"
 
@@ -14,6 +16,13 @@ namespace soleprop {
 
 void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
               const std::function<void(std::size_t first, std::size_t last)>& work);
+
+// Reads the items [0, count) in parts at once as above, each by `read`; a
+// part stops at its first failure. Gives the place of the earliest failure
+// with it, or `count` and none: a caller that then takes the items in their
+// order throws it there, as if they were read one by one.
+std::pair<std::size_t, std::exception_ptr> read_in_parts(std::size_t count, std::size_t smallest,
+                                                         const std::function<void(std::size_t item)>& read);
 
 // The parts the work of one action is cut into on this machine: the
 // processors the process may run on, at most four.

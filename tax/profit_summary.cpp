@@ -1,7 +1,9 @@
 #include "tax/profit_summary.h"
 
 #include <map>
+#include <vector>
 
+#include "core/parallel_parts.h"
 #include "core/record_failure.h"
 #include "tax/allocation.h"
 #include "tax/money_arithmetic.h"
@@ -28,27 +30,45 @@ std::int64_t prorated_sum(const json& records, const char* key, std::int32_t fro
 }  // namespace
 
 json profit_summary(const json& operations, const json& payroll_rows, const json& owner_months, const std::string& from,
-                    const std::string& to, const json& tax) {
+                    const std::string& to, const json& tax, const std::function<bool(std::size_t)>& reads) {
   const auto [first, last] = day_range(from, to);
-  std::int64_t income = 0;
-  std::map<std::string, std::int64_t> by_kind;
-  for (const auto& operation : operations) {
+  // The operations of a large book are read on several threads at once, each
+  // into its place, and then added in their order.
+  struct Part {
+    const std::string* kind = nullptr;  // the expense kind it adds to; null for a sale
+    std::int64_t value = 0;
+    bool counted = false;
+  };
+  static const std::string fee = "fee";
+  const std::size_t count = operations.size();
+  std::vector<Part> parts(count);
+  const auto [failed, failure] = read_in_parts(count, 4096, [&](std::size_t i) {
+    if (reads && !reads(i)) return;
+    const json& operation = operations[i];
     const std::string& kind = string_member(operation, "kind");
     if (is_sale_kind(kind)) {
-      const std::int64_t value = read_record(RecordKind::operation, operation, [&]() -> std::int64_t {
+      parts[i].value = read_record(RecordKind::operation, operation, [&]() -> std::int64_t {
         const std::int32_t day = day_number(string_member(operation, "date"));
         return first <= day && day <= last ? signed_amount(operation, kind == "refund") : 0;
       });
-      income = add_amounts(income, value);
+      parts[i].counted = true;
     } else if (is_expense_kind(kind) && member_or_null(operation, "affects_profit") != json(false)) {
-      static const std::string fee = "fee";
       const bool fee_refund = kind == "fee_refund";
-      const std::int64_t value = read_record(RecordKind::operation, operation, [&] {
+      parts[i].value = read_record(RecordKind::operation, operation, [&] {
         return prorate(signed_amount(operation, fee_refund), accrual_period(operation), first, last);
       });
-      auto& part = by_kind[fee_refund ? fee : kind];
-      part = add_amounts(part, value);
+      parts[i].kind = fee_refund ? &fee : &kind;
+      parts[i].counted = true;
     }
+  });
+  std::int64_t income = 0;
+  std::map<std::string, std::int64_t> by_kind;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i == failed) std::rethrow_exception(failure);
+    const Part& part = parts[i];
+    if (!part.counted) continue;
+    std::int64_t& sum = part.kind == nullptr ? income : by_kind[*part.kind];
+    sum = add_amounts(sum, part.value);
   }
   std::int64_t expenses = 0;
   for (const auto& [kind, part] : by_kind) expenses = add_amounts(expenses, part);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -133,51 +134,51 @@ class SaleRates {
 
 bool is_sale_kind(std::string_view kind) { return kind == "income" || kind == "sale" || kind == "refund"; }
 
-MatchedSales match_refunds(const json& operations, const std::vector<KnownSale>& known) {
+MatchedSales match_refunds(const json& operations, const std::vector<KnownSale>& known,
+                           const std::function<bool(std::size_t)>& reads) {
   MatchedSales matched;
   // The sales of a large book are read on several threads at once, each into
-  // its place, and then taken in their order: a record that cannot be read
-  // fails there, as if they were read one by one.
+  // its place, and then taken in their order.
   enum Read : char { not_sale, sale, refund };
   const std::size_t count = operations.size();
   std::vector<SaleEntry> entries(count);
   std::vector<Read> read(count, not_sale);
-  std::mutex guard;
-  std::map<std::size_t, std::exception_ptr> failures;  // the first of each part, by place
-  in_parts(count, working_threads(), 4096, [&](std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) try {
-      const json& operation = operations[i];
-      const std::string& kind = string_member(operation, "kind");
-      if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) continue;
-      const bool is_refund = kind == "refund";
-      const auto [day, value] = read_record(RecordKind::operation, operation, [&] {
-        return std::pair{day_number(string_member(operation, "date")), signed_amount(operation, is_refund)};
-      });
-      entries[i] = {day, &operation, value, &string_member(operation, "point")};
-      read[i] = is_refund ? refund : sale;
-    } catch (...) {
-      const std::lock_guard lock(guard);
-      failures.emplace(i, std::current_exception());
-      return;
-    }
+  const auto [failed, failure] = read_in_parts(count, 4096, [&](std::size_t i) {
+    if (reads && !reads(i)) return;
+    const json& operation = operations[i];
+    const std::string& kind = string_member(operation, "kind");
+    if (!is_sale_kind(kind) || member_or_null(operation, "taxable") == json(false)) return;
+    const bool is_refund = kind == "refund";
+    const auto [day, value] = read_record(RecordKind::operation, operation, [&] {
+      return std::pair{day_number(string_member(operation, "date")), signed_amount(operation, is_refund)};
+    });
+    entries[i] = {day, &operation, value, &string_member(operation, "point")};
+    read[i] = is_refund ? refund : sale;
   });
-  const std::size_t failed = failures.empty() ? count : failures.begin()->first;
   std::vector<std::size_t> refunds;
+  // Sales come in runs of one day: the net of the last one serves the next sale of its run.
+  std::int32_t last_day = 0;
+  std::int64_t* last_net = nullptr;
+  const auto add_to_net = [&](std::int32_t day, std::int64_t amount) {
+    if (last_net == nullptr || day != last_day) {
+      last_net = &matched.nets[half_year_start(day)];
+      last_day = day;
+    }
+    *last_net = add_amounts(*last_net, amount);
+  };
   // The known sales go in among the records by id, as if each were read.
   auto next_known = known.begin();
   const auto take_known = [&](std::int64_t before) {
     for (; next_known != known.end() && next_known->id < before; ++next_known) {
-      auto& net = matched.nets[half_year_start(next_known->day)];
-      net = add_amounts(net, next_known->amount);
+      add_to_net(next_known->day, next_known->amount);
       matched.sales.push_back({next_known->day, nullptr, next_known->amount, nullptr});
     }
   };
   for (std::size_t i = 0; i < count; ++i) {
-    if (i == failed) std::rethrow_exception(failures.begin()->second);
+    if (i == failed) std::rethrow_exception(failure);
     if (read[i] == not_sale) continue;
     if (!known.empty()) take_known(json_integer(*entries[i].operation, "id", 0));
-    auto& net = matched.nets[half_year_start(entries[i].day)];
-    net = add_amounts(net, entries[i].amount);
+    add_to_net(entries[i].day, entries[i].amount);
     if (read[i] == refund) refunds.push_back(matched.sales.size());
     matched.sales.push_back(entries[i]);
   }
@@ -207,10 +208,16 @@ RegimeThresholds regime_thresholds(const std::vector<SaleEntry>& sales, std::int
                                    int first_year) {
   const std::int32_t start = days_from_civil(first_year, 1, 1);
   std::map<std::int32_t, std::int64_t> daily;
+  // Sales come in runs of one day: the total of the last one serves the next sale of its run.
+  std::int32_t last_day = 0;
+  std::int64_t* last_total = nullptr;
   for (const SaleEntry& sale : sales) {
     if (sale.day < start || sale.day > to) continue;
-    auto& total = daily[sale.day];
-    total = add_amounts(total, sale.amount);
+    if (last_total == nullptr || sale.day != last_day) {
+      last_total = &daily[sale.day];
+      last_day = sale.day;
+    }
+    *last_total = add_amounts(*last_total, sale.amount);
   }
 
   RegimeThresholds thresholds;
@@ -358,13 +365,24 @@ bool has_negative_income(const json& by_point) {
 
 json simplified_tax(const json& operations, const json& payroll_rows, const std::string& from, const std::string& to,
                     const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point,
-                    const std::vector<KnownSale>& known) {
+                    const std::vector<KnownSale>& known, const std::function<bool(std::size_t)>& reads) {
   const auto [first, last] = day_range(from, to);
-  const MatchedSales matched = match_refunds(operations, known);
-  const auto compute_period = [&](std::int32_t a, std::int32_t b) {
-    return period_tax(matched.sales, payroll_rows, a, b, rules, point_rates, main_point);
-  };
+  const MatchedSales matched = match_refunds(operations, known, reads);
   const std::int32_t half = half_year_start(first);
+  // The tax of a half-year reads the sales of its own year alone: those of a
+  // range of years are sorted into their years once, in their order.
+  const int first_year = year_number(half);
+  std::vector<std::vector<SaleEntry>> years(static_cast<std::size_t>(year_number(last) - first_year + 1));
+  for (const SaleEntry& sale : matched.sales) {
+    const int year = year_number(sale.day);
+    if (year >= first_year && year - first_year < static_cast<int>(years.size())) {
+      years[static_cast<std::size_t>(year - first_year)].push_back(sale);
+    }
+  }
+  const auto compute_period = [&](std::int32_t a, std::int32_t b) {
+    return period_tax(years[static_cast<std::size_t>(year_number(a) - first_year)], payroll_rows, a, b, rules,
+                      point_rates, main_point);
+  };
   json result = compute_period(half, std::min(half_year_end(first), last));
   if (first != half || last > half_year_end(first)) {
     RunningTotal total;

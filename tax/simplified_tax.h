@@ -3,7 +3,9 @@
 // and rate, the reduction by eligible payroll, the tax per point in whole tenge,
 // the regime's annual limits and the warnings about refunds and limits. Every
 // range is built from whole half-years, as the form is filed.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -49,8 +51,10 @@ struct RegimeThresholds {
 bool is_sale_kind(std::string_view kind);
 // The taxable sales of the operations and the known sales beside them (both
 // by id), with refunds that overdraw their half-year moved to the half-year
-// of their "original_date". A known sale has neither record nor point.
-MatchedSales match_refunds(const json& operations, const std::vector<KnownSale>& known = {});
+// of their "original_date". A known sale has neither record nor point. With
+// `reads`, only the operations it names by their places are read.
+MatchedSales match_refunds(const json& operations, const std::vector<KnownSale>& known = {},
+                           const std::function<bool(std::size_t)>& reads = {});
 RegimeThresholds regime_thresholds(const std::vector<SaleEntry>& sales, std::int32_t to, const RulesProvider& rules,
                                    int first_year);
 // The tax of from..to, a range inside one half-year, over the sales of
@@ -66,9 +70,10 @@ bool has_negative_income(const json& by_point);
 // `main_point` names the proprietor's own point, as operations store it
 // (empty when the requisites name none): every caller says which it is.
 // `known` holds sales before the first half-year of the range or after its
-// last day, without their records.
+// last day, without their records. With `reads`, only the operations it
+// names by their places are read.
 json simplified_tax(const json& operations, const json& payroll_rows, const std::string& from, const std::string& to,
                     const RulesProvider& rules, const PointRateProvider& point_rates, const std::string& main_point,
-                    const std::vector<KnownSale>& known = {});
+                    const std::vector<KnownSale>& known = {}, const std::function<bool(std::size_t)>& reads = {});
 
 }  // namespace soleprop

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "core/record_failure.h"
+
 #include "test_support.h"
 
 namespace soleprop {
@@ -68,6 +75,53 @@ TEST(ProfitSummary, MalformedRecordsFail) {
                              tax_result);
             }),
             "Для расчёта требуется целое значение.");
+}
+
+// A large book is read in parts at once and added up in its order: its
+// figures, its first unreadable record and an overflow before it are those of
+// a reading one by one.
+TEST(ProfitSummary, ALargeBookIsAddedUpInItsOrder) {
+  json operations = json::array();
+  for (int i = 0; i < 20'000; ++i) {
+    operations.push_back(operation(i % 5 == 0 ? "expense" : i % 5 == 1 ? "refund" : "income", "2026-01-10", i));
+  }
+  // Incomes are every i but the expenses (i % 5 == 0) and the refunds (i % 5 == 1).
+  std::int64_t income = 0;
+  std::int64_t expenses = 0;
+  std::int64_t read_income = 0;  // of those that i % 5 == 3 names
+  for (std::int64_t i = 0; i < 20'000; ++i) {
+    if (i % 5 == 0) expenses += i;
+    income += i % 5 == 0 ? 0 : i % 5 == 1 ? -i : i;
+    if (i % 5 == 3) read_income += i;
+  }
+  const json profit = profit_summary(operations, json::array(), json::array(), "2026-01-01", "2026-01-31", tax_result);
+  EXPECT_EQ(profit["income"], income);
+  EXPECT_EQ(profit["expenses"], expenses);
+  // Only the operations `reads` names count.
+  const json read = profit_summary(operations, json::array(), json::array(), "2026-01-01", "2026-01-31", tax_result,
+                                   [](std::size_t i) { return i % 5 == 3; });
+  EXPECT_EQ(read["income"], read_income);
+  EXPECT_EQ(read["expenses"], 0);
+
+  for (const std::vector<std::size_t>& bad : {std::vector<std::size_t>{17'000}, {17'000, 3'000}, {19'999, 12'345}}) {
+    json damaged = operations;
+    for (const std::size_t at : bad) damaged[at]["date"] = "2026-13-" + std::to_string(at % 10);
+    const std::size_t first = *std::min_element(bad.begin(), bad.end());
+    try {
+      profit_summary(damaged, json::array(), json::array(), "2026-01-01", "2026-01-31", tax_result);
+      ADD_FAILURE() << first;
+    } catch (const RecordFailure& failure) {
+      EXPECT_EQ(failure.record(), damaged[first]) << first;
+    }
+    // An overflow of the sum before the first unreadable record is the failure.
+    damaged[first - 1]["amount"] = std::numeric_limits<std::int64_t>::max();
+    damaged[first - 1]["kind"] = "income";
+    EXPECT_EQ(thrown_text<std::overflow_error>([&] {
+                profit_summary(damaged, json::array(), json::array(), "2026-01-01", "2026-01-31", tax_result);
+              }),
+              "Превышен допустимый диапазон суммы.")
+        << first;
+  }
 }
 
 }  // namespace

@@ -85,6 +85,21 @@ TEST(SimplifiedTax, ARangeAcrossHalfYearsIsTheDifferenceOfWholeTengeTaxes) {
   EXPECT_EQ(result["by_point"][0]["tax"], 100);
 }
 
+// Over a range of years each half-year's payroll counts from the month its
+// own year's income passed the threshold, sales of the year's first half included.
+TEST(SimplifiedTax, EachYearOfALongRangeHasItsOwnThreshold) {
+  const json operations = {sale("2026-02-10", 120'000), sale("2026-08-10", 50'000), sale("2027-03-10", 60'000),
+                           sale("2027-08-10", 60'000), sale("2028-01-10", 10'000)};
+  json payroll = json::array();
+  for (const char* month : {"2026-05", "2026-09", "2027-06", "2027-09", "2028-01"}) {
+    payroll.push_back(accrual(std::string(month) + "-01", std::string(month) + "-28", 1'000));
+  }
+  const json result = simplified_tax(operations, payroll, "2026-07-01", "2028-06-30", small_limits, {}, no_main_point);
+  EXPECT_EQ(result["income"], 180'000);
+  // 2026 passed in February, 2027 in August (over its March sale), 2028 never.
+  EXPECT_EQ(result["eligible_payroll"], 2'000);
+}
+
 TEST(SimplifiedTax, RefundsMoveToTheirSalesHalfYear) {
   json refund = sale("2026-07-20", 50'000, "", "refund");
   refund["original_date"] = "2026-05-10";
