@@ -1,6 +1,9 @@
 // The state of one period for the window.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -101,6 +104,7 @@ class NewestFirst {
       keys_.push_back({true, facts.movement, nullptr, place});
       return;
     }
+    plain_ = false;
     static const std::string undated;
     const json& movement = json_member(record, "movement");
     const bool dated = movement.is_string();
@@ -110,6 +114,24 @@ class NewestFirst {
 
   // Puts the operations in this order; they must not have changed since they were added.
   void sort(json& operations) {
+    json sorted = json::array();
+    json::array_t& list = sorted.get_ref<json::array_t&>();
+    list.reserve(keys_.size());
+    if (plain_ && keys_.size() <= std::numeric_limits<std::uint32_t>::max()) {
+      // Every movement a plain date: the order is that of day and place as one number.
+      std::vector<std::uint64_t> numbers;
+      numbers.reserve(keys_.size());
+      for (const Key& key : keys_) {
+        numbers.push_back(static_cast<std::uint64_t>(key.day) << 32 | static_cast<std::uint64_t>(key.place));
+      }
+      std::reverse(numbers.begin(), numbers.end());
+      if (!std::is_sorted(numbers.begin(), numbers.end(), std::greater<>())) {
+        std::sort(numbers.begin(), numbers.end(), std::greater<>());
+      }
+      for (const std::uint64_t number : numbers) list.push_back(std::move(operations[number & 0xffffffffU]));
+      operations = std::move(sorted);
+      return;
+    }
     const auto newer = [](const Key& a, const Key& b) {
       if (a.dated != b.dated) return a.dated;
       if (a.day > 0 && b.day > 0) {
@@ -124,9 +146,7 @@ class NewestFirst {
     // The book lists by id, mostly in date order already: newest first is then its reverse.
     std::reverse(keys_.begin(), keys_.end());
     if (!std::is_sorted(keys_.begin(), keys_.end(), newer)) std::sort(keys_.begin(), keys_.end(), newer);
-    json sorted = json::array();
-    sorted.get_ref<json::array_t&>().reserve(keys_.size());
-    for (const Key& key : keys_) sorted.push_back(std::move(operations[key.place]));
+    for (const Key& key : keys_) list.push_back(std::move(operations[key.place]));
     operations = std::move(sorted);
   }
 
@@ -141,6 +161,7 @@ class NewestFirst {
     return key.movement != nullptr ? *key.movement : plain_date_text(key.day);
   }
   std::vector<Key> keys_;
+  bool plain_ = true;  // whether every movement is a plain date
 };
 
 // The most records a snapshot lists as copies: some months of a busy shop.
