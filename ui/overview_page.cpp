@@ -7,12 +7,14 @@
 #include <QPushButton>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/json_readers.h"
+#include "core/parallel_parts.h"
 #include "tax/money_arithmetic.h"
 #include "translation/translation.h"
 #include "ui/main_window.h"
@@ -89,20 +91,39 @@ void Window::overview() {
     if (id.is_number_integer()) unmatched.insert(integer_of(id));
   }
 
+  // The latest operations moved within the period, and whether any of those
+  // moved within it waits for review: past the latest, a long view's
+  // operations are looked through in parts at once.
+  const json& operations = array_of("operations");
+  const auto moved_within = [this](const json& operation) {
+    if (json_flag(operation, "bank_repeat", false)) return false;
+    const std::string& movement = json_text_ref(operation, "movement");
+    return movement >= period_start && movement <= period_end;
+  };
+  const auto waits = [&unmatched](const json& operation) {
+    const json& id = json_member(operation, "id");
+    return json_text_ref(operation, "kind") == "unknown" ||
+           (id.is_number_integer() && unmatched.contains(integer_of(id)));
+  };
   bool review = false;
   std::vector<std::vector<std::string>> rows;
-  for (const json& operation : array_of("operations")) {
-    if (json_flag(operation, "bank_repeat", false)) continue;
-    const std::string movement = json_text(operation, "movement", "");
-    if (movement < period_start || movement > period_end) continue;
-    const std::string kind = json_text(operation, "kind", "");
-    const json& id = json_member(operation, "id");
-    review = review || kind == "unknown" || (id.is_number_integer() && unmatched.contains(integer_of(id)));
-    if (static_cast<int>(rows.size()) < recent_rows) {
-      const std::string label = json_text(kinds, kind, "");
-      rows.push_back({movement, json_text(operation, "description", "—"), label.empty() ? "" : translate(label),
-                      money_text(json_member(operation, "amount"))});
-    }
+  std::size_t looked = 0;
+  for (; looked < operations.size() && static_cast<int>(rows.size()) < recent_rows; ++looked) {
+    const json& operation = operations[looked];
+    if (!moved_within(operation)) continue;
+    review = review || waits(operation);
+    const std::string label = json_text(kinds, json_text_ref(operation, "kind"), "");
+    rows.push_back({json_text_ref(operation, "movement"), json_text(operation, "description", "—"),
+                    label.empty() ? "" : translate(label), money_text(json_member(operation, "amount"))});
+  }
+  if (!review) {
+    std::atomic<bool> found{false};
+    in_parts(operations.size() - looked, working_threads(), 4096, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = looked + first; i < looked + last && !found; ++i) {
+        if (moved_within(operations[i]) && waits(operations[i])) found = true;
+      }
+    });
+    review = found;
   }
 
   const bool has_errors = !errors.empty();

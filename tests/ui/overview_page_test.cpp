@@ -140,6 +140,40 @@ TEST(OverviewPage, ReviewErrorsAndWarningsMakeTheFiguresPreliminary) {
   }
 }
 
+// A long view's operations are all looked through: one waiting for review
+// far down the list makes the figures preliminary, one moved outside the
+// period or a bank repeat does not.
+TEST(OverviewPage, AnOperationFarDownALongListStillWaitsForReview) {
+  testing::WindowFixture fixture;
+  qtui::Window& window = fixture.window();
+  const std::string day = window.period_start;
+  json operations = json::array();
+  for (int i = 0; i < 20'000; ++i) operations.push_back(operation(30'000 - i, day, "income", 1000));
+  const json base = {{"profits", {{"profit", 1000}, {"warnings", json::array()}}},
+                     {"operations", operations},
+                     {"errors", json::array()},
+                     {"kinds", {{"income", "Доход"}}}};
+  const QStringList review{QStringLiteral("Есть операции на проверке. Прибыль и налог предварительные.")};
+  struct Case {
+    const char* what;
+    std::size_t place;
+    json change;
+    bool waits;
+  };
+  const Case cases[] = {{"an unknown kind", 15'000, {{"kind", "unknown"}}, true},
+                        {"the last one unknown", 19'999, {{"kind", "unknown"}}, true},
+                        {"an unmatched credit", 9'000, json::object(), true},
+                        {"an unknown kind moved later", 15'000, {{"kind", "unknown"}, {"movement", "2099-01-01"}}, false},
+                        {"an unknown bank repeat", 15'000, {{"kind", "unknown"}, {"bank_repeat", true}}, false}};
+  for (const Case& c : cases) {
+    json snapshot = base;
+    snapshot["operations"][c.place].merge_patch(c.change);
+    if (std::string(c.what) == "an unmatched credit") snapshot["unmatched"] = {snapshot["operations"][c.place]["id"]};
+    show_snapshot(window, snapshot);
+    EXPECT_EQ(texts_of(*window.page, "warning"), c.waits ? review : QStringList()) << c.what;
+  }
+}
+
 TEST(OverviewPage, RepeatedBankCopiesAndOperationsOutsideThePeriodAreLeftOut) {
   testing::WindowFixture fixture;
   qtui::Window& window = fixture.window();
