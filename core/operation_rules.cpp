@@ -166,11 +166,16 @@ const std::string* KnownPlaces::place_at(const std::string& point) {
 }
 
 void KnownPlaces::name_places(json& operations) {
+  if (operations.is_array()) name_places(operations, 0, operations.size());
+}
+
+void KnownPlaces::name_places(json& operations, std::size_t first, std::size_t last_place) {
   if (by_address_.empty() || !operations.is_array()) return;
   // Operations come in runs of one point: the answer for the last text serves the next of its run.
   std::string last;
   const std::string* place = nullptr;
-  for (json& operation : operations) {
+  for (std::size_t i = first; i < last_place && i < operations.size(); ++i) {
+    json& operation = operations[i];
     if (!operation.is_object()) continue;
     const auto member = operation.find("point");
     if (member == operation.end() || !member->is_string()) continue;

@@ -2,6 +2,7 @@
 // The rules that turn an editor payload or an imported statement row into the
 // one operation record the book stores, two readers of stored operations, and
 // the place a point text stands for.
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -40,8 +41,9 @@ class KnownPlaces {
   // place's name itself or no known place's address, and so stays the point.
   const std::string* place_at(const std::string& point);
   // Sets the point of every operation that names a place by its address to
-  // that place's name.
+  // that place's name; of those at places [first, last) alone.
   void name_places(json& operations);
+  void name_places(json& operations, std::size_t first, std::size_t last);
 
  private:
   void add_place(const std::string& name, const json& requisites);

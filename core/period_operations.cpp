@@ -5,6 +5,7 @@
 
 #include "core/json_readers.h"
 #include "core/operation_rules.h"
+#include "core/parallel_parts.h"
 #include "core/text_functions.h"
 #include "tax/money_parsing.h"
 
@@ -29,8 +30,13 @@ std::int32_t calendar_day(std::int32_t number) {
 Database::RecordPreparation places_named(const json& settings) {
   const json& profile = json_member(settings, "profile");
   const json& points = json_member(settings, "points");
-  return {profile.dump() + "\n" + points.dump(), [places = std::make_shared<KnownPlaces>(settings)](json& records) {
-            places->name_places(records);
+  // The records of a long reading are named in parts at once, each part with
+  // places of its own, which remember the texts they looked up.
+  return {profile.dump() + "\n" + points.dump(), [settings](json& records) {
+            if (!records.is_array()) return;
+            in_parts(records.size(), working_threads(), 4096, [&](std::size_t first, std::size_t last) {
+              KnownPlaces(settings).name_places(records, first, last);
+            });
           }};
 }
 

@@ -1,4 +1,5 @@
 #include "core/operation_rules.h"
+#include "core/period_operations.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,20 @@ TEST(KnownPlaces, OperationsTakeThePlacesName) {
   json bare = {{{"point", "г. Алматы, ул. Абая 1"}}};
   KnownPlaces(json{{"profile", {{"point", "Магазин"}}}, {"points", "damaged"}}).name_places(bare);
   EXPECT_EQ(bare[0]["point"], "г. Алматы, ул. Абая 1");
+}
+
+// The records of a long reading are named in parts at once: every one of them.
+TEST(KnownPlaces, EveryRecordOfALongReadingTakesItsPlacesName) {
+  const json settings = places_settings();
+  json records = json::array();
+  json expected = json::array();
+  for (int i = 0; i < 20'000; ++i) {
+    const bool address = i % 3 != 1;
+    records.push_back({{"point", address ? "г. Алматы, ул. Абая 1" : "Рынок"}, {"amount", i}});
+    expected.push_back({{"point", address ? "Магазин Абая" : "Рынок"}, {"amount", i}});
+  }
+  places_named(settings).apply(records);
+  EXPECT_EQ(records, expected);
 }
 
 }  // namespace
