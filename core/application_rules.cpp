@@ -40,9 +40,14 @@ RuleProviders::RuleProviders(const InstalledRules& installed, json settings)
 json RuleProviders::date_rules(const std::string& date) { return known_date_rules(date); }
 
 const json& RuleProviders::known_date_rules(const std::string& date) {
-  auto found = dates_.find(date);
-  if (found == dates_.end()) found = dates_.emplace(date, rules_for(installed_, date, settings_)).first;
-  return found->second;
+  const auto found = dates_.find(date);
+  if (found != dates_.end()) return *found->second;
+  // The days of one period of the rules and one year have the same rules.
+  RulesKey key = rules_key(date, installed_);
+  auto same = keys_.find(key);
+  if (same == keys_.end()) same = keys_.emplace(std::move(key), rules_for(installed_, date, settings_)).first;
+  dates_.emplace(date, &same->second);
+  return same->second;
 }
 
 json RuleProviders::point_rate(const std::string& point, const std::string& date) {
@@ -63,10 +68,10 @@ json RuleProviders::resolve_point_rate(const std::string& point, const std::stri
   std::string city = json_text(json_member(json_member(settings_, "points"), point), "city", "");
   const json* found_rules = nullptr;
   if (!city.empty()) {
-    const auto key = std::make_pair(city, date);
+    auto key = std::make_pair(city, rules_key(date, installed_));
     auto found = cities_.find(key);
     if (found == cities_.end()) {
-      found = cities_.emplace(key, effective_rules(date, installed_, year_overrides(settings_, date), city))
+      found = cities_.emplace(std::move(key), effective_rules(date, installed_, year_overrides(settings_, date), city))
                   .first;
     }
     found_rules = &found->second;

@@ -49,8 +49,9 @@ class RuleProviders {
 
   const InstalledRules& installed_;
   const json settings_;
-  std::map<std::string, json> dates_;
-  std::map<std::pair<std::string, std::string>, json> cities_;
+  std::map<RulesKey, json> keys_;
+  std::map<std::string, const json*> dates_;  // into keys_
+  std::map<std::pair<std::string, RulesKey>, json> cities_;
   std::map<std::pair<std::string, std::string>, json> point_rates_;  // by point and date
   std::set<std::string> warnings_;
 };

@@ -115,18 +115,41 @@ json effective_rules(std::string_view date, const std::filesystem::path& cache_f
   return effective_rules(date, read_installed_rules(cache_file), overrides, city);
 }
 
+namespace {
+
+// Where the rules of a date come from: the period of the installed package
+// that covers it, else of the built-in rules, and whether the built-in local
+// rates and the public values count beside it.
+struct DatePeriods {
+  const json* document = nullptr;
+  const json* period = nullptr;
+  bool builtin_in_force = true;
+};
+
+DatePeriods date_periods(std::string_view date, const InstalledRules& installed) {
+  parse_date(date);
+  DatePeriods found{&installed.document, rule_period(installed.document, date), true};
+  if (found.period != nullptr && json_member(*found.document, "version") != default_rules["version"]) {
+    found.builtin_in_force = false;
+  } else if (found.period == nullptr) {
+    found.document = &default_rules;
+    found.period = rule_period(*found.document, date);
+  }
+  return found;
+}
+
+}  // namespace
+
+RulesKey rules_key(std::string_view date, const InstalledRules& installed) {
+  const DatePeriods periods = date_periods(date, installed);
+  const json* builtin_period = periods.builtin_in_force ? rule_period(default_rules, date) : nullptr;
+  return {reinterpret_cast<std::uintptr_t>(periods.period), reinterpret_cast<std::uintptr_t>(builtin_period),
+          periods.builtin_in_force, std::string(date.substr(0, 4))};
+}
+
 json effective_rules(std::string_view date, const InstalledRules& installed, const json& overrides,
                      std::string_view city) {
-  parse_date(date);
-  const json* document = &installed.document;
-  const json* period = rule_period(*document, date);
-  bool builtin_in_force = true;
-  if (period != nullptr && json_member(*document, "version") != default_rules["version"]) {
-    builtin_in_force = false;
-  } else if (period == nullptr) {
-    document = &default_rules;
-    period = rule_period(*document, date);
-  }
+  const auto [document, period, builtin_in_force] = date_periods(date, installed);
   const std::string year(date.substr(0, 4));
   if (period == nullptr) fail(format_message("Нет проверенных правил на {0} год. Добавьте пакет для этого периода.", year));
 

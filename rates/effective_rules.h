@@ -2,6 +2,8 @@
 // The tax parameters in force on one date: built-in rules, the installed
 // package, values read on official pages, the city's local rate and the
 // user's manual values, each later source over the earlier ones.
+#include <compare>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,6 +32,19 @@ json effective_rules(std::string_view date, const InstalledRules& installed, con
 // The same with the rules cache file read again for this one date.
 json effective_rules(std::string_view date, const std::filesystem::path& cache_file, const json& overrides,
                      std::string_view city);
+
+// What the rules record of a date rests on beside the overrides and the city:
+// the periods it comes from and its year. Dates of one key, with the same
+// overrides and city, have the same record. Fails as effective_rules does for
+// a date that is none.
+struct RulesKey {
+  std::uintptr_t period = 0;
+  std::uintptr_t builtin_period = 0;
+  bool builtin_in_force = false;
+  std::string year;
+  auto operator<=>(const RulesKey&) const = default;
+};
+RulesKey rules_key(std::string_view date, const InstalledRules& installed);
 
 // The first period of a rules document that covers the date, or nullptr.
 const json* rule_period(const json& rules, std::string_view date);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "core/json_readers.h"
 #include "core/messages.h"
@@ -298,11 +299,24 @@ TEST_F(EffectiveRules, OneReadingGivesWhatEveryDateReadsAgain) {
     const json document = plain_document(cache);
     for (const char* city : cities) {
       for (const json& manual : overrides) {
+        // Dates of one key have one record: the first date's of each key.
+        std::map<RulesKey, std::string> of_key;
         for (const std::string& date : dates) {
           const std::string once = outcome([&] { return effective_rules(date, installed, manual, city); });
           const std::string plain = outcome([&] { return plain_rules(date, cache, document, manual, city); });
           ASSERT_EQ(once, plain) << cache.dump() << " " << city << " " << manual.dump() << " " << date;
+          const std::string keyed = outcome([&] {
+            rules_key(date, installed);
+            return json();
+          });
+          if (keyed != "null") {
+            EXPECT_EQ(keyed, once) << date;  // a date that is none fails alike
+            continue;
+          }
+          const auto [first, added] = of_key.emplace(rules_key(date, installed), once);
+          ASSERT_EQ(first->second, once) << cache.dump() << " " << city << " " << manual.dump() << " " << date;
         }
+        EXPECT_GE(of_key.size(), 3u);
       }
     }
     EXPECT_EQ(outcome([&] { return effective_rules("2026-04-02", cache_file(), nullptr, "Астана"); }),
