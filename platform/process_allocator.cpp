@@ -18,21 +18,6 @@ std::string process_allocator() {
 
 bool served_by_process_allocator(const void* block) noexcept { return mi_is_in_heap_region(block); }
 
-namespace {
-
-// Freed pages go back to the system a moment after they are freed, so that
-// those an action frees and takes again stay its own; the allocator puts that
-// moment off for as long as blocks keep being freed beside them, and a view
-// that lets go of a long one's records frees them for the whole of its time:
-// those pages would stay until the allocator next ran where they lie. With no
-// putting off they go back at the next freeing once the moment has passed.
-const bool pages_go_back_in_time = [] {
-  mi_option_set(mi_option_decommit_extend_delay, 0);
-  return true;
-}();
-
-}  // namespace
-
 // A collection gives back only the free pages whose delay has passed: the
 // pages freed in the last moments of an action (a long view's records) would
 // stay until the allocator next runs. The delays are set to none for it.

@@ -5,8 +5,6 @@
 // the system clears each one whole when first touched, and memory in them does
 // not go back until all of it is free; builds that check addresses keep the
 // system's allocator, so that the address and leak checkers see every block.
-// The pages mimalloc frees go back to the system a moment after, even while an
-// action keeps freeing beside them.
 #include <string>
 
 namespace soleprop::platform {
