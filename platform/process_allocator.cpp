@@ -18,7 +18,18 @@ std::string process_allocator() {
 
 bool served_by_process_allocator(const void* block) noexcept { return mi_is_in_heap_region(block); }
 
-void give_back_free_memory() noexcept { mi_collect(true); }
+// A collection gives back only the free pages whose delay has passed: the
+// pages freed in the last moments of an action (a long view's records) would
+// stay until the allocator next runs. The delays are set to none for it.
+void give_back_free_memory() noexcept {
+  const long page_delay = mi_option_get(mi_option_decommit_delay);
+  const long segment_delay = mi_option_get(mi_option_segment_decommit_delay);
+  mi_option_set(mi_option_decommit_delay, 0);
+  mi_option_set(mi_option_segment_decommit_delay, 0);
+  mi_collect(true);
+  mi_option_set(mi_option_decommit_delay, page_delay);
+  mi_option_set(mi_option_segment_decommit_delay, segment_delay);
+}
 
 #else
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/json.h"
 
@@ -29,6 +31,37 @@ TEST(ProcessAllocator, ServesEveryKindOfBlock) {
   std::free(taken);
   give_back_free_memory();
   EXPECT_EQ(*created, 7);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+#endif
+
+// What an action let go moments before (a long view's records, freed as the
+// next view replaced them) goes back at once, not once the allocator next runs.
+TEST(ProcessAllocator, GivesBackWhatWasJustFreed) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address checker keeps freed blocks aside";
+#else
+  constexpr long held_kib = 24 * 1024;
+  const long before = resident_kib();
+  {
+    std::vector<std::unique_ptr<char[]>> records;
+    for (long i = 0; i < held_kib * 1024 / 96; ++i) {
+      records.emplace_back(new char[96]);
+      records.back()[0] = static_cast<char>(i);
+    }
+    ASSERT_GT(resident_kib() - before, held_kib / 2);
+  }
+  give_back_free_memory();
+  EXPECT_LT(resident_kib() - before, held_kib / 8);
+#endif
 }
 
 }  // namespace
