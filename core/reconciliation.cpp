@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <tuple>
 
@@ -19,23 +18,22 @@
 namespace soleprop {
 namespace {
 
-// What the reconciliation reads of one operation; every member of an entry
-// is written when its place is read.
-struct Entry {
-  enum Kind : std::uint8_t { other, repeat, sale, refund, credit };
-  Kind kind;
-  // A sale of the day and point of the sale read just before it in the same
-  // run of places; any other sale and every credit has a Keyed of its own.
-  bool same_run;
+// What the reconciliation reads of the operations, in three arrays by place,
+// so that adding them up streams only what every sale needs: what each
+// operation is, its two sums, and the texts of only those that start a run of
+// sales of one day and point or are credits. They point into the operations,
+// which stay as they are while they are reconciled.
+enum Read : std::uint8_t { other, repeat, sale, refund, credit };
+constexpr std::uint8_t same_run = 0x80;  // a sale of the day and point of the sale before it in its run of places
+constexpr std::uint8_t run_first = 0x40;  // the first sale of its run of places
+constexpr std::uint8_t marks = same_run | run_first;
+struct Sums {
   std::int64_t amount;  // as stored
   std::int64_t fee;     // a sale's "fee" as stored, a credit's "id"
 };
-
-// The day and point of a sale that starts a run, or of a credit, copied from
-// the operation, so that grouping touches no operation.
-struct Keyed {
-  std::string day;
-  std::string point;
+struct Texts {
+  const std::string* day;  // a sale's "movement", a credit's day of settlement (null when it is neither text)
+  const std::string* point;
 };
 
 // One member of the operations of a pass. They are mostly alike: the place
@@ -211,31 +209,33 @@ std::pair<json, json> reconcile(const json& operations) {
 std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats,
                                                const std::function<bool(std::size_t)>& reads) {
   // The few members of each operation are read on several threads at once,
-  // each into the entry of its place; they are then added in the order of
+  // each into its place; they are then added in the order of
   // the places, as if read one by one, so that a sum out of range and a
   // record that cannot be read fail where they failed.
   const std::size_t count = operations.size();
-  // Left unset here: the page of each is first touched by the thread that reads its place.
-  const std::unique_ptr<Entry[]> entries(new Entry[count]);
-  // The days and points of each run of places, by its first place.
-  std::map<std::size_t, std::vector<Keyed>> keyed_runs;
-  std::mutex keyed_guard;
+  // Left unset here: each place is written when it is read, the page of each
+  // first touched by the thread that reads it.
+  const std::unique_ptr<std::uint8_t[]> reads_of(new std::uint8_t[count]);
+  const std::unique_ptr<Sums[]> sums(new Sums[count]);
+  const std::unique_ptr<Texts[]> texts(new Texts[count]);
   // More runs than threads: a thread that another program slows down holds up
-  // a smaller part of the work.
+  // a smaller part of the work. A run allocates nothing (but the day of a
+  // credit whose text is longer than a date's), so that it does not wait on
+  // the allocator of a helper that has just started.
   const std::size_t threads = working_threads();
   in_parts(count, threads == 1 ? 1 : threads * 4, 4096, [&](std::size_t first, std::size_t last) {
     MemberOfPass bank_repeat("bank_repeat"), kind_of("kind"), source_of("source"), channel("channel"),
-        movement("movement"), point_of("point"), amount("amount"), fee("fee"), id("id");
-    std::vector<Keyed> keyed;
+        movement("movement"), point_of("point"), amount("amount"), fee("fee"), id("id"),
+        settlement_date("settlement_date");
     const std::string* last_day = nullptr;
     const std::string* last_point = nullptr;
     for (std::size_t place = first; place < last; ++place) {
-      Entry& entry = entries[place];
-      entry.kind = Entry::other;
+      std::uint8_t& read = reads_of[place];
+      read = other;
       if (reads && !reads(place)) continue;
       const json& operation = operations[place];
       if (bank_repeat.flag(operation)) {
-        entry.kind = Entry::repeat;
+        read = repeat;
         continue;
       }
       const std::string& kind = kind_of.text(operation);
@@ -244,69 +244,70 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
       const std::string& point = point_of.text(operation);
       if (is_pos_sale(source, channel.text(operation), kind)) {
         const std::string& day = movement.text(operation);
-        entry.kind = is(kind, "refund") ? Entry::refund : Entry::sale;
-        entry.same_run = last_day != nullptr && *last_day == day && *last_point == point;
-        entry.amount = amount.integer(operation);
-        entry.fee = fee.integer(operation);
-        if (!entry.same_run) keyed.push_back({day, point});
+        read = is(kind, "refund") ? refund : sale;
+        sums[place] = {amount.integer(operation), fee.integer(operation)};
+        if (last_day == nullptr) {
+          read |= run_first;
+          texts[place] = {&day, &point};
+        } else if (*last_day == day && *last_point == point) {
+          read |= same_run;
+        } else {
+          texts[place] = {&day, &point};
+        }
         last_day = &day;
         last_point = &point;
       } else if (is(source, "bank") && is(kind, "settlement")) {
-        entry.kind = Entry::credit;
-        entry.amount = amount.integer(operation);
-        entry.fee = id.integer(operation);
-        keyed.push_back({settlement_day(operation), point});
+        read = credit;
+        sums[place] = {amount.integer(operation), id.integer(operation)};
+        // The day it settles on is one of its texts.
+        const std::string day = settlement_day(operation);
+        texts[place] = {nullptr, &point};
+        for (const std::string* text : {&settlement_date.text(operation), &movement.text(operation)}) {
+          if (*text == day) texts[place].day = text;
+        }
       }
     }
-    const std::lock_guard lock(keyed_guard);
-    keyed_runs.emplace(first, std::move(keyed));
   });
 
   std::map<std::string, PointGroups> days;
   // Sales come in runs of one day and point: the last group found serves the next sale of its run.
-  const Keyed* last_keyed = nullptr;
+  const Texts* last_sale = nullptr;
   ReconcileGroup* last_group = nullptr;
-  auto run = keyed_runs.begin();
-  std::size_t next_keyed = 0;
-  const auto take_keyed = [&]() -> const Keyed& {
-    while (next_keyed == run->second.size()) {
-      ++run;
-      next_keyed = 0;
-    }
-    return run->second[next_keyed++];
-  };
   for (std::size_t place = 0; place < count; ++place) {
-    const Entry& entry = entries[place];
-    switch (entry.kind) {
-      case Entry::other:
+    const std::uint8_t read = reads_of[place];
+    switch (read & ~marks) {
+      case other:
         break;
-      case Entry::repeat:
+      case repeat:
         repeats = true;
         break;
-      case Entry::sale:
-      case Entry::refund: {
-        if (!entry.same_run) {
-          const Keyed& keyed = take_keyed();
-          if (last_group == nullptr || last_keyed->day != keyed.day || last_keyed->point != keyed.point) {
-            last_group = &days[keyed.day][keyed.point];
-            last_keyed = &keyed;
+      case sale:
+      case refund: {
+        // A sale that starts a run differs from the sale before it, unless that
+        // one was in the run of places before.
+        if ((read & same_run) == 0) {
+          const Texts& keys = texts[place];
+          if ((read & run_first) == 0 || last_group == nullptr || *last_sale->day != *keys.day ||
+              *last_sale->point != *keys.point) {
+            last_group = &days[*keys.day][*keys.point];
           }
+          last_sale = &keys;
         }
         ReconcileGroup& group = *last_group;
-        const std::int64_t sign = entry.kind == Entry::refund ? -1 : 1;
+        const std::int64_t sign = (read & ~marks) == refund ? -1 : 1;
         group.has_sales = true;
         const auto size_of = [&](std::int64_t stored) {
           return read_record(RecordKind::operation, operations[place], [&] { return sign * checked_abs(stored); });
         };
-        group.pos = checked_add(group.pos, size_of(entry.amount));
-        group.fee = checked_add(group.fee, size_of(entry.fee));
+        group.pos = checked_add(group.pos, size_of(sums[place].amount));
+        group.fee = checked_add(group.fee, size_of(sums[place].fee));
         break;
       }
-      case Entry::credit: {
-        const Keyed& keyed = take_keyed();
-        ReconcileGroup& group = days[keyed.day][keyed.point];
-        group.bank = checked_add(group.bank, entry.amount);
-        group.bank_ids.push_back(entry.fee);
+      case credit: {
+        const Texts& keys = texts[place];
+        ReconcileGroup& group = days[keys.day != nullptr ? *keys.day : settlement_day(operations[place])][*keys.point];
+        group.bank = checked_add(group.bank, sums[place].amount);
+        group.bank_ids.push_back(sums[place].fee);
         break;
       }
     }
