@@ -1,11 +1,16 @@
 #include "core/reconciliation.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <tuple>
 
 #include "core/json_readers.h"
+#include "core/member_name.h"
 #include "core/operation_rules.h"
+#include "core/parallel_parts.h"
 #include "core/record_failure.h"
 #include "core/text_functions.h"
 #include "translation/translation.h"
@@ -13,9 +18,110 @@
 namespace soleprop {
 namespace {
 
+// What the reconciliation reads of the operations, in three arrays by place,
+// so that adding them up streams only what every sale needs: what each
+// operation is, its two sums, and the texts of only those that start a run of
+// sales of one day and point or are credits. They point into the operations,
+// which stay as they are while they are reconciled.
+enum Read : std::uint8_t { other, repeat, sale, refund, credit };
+constexpr std::uint8_t same_run = 0x80;  // a sale of the day and point of the sale before it in its run of places
+constexpr std::uint8_t run_first = 0x40;  // the first sale of its run of places
+constexpr std::uint8_t marks = same_run | run_first;
+struct Sums {
+  std::int64_t amount;  // as stored
+  std::int64_t fee;     // a sale's "fee" as stored, a credit's "id"
+};
+struct Texts {
+  const std::string* day;  // a sale's "movement", a credit's day of settlement (null when it is neither text)
+  const std::string* point;
+};
+
+// One member of the operations of a pass. They are mostly alike: the place
+// the member had in the last one is tried first, where its name, one of the
+// program's own, is one comparison of its shared text; only an operation of
+// another shape is searched.
+class MemberOfPass {
+ public:
+  explicit MemberOfPass(std::string_view name) : name_(name), shared_(shared_member_name(name)) {
+    if (shared_ == nullptr) place_ = std::numeric_limits<std::size_t>::max();
+  }
+
+  // The member of `record`, or null when it has none (or is no object).
+  const json* in(const json& record) {
+    const auto* members = record.get_ptr<const json::object_t*>();
+    if (members == nullptr) return nullptr;
+    if (place_ < members->size() && members->begin()[place_].first.shared_text() == shared_) {
+      return &members->begin()[place_].second;
+    }
+    return search(*members);
+  }
+
+  // The member read as json_text_ref, json_integer (falling back to 0) and
+  // json_flag (falling back to false) read it.
+  const std::string& text(const json& record) {
+    static const std::string empty;
+    const json* member = in(record);
+    return member != nullptr && member->is_string() ? member->get_ref<const std::string&>() : empty;
+  }
+  std::int64_t integer(const json& record) {
+    const json* member = in(record);
+    if (member == nullptr) return 0;
+    if (member->is_number_unsigned()) {
+      const auto value = member->get<std::uint64_t>();
+      return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
+                 ? 0
+                 : static_cast<std::int64_t>(value);
+    }
+    return member->is_number_integer() ? member->get<std::int64_t>() : 0;
+  }
+  bool flag(const json& record) {
+    const json* member = in(record);
+    if (member == nullptr) return false;
+    if (member->is_boolean()) return member->get<bool>();
+    return member->is_string() && !member->get_ref<const std::string&>().empty();
+  }
+
+ private:
+  bool before_name(const MemberName& name) const { return member_order::Less::before(name, shared_, name_); }
+
+  // The member of an object that is not of the last one's shape.
+  [[gnu::noinline]] const json* search(const json::object_t& members) {
+    const auto first = members.begin();
+    const std::size_t size = members.size();
+    // Absent when the names around the place it would have stood at in the last one say so.
+    if (shared_ != nullptr && absent_ && place_ <= size && (place_ == 0 || before_name(first[place_ - 1].first)) &&
+        (place_ == size || !before_name(first[place_].first))) {
+      return nullptr;
+    }
+    const auto found = members.find(name_);
+    if (found != members.end()) {
+      if (shared_ != nullptr) place_ = static_cast<std::size_t>(found - first);
+      absent_ = false;
+      return &found->second;
+    }
+    if (shared_ != nullptr) {
+      place_ = static_cast<std::size_t>(
+          std::partition_point(first, members.end(), [&](const auto& member) { return before_name(member.first); }) -
+          first);
+    }
+    absent_ = true;
+    return nullptr;
+  }
+
+  std::string_view name_;
+  const std::string* shared_;
+  std::size_t place_ = 0;
+  bool absent_ = false;  // whether place_ is where it would have stood in the last one
+};
+
+// Whether `text` is `word`, compared in place.
+bool is(const std::string& text, std::string_view word) {
+  return text.size() == word.size() && std::memcmp(text.data(), word.data(), word.size()) == 0;
+}
+
 bool is_pos_sale(const std::string& source, const std::string& channel, const std::string& kind) {
-  return source == "pos" && (channel == "qr" || channel == "card" || channel == "installment") &&
-         (kind == "income" || kind == "refund");
+  return is(source, "pos") && (is(channel, "qr") || is(channel, "card") || is(channel, "installment")) &&
+         (is(kind, "income") || is(kind, "refund"));
 }
 
 void add_group(ReconcileGroup& total, const ReconcileGroup& group) {
@@ -71,12 +177,17 @@ void reconcile_row(const std::string& date, const std::string& point, const Reco
   if (group.bank == std::numeric_limits<std::int64_t>::min()) {
     throw std::runtime_error(translate("Сумма слишком велика."));
   }
-  matches.push_back({{"bank", group.bank},
-                     {"date", date},
-                     {"difference", checked_add(group.pos, -group.bank)},
-                     {"point", point},
-                     {"pos", group.pos},
-                     {"state", state}});
+  const std::int64_t difference = checked_add(group.pos, -group.bank);
+  // The members go in the order of their names, each at the end.
+  json row = json::object();
+  json::object_t& members = row.get_ref<json::object_t&>();
+  members.emplace("bank", group.bank);
+  members.emplace("date", date);
+  members.emplace("difference", difference);
+  members.emplace("point", point);
+  members.emplace("pos", group.pos);
+  members.emplace("state", state);
+  matches.push_back(std::move(row));
 }
 
 void settle_complete_groups(const std::string& date, PointGroups& groups, json& matches, json& unmatched) {
@@ -97,42 +208,108 @@ std::pair<json, json> reconcile(const json& operations) {
 
 std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats,
                                                const std::function<bool(std::size_t)>& reads) {
-  std::map<std::string, PointGroups> days;
-  // Sales come in runs of one day and point: the last group found serves the next sale of its run.
-  const std::string* last_day = nullptr;
-  const std::string* last_point = nullptr;
-  ReconcileGroup* last_group = nullptr;
-  for (std::size_t place = 0; place < operations.size(); ++place) {
-    if (reads && !reads(place)) continue;
-    const json& operation = operations[place];
-    if (json_flag(operation, "bank_repeat", false)) {
-      repeats = true;
-      continue;
-    }
-    const std::string& kind = json_text_ref(operation, "kind");
-    if (kind != "income" && kind != "refund" && kind != "settlement") continue;
-    const std::string& source = json_text_ref(operation, "source");
-    const std::string& point = json_text_ref(operation, "point");
-    if (is_pos_sale(source, json_text_ref(operation, "channel"), kind)) {
-      const std::string& day = json_text_ref(operation, "movement");
-      if (last_group == nullptr || *last_day != day || *last_point != point) {
-        last_group = &days[day][point];
+  // The few members of each operation are read on several threads at once,
+  // each into its place; they are then added in the order of
+  // the places, as if read one by one, so that a sum out of range and a
+  // record that cannot be read fail where they failed.
+  const std::size_t count = operations.size();
+  // Left unset here: each place is written when it is read, the page of each
+  // first touched by the thread that reads it.
+  const std::unique_ptr<std::uint8_t[]> reads_of(new std::uint8_t[count]);
+  const std::unique_ptr<Sums[]> sums(new Sums[count]);
+  const std::unique_ptr<Texts[]> texts(new Texts[count]);
+  // More runs than threads: a thread that another program slows down holds up
+  // a smaller part of the work. A run allocates nothing (but the day of a
+  // credit whose text is longer than a date's), so that it does not wait on
+  // the allocator of a helper that has just started.
+  const std::size_t threads = working_threads();
+  in_parts(count, threads == 1 ? 1 : threads * 4, 4096, [&](std::size_t first, std::size_t last) {
+    MemberOfPass bank_repeat("bank_repeat"), kind_of("kind"), source_of("source"), channel("channel"),
+        movement("movement"), point_of("point"), amount("amount"), fee("fee"), id("id"),
+        settlement_date("settlement_date");
+    const std::string* last_day = nullptr;
+    const std::string* last_point = nullptr;
+    for (std::size_t place = first; place < last; ++place) {
+      std::uint8_t& read = reads_of[place];
+      read = other;
+      if (reads && !reads(place)) continue;
+      const json& operation = operations[place];
+      if (bank_repeat.flag(operation)) {
+        read = repeat;
+        continue;
+      }
+      const std::string& kind = kind_of.text(operation);
+      if (!is(kind, "income") && !is(kind, "refund") && !is(kind, "settlement")) continue;
+      const std::string& source = source_of.text(operation);
+      const std::string& point = point_of.text(operation);
+      if (is_pos_sale(source, channel.text(operation), kind)) {
+        const std::string& day = movement.text(operation);
+        read = is(kind, "refund") ? refund : sale;
+        sums[place] = {amount.integer(operation), fee.integer(operation)};
+        if (last_day == nullptr) {
+          read |= run_first;
+          texts[place] = {&day, &point};
+        } else if (*last_day == day && *last_point == point) {
+          read |= same_run;
+        } else {
+          texts[place] = {&day, &point};
+        }
         last_day = &day;
         last_point = &point;
+      } else if (is(source, "bank") && is(kind, "settlement")) {
+        read = credit;
+        sums[place] = {amount.integer(operation), id.integer(operation)};
+        // The day it settles on is one of its texts.
+        const std::string day = settlement_day(operation);
+        texts[place] = {nullptr, &point};
+        for (const std::string* text : {&settlement_date.text(operation), &movement.text(operation)}) {
+          if (*text == day) texts[place].day = text;
+        }
       }
-      ReconcileGroup& group = *last_group;
-      const std::int64_t sign = kind == "refund" ? -1 : 1;
-      group.has_sales = true;
-      const auto size_of = [&](const char* key) {
-        return read_record(RecordKind::operation, operation,
-                           [&] { return sign * checked_abs(json_integer(operation, key, 0)); });
-      };
-      group.pos = checked_add(group.pos, size_of("amount"));
-      group.fee = checked_add(group.fee, size_of("fee"));
-    } else if (source == "bank" && kind == "settlement") {
-      ReconcileGroup& group = days[settlement_day(operation)][point];
-      group.bank = checked_add(group.bank, json_integer(operation, "amount", 0));
-      group.bank_ids.push_back(json_integer(operation, "id", 0));
+    }
+  });
+
+  std::map<std::string, PointGroups> days;
+  // Sales come in runs of one day and point: the last group found serves the next sale of its run.
+  const Texts* last_sale = nullptr;
+  ReconcileGroup* last_group = nullptr;
+  for (std::size_t place = 0; place < count; ++place) {
+    const std::uint8_t read = reads_of[place];
+    switch (read & ~marks) {
+      case other:
+        break;
+      case repeat:
+        repeats = true;
+        break;
+      case sale:
+      case refund: {
+        // A sale that starts a run differs from the sale before it, unless that
+        // one was in the run of places before.
+        if ((read & same_run) == 0) {
+          const Texts& keys = texts[place];
+          if ((read & run_first) == 0 || last_group == nullptr || *last_sale->day != *keys.day ||
+              *last_sale->point != *keys.point) {
+            last_group = &days[*keys.day][*keys.point];
+          }
+          last_sale = &keys;
+        }
+        ReconcileGroup& group = *last_group;
+        const std::int64_t sign = (read & ~marks) == refund ? -1 : 1;
+        group.has_sales = true;
+        const auto size_of = [&](std::int64_t stored) {
+          return read_record(RecordKind::operation, operations[place], [&] { return sign * checked_abs(stored); });
+        };
+        group.pos = checked_add(group.pos, size_of(sums[place].amount));
+        group.fee = checked_add(group.fee, size_of(sums[place].fee));
+        break;
+      }
+      case credit: {
+        const Texts& keys = texts[place];
+        ReconcileGroup& group = days[keys.day != nullptr ? *keys.day : settlement_day(operations[place])][*keys.point];
+        group.bank = checked_add(group.bank, sums[place].amount);
+        group.bank_ids.push_back(sums[place].fee);
+        break;
+      }
     }
   }
   json matches = json::array();
@@ -166,8 +343,9 @@ WorkingOperations::WorkingOperations(json stored, const std::function<bool(const
   if (repeats) {
     // The others are moved out, and back in their places when released.
     operations = json::array();
+    MemberOfPass bank_repeat("bank_repeat");
     for (std::size_t i = 0; i < stored.size(); ++i) {
-      if (json_flag(stored[i], "bank_repeat", false)) continue;
+      if (bank_repeat.flag(stored[i])) continue;
       operations.push_back(std::move(stored[i]));
       moved_.push_back(i);
     }
@@ -178,10 +356,13 @@ WorkingOperations::WorkingOperations(json stored, const std::function<bool(const
   for (const json& row : matches) {
     if (json_text_ref(row, "state") != "Сверено с удержанием") continue;
     const std::int64_t difference = json_integer(row, "difference", 0);
-    operations.push_back({{"amount", difference},
-                          {"date", json_text(row, "date", "")},
-                          {"kind", difference < 0 ? "fee_refund" : "fee"},
-                          {"point", json_text(row, "point", "")}});
+    json fee = json::object();
+    json::object_t& members = fee.get_ref<json::object_t&>();
+    members.emplace("amount", difference);
+    members.emplace("date", json_text_ref(row, "date"));
+    members.emplace("kind", difference < 0 ? "fee_refund" : "fee");
+    members.emplace("point", json_text_ref(row, "point"));
+    operations.push_back(std::move(fee));
     ++fees_;
   }
 }

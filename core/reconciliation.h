@@ -27,7 +27,9 @@ using PointGroups = std::map<std::string, ReconcileGroup>;
 // rows that did not settle. Bank repeats are left out.
 std::pair<json, json> reconcile(const json& operations);
 // The same, and sets `repeats` when some operation is a bank repeat; with
-// `reads`, only the operations it names by their places are read.
+// `reads`, only the operations it names by their places are read. The
+// operations are read on several threads at once: `reads` is called on them
+// too, and must only read.
 std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& repeats,
                                                const std::function<bool(std::size_t)>& reads = {});
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+
 #include "core/record_failure.h"
 #include "test_support.h"
 
@@ -100,6 +104,78 @@ TEST(Reconciliation, SumsOutsideTheRangeFail) {
   EXPECT_EQ(testing::thrown_text<std::runtime_error>(
                 [] { reconcile(json::array({credit(1, "2026-01-01", "A", INT64_MIN)})); }),
             "Сумма слишком велика.");
+}
+
+// Long lists are read in parts at once: a run of one day and point that
+// crosses parts, credits between its sales and records of other shapes must
+// read as they do one by one.
+TEST(Reconciliation, LongListsReadAsOneByOne) {
+  json operations = json::array();
+  std::map<std::pair<std::string, std::string>, std::int64_t> sold;
+  const char* days[] = {"2026-03-01", "2026-03-02", "2026-03-03"};
+  for (int i = 0; i < 12000; ++i) {
+    const char* day = days[i / 4000];
+    const char* point = i % 2000 < 1000 ? "A" : "B";
+    json operation = sale(day, point, 100 + i % 7, i % 3);
+    // Other shapes among them: a member before the amount, a repeat flag that
+    // is an empty text, an amount no integer reads, a record of no object.
+    if (i % 11 == 0) operation["account"] = "";
+    if (i % 13 == 0) operation["bank_repeat"] = "";
+    if (i % 17 == 0) operation["amount"] = "100";
+    if (i % 19 == 0) operation["amount"] = std::uint64_t{1} << 63;
+    if (i % 23 == 0) operation = json::array({1});
+    if (operation.is_object()) sold[{day, point}] += operation["amount"].is_number_integer() &&
+                                                          !operation["amount"].is_number_unsigned()
+                                                      ? operation["amount"].get<std::int64_t>()
+                                                      : 0;
+    operations.push_back(std::move(operation));
+    if (i % 2000 == 999) operations.push_back(credit(i, day, point, 1));
+  }
+  bool repeats = false;
+  const auto [matches, unmatched] = reconcile_noting_repeats(operations, repeats);
+  EXPECT_FALSE(repeats);
+  ASSERT_EQ(matches.size(), 6u);
+  for (const json& row : matches) {
+    EXPECT_EQ(row["pos"], sold.at({row["date"].get<std::string>(), row["point"].get<std::string>()})) << row.dump();
+  }
+  EXPECT_EQ(unmatched.size(), 6u);
+
+  // A repeat far into the list is seen, and leaves its own figures out.
+  json repeat = credit(99, "2026-03-03", "B", 1000000);
+  repeat["bank_repeat"] = true;
+  operations.push_back(repeat);
+  const auto [with_repeat, still_open] = reconcile_noting_repeats(operations, repeats);
+  EXPECT_TRUE(repeats);
+  EXPECT_EQ(with_repeat, matches);
+  EXPECT_EQ(still_open, unmatched);
+}
+
+// The sums are added in the order of the list however it is read: the first
+// failure in that order is the one thrown, a sum out of range or a damaged
+// record named as the record it is.
+TEST(Reconciliation, TheFirstFailureInTheListIsThrown) {
+  const auto list_with = [](std::size_t too_large_at, std::size_t damaged_at) {
+    json operations = json::array();
+    for (std::size_t i = 0; i < 9000; ++i) {
+      json operation = sale("2026-03-01", "A", 1);
+      if (i == too_large_at) operation["amount"] = INT64_MAX;
+      if (i == damaged_at || i == damaged_at + 4000) {
+        operation["amount"] = INT64_MIN;
+        operation["id"] = static_cast<std::int64_t>(i);
+      }
+      operations.push_back(std::move(operation));
+    }
+    return operations;
+  };
+  EXPECT_EQ(testing::thrown_text<std::runtime_error>([&] { reconcile(list_with(1000, 5000)); }),
+            "Сумма начислений превышает допустимый диапазон.");
+  try {
+    reconcile(list_with(7000, 1000));
+    ADD_FAILURE() << "no failure";
+  } catch (const RecordFailure& failure) {
+    EXPECT_EQ(failure.record()["id"], 1000);
+    EXPECT_STREQ(failure.what(), "Сумма слишком велика.");
+  }
 }
 
 TEST(Reconciliation, WorkingOperationsDropRepeatsAndAddWithheldFees) {
