@@ -8,7 +8,6 @@
 #include <tuple>
 
 #include "core/json_readers.h"
-#include "core/member_name.h"
 #include "core/operation_rules.h"
 #include "core/parallel_parts.h"
 #include "core/record_failure.h"
@@ -34,84 +33,6 @@ struct Sums {
 struct Texts {
   const std::string* day;  // a sale's "movement", a credit's day of settlement (null when it is neither text)
   const std::string* point;
-};
-
-// One member of the operations of a pass. They are mostly alike: the place
-// the member had in the last one is tried first, where its name, one of the
-// program's own, is one comparison of its shared text; only an operation of
-// another shape is searched.
-class MemberOfPass {
- public:
-  explicit MemberOfPass(std::string_view name) : name_(name), shared_(shared_member_name(name)) {
-    if (shared_ == nullptr) place_ = std::numeric_limits<std::size_t>::max();
-  }
-
-  // The member of `record`, or null when it has none (or is no object).
-  const json* in(const json& record) {
-    const auto* members = record.get_ptr<const json::object_t*>();
-    if (members == nullptr) return nullptr;
-    if (place_ < members->size() && members->begin()[place_].first.shared_text() == shared_) {
-      return &members->begin()[place_].second;
-    }
-    return search(*members);
-  }
-
-  // The member read as json_text_ref, json_integer (falling back to 0) and
-  // json_flag (falling back to false) read it.
-  const std::string& text(const json& record) {
-    static const std::string empty;
-    const json* member = in(record);
-    return member != nullptr && member->is_string() ? member->get_ref<const std::string&>() : empty;
-  }
-  std::int64_t integer(const json& record) {
-    const json* member = in(record);
-    if (member == nullptr) return 0;
-    if (member->is_number_unsigned()) {
-      const auto value = member->get<std::uint64_t>();
-      return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-                 ? 0
-                 : static_cast<std::int64_t>(value);
-    }
-    return member->is_number_integer() ? member->get<std::int64_t>() : 0;
-  }
-  bool flag(const json& record) {
-    const json* member = in(record);
-    if (member == nullptr) return false;
-    if (member->is_boolean()) return member->get<bool>();
-    return member->is_string() && !member->get_ref<const std::string&>().empty();
-  }
-
- private:
-  bool before_name(const MemberName& name) const { return member_order::Less::before(name, shared_, name_); }
-
-  // The member of an object that is not of the last one's shape.
-  [[gnu::noinline]] const json* search(const json::object_t& members) {
-    const auto first = members.begin();
-    const std::size_t size = members.size();
-    // Absent when the names around the place it would have stood at in the last one say so.
-    if (shared_ != nullptr && absent_ && place_ <= size && (place_ == 0 || before_name(first[place_ - 1].first)) &&
-        (place_ == size || !before_name(first[place_].first))) {
-      return nullptr;
-    }
-    const auto found = members.find(name_);
-    if (found != members.end()) {
-      if (shared_ != nullptr) place_ = static_cast<std::size_t>(found - first);
-      absent_ = false;
-      return &found->second;
-    }
-    if (shared_ != nullptr) {
-      place_ = static_cast<std::size_t>(
-          std::partition_point(first, members.end(), [&](const auto& member) { return before_name(member.first); }) -
-          first);
-    }
-    absent_ = true;
-    return nullptr;
-  }
-
-  std::string_view name_;
-  const std::string* shared_;
-  std::size_t place_ = 0;
-  bool absent_ = false;  // whether place_ is where it would have stood in the last one
 };
 
 // Whether `text` is `word`, compared in place.
@@ -224,9 +145,6 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
   // the allocator of a helper that has just started.
   const std::size_t threads = working_threads();
   in_parts(count, threads == 1 ? 1 : threads * 4, 4096, [&](std::size_t first, std::size_t last) {
-    MemberOfPass bank_repeat("bank_repeat"), kind_of("kind"), source_of("source"), channel("channel"),
-        movement("movement"), point_of("point"), amount("amount"), fee("fee"), id("id"),
-        settlement_date("settlement_date");
     const std::string* last_day = nullptr;
     const std::string* last_point = nullptr;
     for (std::size_t place = first; place < last; ++place) {
@@ -234,18 +152,18 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
       read = other;
       if (reads && !reads(place)) continue;
       const json& operation = operations[place];
-      if (bank_repeat.flag(operation)) {
+      if (json_flag(operation, "bank_repeat", false)) {
         read = repeat;
         continue;
       }
-      const std::string& kind = kind_of.text(operation);
+      const std::string& kind = json_text_ref(operation, "kind");
       if (!is(kind, "income") && !is(kind, "refund") && !is(kind, "settlement")) continue;
-      const std::string& source = source_of.text(operation);
-      const std::string& point = point_of.text(operation);
-      if (is_pos_sale(source, channel.text(operation), kind)) {
-        const std::string& day = movement.text(operation);
+      const std::string& source = json_text_ref(operation, "source");
+      const std::string& point = json_text_ref(operation, "point");
+      if (is_pos_sale(source, json_text_ref(operation, "channel"), kind)) {
+        const std::string& day = json_text_ref(operation, "movement");
         read = is(kind, "refund") ? refund : sale;
-        sums[place] = {amount.integer(operation), fee.integer(operation)};
+        sums[place] = {json_integer(operation, "amount", 0), json_integer(operation, "fee", 0)};
         if (last_day == nullptr) {
           read |= run_first;
           texts[place] = {&day, &point};
@@ -258,11 +176,12 @@ std::pair<json, json> reconcile_noting_repeats(const json& operations, bool& rep
         last_point = &point;
       } else if (is(source, "bank") && is(kind, "settlement")) {
         read = credit;
-        sums[place] = {amount.integer(operation), id.integer(operation)};
+        sums[place] = {json_integer(operation, "amount", 0), json_integer(operation, "id", 0)};
         // The day it settles on is one of its texts.
         const std::string day = settlement_day(operation);
         texts[place] = {nullptr, &point};
-        for (const std::string* text : {&settlement_date.text(operation), &movement.text(operation)}) {
+        for (const std::string* text :
+             {&json_text_ref(operation, "settlement_date"), &json_text_ref(operation, "movement")}) {
           if (*text == day) texts[place].day = text;
         }
       }
@@ -343,9 +262,8 @@ WorkingOperations::WorkingOperations(json stored, const std::function<bool(const
   if (repeats) {
     // The others are moved out, and back in their places when released.
     operations = json::array();
-    MemberOfPass bank_repeat("bank_repeat");
     for (std::size_t i = 0; i < stored.size(); ++i) {
-      if (bank_repeat.flag(stored[i])) continue;
+      if (json_flag(stored[i], "bank_repeat", false)) continue;
       operations.push_back(std::move(stored[i]));
       moved_.push_back(i);
     }
