@@ -52,6 +52,7 @@
 #include "ui/import_page.h"
 #include "ui/main_window.h"
 #include "ui/operation_editor.h"
+#include "ui/widget_kit.h"
 
 #ifndef TAMERIX_BENCH_BOOKS
 #define TAMERIX_BENCH_BOOKS "bench-books"
@@ -546,15 +547,24 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
       modal->close();
     });
     window.preview_report(simplified ? "Форма 910.00 · 2026" : "Форма 200.00 · 2026", html, &preview);
-  } else if (figure == "long") {
+  } else if (figure == "long" || figure == "long-flow") {
     // The longest period a view may have, from the first year of the book;
     // then the month before the book's last one, and the memory held then,
-    // once the window has dropped the long view's snapshot.
-    timed([&] { choose(first_day_of_books, "2034-12-31"); });
+    // once the window has dropped the long view's snapshot. With "long-flow"
+    // each view is taken as the window's own buttons take it, the memory
+    // given back after each.
+    const auto take = [&](const std::string& from, const std::string& to) {
+      if (figure == "long") {
+        choose(from, to);
+      } else {
+        qtui::run_guarded(&window, [&] { choose(from, to); });
+      }
+    };
+    timed([&] { take(first_day_of_books, "2034-12-31"); });
     const std::string previous = month_before(month + "-01");
     start = clock_type::now();
     processor_start = bench::processor_seconds();
-    choose(month_range(previous).first, month_range(previous).second);
+    take(month_range(previous).first, month_range(previous).second);
     bench::settle(window);
     after = seconds_since(start);
     after_processor = bench::processor_seconds() - processor_start;
@@ -602,13 +612,14 @@ constexpr FigureLine figure_lines[] = {
     {"", "memory held after the start", memory_goal},
     {"", "memory held after a day's import", memory_goal},
     {"", "memory held back on a month after it", memory_goal},
+    {"long-flow", "the same, each view given back as shown", memory_goal},
 };
 constexpr std::size_t figure_count = std::size(figure_lines);
-constexpr std::size_t after_long_line = figure_count - 5;
-constexpr std::size_t peak_line = figure_count - 4;
-constexpr std::size_t held_at_start_line = figure_count - 3;
-constexpr std::size_t held_line = figure_count - 2;
-constexpr std::size_t held_after_long_line = figure_count - 1;
+constexpr std::size_t after_long_line = figure_count - 6;
+constexpr std::size_t peak_line = figure_count - 5;
+constexpr std::size_t held_at_start_line = figure_count - 4;
+constexpr std::size_t held_line = figure_count - 3;
+constexpr std::size_t held_after_long_line = figure_count - 2;
 using Figures = std::array<double, figure_count>;  // seconds, memory in MiB
 
 // The figures of the code before the books were made fast, measured with this
@@ -617,9 +628,9 @@ using Figures = std::array<double, figure_count>;  // seconds, memory in MiB
 // (four of one year, three of three years, two of nine), which varied by up to
 // half of it with the machine's load.
 const std::pair<int, Figures> before[] = {
-    {1, {0.780, 0.431, 0.372, 0.328, 0.326, 0.692, 0.355, 0.286, 0.421, 0, 0, 185, 116, 183, 0}},
-    {3, {1.409, 1.389, 1.545, 1.126, 1.144, 2.350, 0.897, 0.852, 1.627, 0, 0, 456, 248, 456, 0}},
-    {9, {4.118, 3.397, 4.553, 4.001, 3.042, 7.460, 3.544, 3.660, 4.717, 0, 0, 1276, 645, 1256, 0}},
+    {1, {0.780, 0.431, 0.372, 0.328, 0.326, 0.692, 0.355, 0.286, 0.421, 0, 0, 185, 116, 183, 0, 0}},
+    {3, {1.409, 1.389, 1.545, 1.126, 1.144, 2.350, 0.897, 0.852, 1.627, 0, 0, 456, 248, 456, 0, 0}},
+    {9, {4.118, 3.397, 4.553, 4.001, 3.042, 7.460, 3.544, 3.660, 4.717, 0, 0, 1276, 645, 1256, 0, 0}},
 };
 
 double median(std::vector<double> values) {
@@ -731,8 +742,12 @@ void measure_book(int years, const char* self) {
         std::printf("  the %s run failed\n", name.c_str());
         continue;
       }
-      values.push_back((*numbers)[name == "first" ? 0 : 1]);
-      processor.push_back((*numbers)[name == "first" ? 6 : 7]);
+      if (name == "long-flow") {
+        values.push_back((*numbers)[10] / 1024);
+      } else {
+        values.push_back((*numbers)[name == "first" ? 0 : 1]);
+        processor.push_back((*numbers)[name == "first" ? 6 : 7]);
+      }
       now[peak_line] = std::max(now[peak_line], (*numbers)[2] / 1024);
       held_at_start.push_back((*numbers)[3] / 1024);
       if (name == "import") held.push_back((*numbers)[4] / 1024);

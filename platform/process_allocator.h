@@ -17,7 +17,11 @@ std::string process_allocator();
 bool served_by_process_allocator(const void* block) noexcept;
 
 // Gives the memory of freed blocks back to the system now, instead of a little
-// later or when the allocator next needs it.
-void give_back_free_memory() noexcept;
+// later or when the allocator next needs it. With `left_by_ended_threads`, also
+// the free memory of threads that have ended (the helpers of an action), which
+// the calling thread then takes in whole: where their blocks still live (a long
+// view's records, shown until the next view), its next blocks go in among
+// them, and that memory cannot go back once those blocks are let go.
+void give_back_free_memory(bool left_by_ended_threads = true) noexcept;
 
 }  // namespace soleprop::platform

@@ -31,6 +31,7 @@
 #include "core/json_readers.h"
 #include "core/messages.h"
 #include "core/text_functions.h"
+#include "platform/process_allocator.h"
 #include "translation/interface_language.h"
 #include "translation/translation.h"
 #include "ui/date_edit.h"
@@ -526,8 +527,12 @@ void Window::refresh() {
   const BusyPointer busy;
   json shown = app.snapshot(period_start, period_end);
   std::swap(snapshot, shown);
-  // The snapshot shown before may list the records of years.
+  // The snapshot shown before may list the records of years: once they are
+  // let go, the memory their helpers left goes back to the system at once,
+  // before the new page's blocks could settle among it.
+  const bool longer = json_member(shown, "operations").size() > json_member(snapshot, "operations").size();
   destroy_in_parts(std::move(shown));
+  if (longer) platform::give_back_free_memory();
   poll_failed = false;
   const std::string name = json_text(json_member(json_member(snapshot, "settings"), "profile"), "name", "");
   business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));

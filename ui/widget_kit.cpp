@@ -125,8 +125,9 @@ void run_guarded(QWidget* parent, const std::function<void()>& action) {
     show_error(parent, error.what());
   }
   // The action is over and the window waits for the user: what it let go (a
-  // statement's table, an import preview, an old snapshot) goes back to the system.
-  platform::give_back_free_memory();
+  // statement's table, an import preview) goes back to the system; what the
+  // helpers of a long view left, once the window lets its snapshot go.
+  platform::give_back_free_memory(false);
 }
 
 QLayout* make_action_row() {
