@@ -527,12 +527,14 @@ void Window::refresh() {
   const BusyPointer busy;
   json shown = app.snapshot(period_start, period_end);
   std::swap(snapshot, shown);
-  // The snapshot shown before may list the records of years: once they are
-  // let go, the memory their helpers left goes back to the system at once,
-  // before the new page's blocks could settle among it.
-  const bool longer = json_member(shown, "operations").size() > json_member(snapshot, "operations").size();
+  // The snapshot shown before may list the records of years: once a long
+  // listing is let go for a shorter one, the memory its helpers left goes back
+  // to the system at once, before the new page's blocks could settle among it.
+  constexpr std::size_t long_listing = 8192;  // more than a month of a busy shop
+  const std::size_t was_listed = json_member(shown, "operations").size();
+  const bool long_let_go = was_listed > long_listing && was_listed > json_member(snapshot, "operations").size();
   destroy_in_parts(std::move(shown));
-  if (longer) platform::give_back_free_memory();
+  if (long_let_go) platform::give_back_free_memory();
   poll_failed = false;
   const std::string name = json_text(json_member(json_member(snapshot, "settings"), "profile"), "name", "");
   business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));
