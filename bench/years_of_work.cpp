@@ -568,7 +568,8 @@ int figure_child(const std::string& figure, const std::filesystem::path& folder,
     bench::settle(window);
     after = seconds_since(start);
     after_processor = bench::processor_seconds() - processor_start;
-    platform::give_back_free_memory();
+    // The long view's snapshot is let go apart once the month is shown.
+    window.finish_letting_go();
     held_after = bench::resident_kib();
   } else if (figure == "operation") {
     window.show_page(2);

@@ -172,8 +172,6 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
   }
 }
 
-// Qt counts the processors of the process's affinity, where the standard
-// library counts those of the machine.
 std::pair<std::size_t, std::exception_ptr> read_in_parts(std::size_t count, std::size_t smallest,
                                                          const std::function<void(std::size_t item)>& read) {
   std::mutex guard;
@@ -190,6 +188,37 @@ std::pair<std::size_t, std::exception_ptr> read_in_parts(std::size_t count, std:
   return earliest;
 }
 
+void in_threads_apart(std::size_t parts, const std::function<void(std::size_t part)>& work) {
+  std::vector<std::exception_ptr> failures(parts);
+  const int language = i18n::current_language();
+  const auto run = [&](std::size_t part) {
+    i18n::set_current_language(language);
+    try {
+      work(part);
+    } catch (...) {
+      failures[part] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(parts);
+  std::vector<std::size_t> own;
+  for (std::size_t part = 0; part < parts; ++part) {
+    // A thread the system will not start: its part is the caller's.
+    try {
+      threads.emplace_back(run, part);
+    } catch (const std::system_error&) {
+      own.push_back(part);
+    }
+  }
+  for (const std::size_t part : own) run(part);
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+}
+
+// Qt counts the processors of the process's affinity, where the standard
+// library counts those of the machine.
 std::size_t working_threads() {
   static const std::size_t processors = static_cast<std::size_t>(std::max(QThread::idealThreadCount(), 1));
   return std::min<std::size_t>(processors, 4);
@@ -214,6 +243,35 @@ void destroy_in_parts(json&& value) {
   destroy_elements(doomed);
   if (doomed.is_object()) {
     for (auto& member : doomed.get_ref<json::object_t&>()) destroy_elements(member.second);
+  }
+}
+
+Disposal::~Disposal() { wait(); }
+
+void Disposal::wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void Disposal::dispose(json&& value, std::function<void()> then) {
+  wait();
+  struct Doomed {
+    json value;
+    std::function<void()> then;
+    void let_go() {
+      destroy_in_parts(std::move(value));
+      // What follows only tells that the value is gone: a failure there has
+      // nothing left to undo.
+      try {
+        if (then) then();
+      } catch (...) {
+      }
+    }
+  };
+  const auto doomed = std::make_shared<Doomed>(Doomed{std::move(value), std::move(then)});
+  try {
+    thread_ = std::thread([doomed] { doomed->let_go(); });
+  } catch (const std::system_error&) {
+    doomed->let_go();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "core/json.h"
@@ -24,6 +25,14 @@ void in_parts(std::size_t count, std::size_t parts, std::size_t smallest,
 std::pair<std::size_t, std::exception_ptr> read_in_parts(std::size_t count, std::size_t smallest,
                                                          const std::function<void(std::size_t item)>& read);
 
+// Runs each of the parts on a thread of its own while the caller waits, in
+// the caller's language, and then throws the failure of the earliest part that
+// failed (a part no thread could be started for is the caller's). What the
+// parts allocate lies apart from the caller's own memory and goes back to the
+// system whole once it is let go: the records of a long reading, among which
+// the caller's later blocks would otherwise settle and keep it.
+void in_threads_apart(std::size_t parts, const std::function<void(std::size_t part)>& work);
+
 // The parts the work of one action is cut into on this machine: the
 // processors the process may run on, at most four.
 std::size_t working_threads();
@@ -31,6 +40,26 @@ std::size_t working_threads();
 // Destroys `value`. The elements of a long array in it (a long view's
 // listed records, a dozen blocks each) go in parts at once.
 void destroy_in_parts(json&& value);
+
+// Lets values go on a thread of its own while the caller goes on: the blocks
+// of a long view's listing take a moment to free. One value at a time: a new
+// one, and the end of the disposal, wait for the one before.
+class Disposal {
+ public:
+  Disposal() = default;
+  ~Disposal();
+  Disposal(const Disposal&) = delete;
+  Disposal& operator=(const Disposal&) = delete;
+
+  // Destroys `value` apart (in parts, as above), and then runs `then` on that
+  // thread; where no thread can be started, both before it returns.
+  void dispose(json&& value, std::function<void()> then);
+  // Waits until the value given last is gone and its `then` has run.
+  void wait();
+
+ private:
+  std::thread thread_;
+};
 
 // Runs `fork_process`, which forks the process and gives the child's id (0
 // in the child), while no helper holds the helpers' lock, so that the child,

@@ -275,8 +275,9 @@ struct WantedRow {
 // read in runs of ids that skip long stretches of rows between them; many are
 // read in parts at once, each part through a connection of its own where it
 // can have one (the caller's reading holds the book's shared lock, so every
-// connection sees the same rows), and its records made on its own thread:
-// making them is nearly all the time of a reading. A row gone meanwhile stays
+// connection sees the same rows), and its records made on a thread of its own,
+// apart from the caller's memory: making them is nearly all the time of a
+// reading, and a long view's records go back to the system whole. A row gone meanwhile stays
 // null; the first damaged record in the book's order is refused.
 void read_records(sqlite3* connection, const std::filesystem::path& book, const std::vector<WantedRow>& wanted,
                   std::vector<json>& records) {
@@ -312,10 +313,8 @@ void read_records(sqlite3* connection, const std::filesystem::path& book, const 
   };
   std::vector<char> done(parts, 0);
   if (parts > 1 && others_read_as_caller(connection)) {
-    in_parts(parts, parts, 1, [&](std::size_t first_part, std::size_t end_part) {
-      for (std::size_t part = first_part; part < end_part; ++part) {
-        done[part] = read_apart(book, [&](sqlite3* own) { read_part(own, part); });
-      }
+    in_threads_apart(parts, [&](std::size_t part) {
+      done[part] = read_apart(book, [&](sqlite3* own) { read_part(own, part); });
     });
   }
   for (std::size_t part = 0; part < parts; ++part) {

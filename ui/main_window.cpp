@@ -527,18 +527,28 @@ void Window::refresh() {
   const BusyPointer busy;
   json shown = app.snapshot(period_start, period_end);
   std::swap(snapshot, shown);
-  // The snapshot shown before may list the records of years: once a long
-  // listing is let go for a shorter one, the memory its helpers left goes back
-  // to the system at once, before the new page's blocks could settle among it.
+  // The snapshot shown before may list the records of years: a long listing
+  // let go for a shorter one is freed apart while the new page is drawn, and
+  // then the memory its helpers left goes back to the system at once, before
+  // the window's next blocks could settle among it.
   constexpr std::size_t long_listing = 8192;  // more than a month of a busy shop
   const std::size_t was_listed = json_member(shown, "operations").size();
-  const bool long_let_go = was_listed > long_listing && was_listed > json_member(snapshot, "operations").size();
-  destroy_in_parts(std::move(shown));
-  if (long_let_go) platform::give_back_free_memory();
+  if (was_listed > long_listing && was_listed > json_member(snapshot, "operations").size()) {
+    letting_go.dispose(std::move(shown), [this] {
+      QMetaObject::invokeMethod(this, [] { platform::give_back_free_memory(); }, Qt::QueuedConnection);
+    });
+  } else {
+    destroy_in_parts(std::move(shown));
+  }
   poll_failed = false;
   const std::string name = json_text(json_member(json_member(snapshot, "settings"), "profile"), "name", "");
   business_label->setText(name.empty() ? qtui::tr("Локальная база") : qstr(name));
   rebuild_page();
+}
+
+void Window::finish_letting_go() {
+  letting_go.wait();
+  platform::give_back_free_memory();
 }
 
 void Window::rebuild_page() {

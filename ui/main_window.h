@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "core/parallel_parts.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -87,6 +88,9 @@ class Window : public QMainWindow {
 
   // The shown page, 0 to 5.
   int current_page() const { return page_index; }
+  // Waits until the snapshots the window let go are freed, and gives the
+  // memory back to the system.
+  void finish_letting_go();
 
   Application& app;
   std::filesystem::path data_folder;
@@ -136,6 +140,8 @@ class Window : public QMainWindow {
   QTimer* scroll_timer = nullptr;
   // Set when the poll's own snapshot failed: the poll rests until a refresh succeeds.
   bool poll_failed = false;
+  // A long view's snapshot, let go while the next page is already shown.
+  Disposal letting_go;
 };
 
 }  // namespace soleprop::qtui

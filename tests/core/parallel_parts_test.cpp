@@ -117,6 +117,82 @@ TEST(InParts, RunsSpeakTheCallersLanguage) {
   i18n::set_current_language(before);
 }
 
+// Parts apart: each on a thread of its own, never the caller's, every one
+// ended before the earliest failure is thrown, in the caller's language.
+TEST(InThreadsApart, EachPartOnAThreadOfItsOwn) {
+  const int before = i18n::current_language();
+  i18n::set_current_language(2);
+  std::mutex guard;
+  std::vector<std::thread::id> threads;
+  std::vector<int> languages(5, -1);
+  std::atomic<int> ended{0};
+  try {
+    in_threads_apart(5, [&](std::size_t part) {
+      {
+        const std::lock_guard lock(guard);
+        threads.push_back(std::this_thread::get_id());
+      }
+      languages[part] = i18n::current_language();
+      if (part == 4) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ++ended;
+      if (part == 1 || part == 3) throw std::runtime_error("part " + std::to_string(part));
+    });
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "part 1");
+  }
+  i18n::set_current_language(before);
+  EXPECT_EQ(ended, 5);
+  EXPECT_EQ(languages, std::vector<int>(5, 2));
+  std::sort(threads.begin(), threads.end());
+  EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end());
+  EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()), 0);
+}
+
+// A value let go apart: the caller goes on before it is gone, `then` runs on
+// the disposal's thread once it is, and each value waits for the one before.
+TEST(Disposal, LetsGoApartOneValueAtATime) {
+  std::mutex guard;
+  std::condition_variable changed;
+  bool returned = false;
+  bool first_done = false;
+  bool first_seen_by_second = false;
+  bool waited_for_caller = false;
+  std::thread::id ran_on;
+  {
+    Disposal disposal;
+    json long_listing = json::array();
+    for (int i = 0; i < 20000; ++i) long_listing.push_back({{"id", i}, {"description", std::string(40, 'x')}});
+    disposal.dispose(std::move(long_listing), [&] {
+      std::unique_lock lock(guard);
+      // Bounded only so that a disposal run by the caller fails instead of hanging.
+      waited_for_caller = changed.wait_for(lock, std::chrono::seconds(30), [&] { return returned; });
+      ran_on = std::this_thread::get_id();
+      first_done = true;
+    });
+    {
+      const std::lock_guard lock(guard);
+      returned = true;
+    }
+    changed.notify_all();
+    disposal.dispose(json::object(), [&] {
+      const std::lock_guard lock(guard);
+      first_seen_by_second = first_done;
+    });
+  }  // the end of the disposal waits for the last value
+  EXPECT_TRUE(waited_for_caller);
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_TRUE(first_seen_by_second);
+
+  // A failing `then` is the disposal's own: the caller is not brought down.
+  Disposal disposal;
+  bool later = false;
+  disposal.dispose(json::array({1, 2}), [] { throw std::runtime_error("gone"); });
+  disposal.dispose(json(), [&] { later = true; });
+  disposal.wait();
+  EXPECT_TRUE(later);
+}
+
 }  // namespace
 }  // namespace soleprop
 

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCursor>
 #include <QDialog>
@@ -866,6 +867,56 @@ bool drag_accepted(qtui::Window& window, const QMimeData& data) {
   enter.ignore();
   QApplication::sendEvent(&window, &enter);
   return enter.isAccepted();
+}
+
+// A long listing let go for a month is freed beside the month's page, which
+// is shown at once; the window can go on, or close, while it is.
+TEST(MainWindow, ALongListingIsLetGoBesideTheNextPage) {
+  const RussianScope russian;
+  testing::WindowFixture fixture;
+  testing::write_small_book(fixture.app());
+  // Another tool's copies: more operations in this month than a busy shop makes.
+  {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((fixture.folder() / "books.sqlite3").c_str(), &other), SQLITE_OK);
+    const int copied = sqlite3_exec(other,
+                                    "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM n WHERE x<2500) "
+                                    "INSERT INTO operations(source,payload) SELECT o.source,o.payload FROM operations o, n",
+                                    nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(copied, SQLITE_OK);
+  }
+  qtui::Window& window = fixture.window();
+  window.show();
+  testing::settle();
+  const std::size_t listed = window.snapshot.at("operations").size();
+  ASSERT_GT(listed, 10000u);
+  const QDate now = QDate::fromString(QString::fromStdString(today()), Qt::ISODate);
+  const QDate this_month(now.year(), now.month(), 1);
+  auto* show = testing::find<QAbstractButton>(window, "", "Показать");
+  ASSERT_NE(show, nullptr);
+  const auto show_month = [&](QDate start, QDate end) {
+    date_edit(window, "Начало периода")->setDate(start);
+    date_edit(window, "Конец периода")->setDate(end);
+    QTest::mouseClick(show, Qt::LeftButton);
+  };
+  for (int round = 0; round < 3; ++round) {
+    show_month(this_month.addMonths(-1), this_month.addDays(-1));
+    EXPECT_EQ(window.snapshot.at("end"), this_month.addDays(-1).toString(Qt::ISODate).toStdString());
+    EXPECT_TRUE(window.snapshot.at("operations").empty());
+    EXPECT_EQ(window.current_page(), 0);
+    show_month(this_month, now);
+    EXPECT_EQ(window.snapshot.at("operations").size(), listed) << round;
+  }
+  show_month(this_month.addMonths(-1), this_month.addDays(-1));
+  window.finish_letting_go();
+  testing::settle();
+  EXPECT_TRUE(window.snapshot.at("operations").empty());
+  // Closed at once after letting a long listing go.
+  show_month(this_month, now);
+  show_month(this_month.addMonths(-1), this_month.addDays(-1));
+  fixture.close_window();
+  QCoreApplication::processEvents();
 }
 
 TEST(MainWindow, ADroppedLocalFileGoesToTheImportPageAndAWebLinkIsRefused) {
