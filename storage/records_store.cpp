@@ -277,14 +277,16 @@ struct WantedRow {
 // can have one (the caller's reading holds the book's shared lock, so every
 // connection sees the same rows), and its records made on a thread of its own,
 // apart from the caller's memory: making them is nearly all the time of a
-// reading, and a long view's records go back to the system whole. A row gone meanwhile stays
-// null; the first damaged record in the book's order is refused.
+// reading, and a long view's records go back to the system whole. A row gone
+// meanwhile stays null; the first damaged record in the book's order is refused.
 void read_records(sqlite3* connection, const std::filesystem::path& book, const std::vector<WantedRow>& wanted,
                   std::vector<json>& records) {
   constexpr std::size_t gap = 64;             // rows not wanted that a run reads past rather than ending
   constexpr std::size_t read_alone = 4096;    // fewer are read on the caller's connection and thread
   records.assign(wanted.size(), json());
-  const std::size_t parts = wanted.size() < read_alone ? 1 : working_threads();
+  // A part waits on the system for much of its time (the file's pages, fresh
+  // memory cleared), so two run on each working thread's processor.
+  const std::size_t parts = wanted.size() < read_alone || working_threads() == 1 ? 1 : 2 * working_threads();
   std::vector<std::optional<std::int64_t>> damaged(parts);
   const auto read_part = [&](sqlite3* from, std::size_t part) {
     const std::size_t first = wanted.size() * part / parts;
