@@ -237,9 +237,11 @@ std::int64_t amount_found_in_row(const RowCells& cells, RowNumbers numbers, std:
                                  std::u16string_view found) {
   if (const std::u16string_view cell = cell_beginning_at(cells, at); !cell.empty() && numbers(cell)) {
     const std::u16string_view number = trim_cell_view(found);
+    // The number found is the whole cell, or the cell's up to its exponent:
+    // the cell is read as the amount fields read it.
     if (cell.starts_with(number) &&
         (cell.size() == number.size() || cell[number.size()] == u'E' || cell[number.size()] == u'e')) {
-      if (const auto shown = number_cell_amount(cell)) return *shown;
+      return numbers.amount(cell);
     }
   }
   return parse_amount(found);

@@ -420,9 +420,7 @@ class Conversion {
 
   // The trimmed text of a field's cell read as an amount: a workbook's long
   // number cell as Excel shows it.
-  std::int64_t amount(std::u16string_view text) const {
-    return text.size() >= shortest_differing_double ? numbers_.amount(text) : parse_amount(text);
-  }
+  std::int64_t amount(std::u16string_view text) const { return numbers_.amount(text); }
 
   StatementTable& table_;
   const HeadingMatch& heading_;

@@ -535,6 +535,10 @@ TEST(StatementReader, NumberCellsOfAWorkbookReadAsExcelShowsThem) {
        "Лист «Лист1», строка 3: " + kept + "."},
       {number_cells_workbook(plain, "<c r=\"B1\" t=\"inlineStr\"><is><t>14618.559999999999</t></is></c>"),
        "В сумме больше двух десятичных знаков «14618.559999999999»"},
+      // A balance with an exponent is read, and refused, as its whole cell.
+      {number_cells_workbook(plain, "<c r=\"B1\"><v>4.6185649999999996E+3</v></c>"),
+       "В сумме больше двух десятичных знаков «4.6185649999999996E+3»"},
+      {number_cells_workbook(plain, "<c r=\"B1\"><v>1.2300000000000000E+14</v></c>"), "Сумма вне допустимого диапазона"},
       {"Дата;Сумма;Описание\n15.01.2025;-4618.5600000000004;Аренда\n", "Лист «Текстовый файл», строка 2: " + kept + "."},
       {"<table><tr><td>Дата</td><td>Сумма</td></tr><tr><td>15.01.2025</td><td>-4618.5600000000004</td></tr></table>",
        "Лист «Таблица 1», строка 1: " + kept + "."},
