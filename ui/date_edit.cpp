@@ -145,7 +145,10 @@ bool DateEdit::event(QEvent* event) {
 }
 
 void DateEdit::focusInEvent(QFocusEvent* event) {
-  fresh_ = true;
+  // The window made active again, or a menu or the calendar closed, leaves an
+  // edit going on.
+  const Qt::FocusReason reason = event->reason();
+  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) fresh_ = true;
   QLineEdit::focusInEvent(event);
 }
 

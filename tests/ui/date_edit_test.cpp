@@ -325,6 +325,20 @@ TEST(TypedDates, OneDigitIsMendedWhereTheCursorStands) {
     EXPECT_EQ(field->shown_text(), QString::fromUtf8(c.result));
     EXPECT_TRUE(field->typed_date().has_value());
   }
+  // Another window looked at, or a menu closed, in the middle of an edit: it goes on.
+  for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    day_first->show_text(QStringLiteral("21.03.2026"));
+    QTest::mouseClick(day_first, Qt::LeftButton, {}, QPoint(x_at(day_first, 5), day_first->height() / 2));
+    QTest::keyClick(day_first, Qt::Key_Home);
+    QTest::keyClick(day_first, Qt::Key_Right);
+    QTest::keyClick(day_first, Qt::Key_Delete);
+    QFocusEvent away(QEvent::FocusOut, reason);
+    QCoreApplication::sendEvent(day_first, &away);
+    QFocusEvent back(QEvent::FocusIn, reason);
+    QCoreApplication::sendEvent(day_first, &back);
+    QTest::keyClicks(day_first, QStringLiteral("5"));
+    EXPECT_EQ(day_first->shown_text(), QStringLiteral("25.03.2026")) << reason;
+  }
   // Untouched after the click or the focus, the first key is a new entry.
   day_first->show_text(QStringLiteral("21.03.2026"));
   QTest::mouseClick(day_first, Qt::LeftButton, {}, QPoint(x_at(day_first, 4), day_first->height() / 2));
