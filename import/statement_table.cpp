@@ -148,7 +148,7 @@ bool TableRows::has_escapes(std::size_t index) const {
 
 bool TableRows::long_number(std::size_t index, std::u16string_view text) const {
   const std::size_t block = index / block_rows;
-  if (block >= long_number_blocks_ || long_numbers_[block].empty()) return false;
+  if (block >= long_numbers_.size() || long_numbers_[block].empty()) return false;
   // A text of the block's own (not of the shared text, nor of another block).
   const TableText& written = blocks_[block].text;
   const std::less<const char16_t*> before;
@@ -165,8 +165,7 @@ bool TableRows::long_number(std::size_t index, std::u16string_view text) const {
 }
 
 void TableRows::mark_long_number(CellSpan cell) {
-  long_number_blocks_ = blocks_.size();
-  long_numbers_.resize(long_number_blocks_);
+  long_numbers_.resize(blocks_.size());
   long_numbers_.back().push_back(cell);
 }
 
@@ -211,7 +210,7 @@ void TableRows::release_before(std::size_t index) {
     decltype(block.cells)().swap(block.cells);
     decltype(block.columns)().swap(block.columns);
     decltype(block.as_written)().swap(block.as_written);
-    if (released_ < long_number_blocks_) std::vector<CellSpan>().swap(long_numbers_[released_]);
+    if (released_ < long_numbers_.size()) std::vector<CellSpan>().swap(long_numbers_[released_]);
     TableText().swap(block.text);
   }
 }

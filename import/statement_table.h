@@ -197,11 +197,10 @@ class TableRows {
   Block& open_block();
 
   std::vector<Block> blocks_;
-  // Of each block up to the last that has any (long_number_blocks_ of them):
-  // the texts of its long number cells, in the order they stand in its text
-  // (kept beside the blocks, whose size stays a power of two).
+  // Of each block up to the last that has any: the texts of its long number
+  // cells, in the order they stand in its text (kept beside the blocks, whose
+  // size stays a power of two).
   std::vector<std::vector<CellSpan>> long_numbers_;
-  std::size_t long_number_blocks_ = 0;
   std::shared_ptr<const TableText> shared_text_;
   std::size_t size_ = 0;
   std::size_t released_ = 0;  // blocks given back, from the first on

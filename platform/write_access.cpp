@@ -14,7 +14,11 @@ WriteAccess write_access(const std::filesystem::path& path) {
   switch (system_cause(error)) {
     case SystemCause::denied: return WriteAccess::denied;
     case SystemCause::read_only_system: return WriteAccess::read_only_system;
-    default: break;
+    case SystemCause::other:
+    case SystemCause::no_room:
+    case SystemCause::too_large:
+    case SystemCause::device:
+    case SystemCause::name_too_long: break;
   }
   return error == ENOENT || error == ENOTDIR ? WriteAccess::missing : WriteAccess::granted;
 }

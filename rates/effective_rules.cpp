@@ -119,11 +119,13 @@ namespace {
 
 // Where the rules of a date come from: the period of the installed package
 // that covers it, else of the built-in rules, and whether the built-in local
-// rates and the public values count beside it.
+// rates and the public values count beside it (with the built-in period that
+// holds those rates).
 struct DatePeriods {
   const json* document = nullptr;
   const json* period = nullptr;
   bool builtin_in_force = true;
+  const json* builtin_period = nullptr;
 };
 
 DatePeriods date_periods(std::string_view date, const InstalledRules& installed) {
@@ -135,6 +137,7 @@ DatePeriods date_periods(std::string_view date, const InstalledRules& installed)
     found.document = &default_rules;
     found.period = rule_period(*found.document, date);
   }
+  if (found.builtin_in_force) found.builtin_period = rule_period(default_rules, date);
   return found;
 }
 
@@ -142,14 +145,13 @@ DatePeriods date_periods(std::string_view date, const InstalledRules& installed)
 
 RulesKey rules_key(std::string_view date, const InstalledRules& installed) {
   const DatePeriods periods = date_periods(date, installed);
-  const json* builtin_period = periods.builtin_in_force ? rule_period(default_rules, date) : nullptr;
-  return {reinterpret_cast<std::uintptr_t>(periods.period), reinterpret_cast<std::uintptr_t>(builtin_period),
+  return {reinterpret_cast<std::uintptr_t>(periods.period), reinterpret_cast<std::uintptr_t>(periods.builtin_period),
           periods.builtin_in_force, std::string(date.substr(0, 4))};
 }
 
 json effective_rules(std::string_view date, const InstalledRules& installed, const json& overrides,
                      std::string_view city) {
-  const auto [document, period, builtin_in_force] = date_periods(date, installed);
+  const auto [document, period, builtin_in_force, builtin_period] = date_periods(date, installed);
   const std::string year(date.substr(0, 4));
   if (period == nullptr) fail(format_message("Нет проверенных правил на {0} год. Добавьте пакет для этого периода.", year));
 
@@ -163,10 +165,8 @@ json effective_rules(std::string_view date, const InstalledRules& installed, con
 
   // The built-in local rates and the public values count only under the built-in version.
   static const json no_values;
-  const json* builtin_period = nullptr;
   const json* public_values = &no_values;
   if (builtin_in_force) {
-    builtin_period = rule_period(default_rules, date);
     public_values = &json_member(installed.public_values, year);
     if (public_values->is_object()) apply_public_rates(*public_values, rates);
   }

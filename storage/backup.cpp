@@ -12,11 +12,11 @@
 #include "platform/file_claim.h"
 #include "platform/write_access.h"
 #include "rates/rules_cache.h"
-#include "storage/book_look.h"
 #include "storage/database.h"
 #include "storage/failure_texts.h"
 #include "storage/sqlite_access.h"
 #include "translation/translation.h"
+#include "translation/write_failures.h"
 
 namespace soleprop {
 namespace {
@@ -45,8 +45,11 @@ std::optional<Shortage> shortage(platform::SystemCause cause) {
     case platform::SystemCause::too_large: return Shortage::limit;
     case platform::SystemCause::denied:
     case platform::SystemCause::read_only_system: return Shortage::access;
-    default: return std::nullopt;
+    case platform::SystemCause::other:
+    case platform::SystemCause::device:
+    case platform::SystemCause::name_too_long: return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // The temporary copy: claimed while it has a name, so that another process of

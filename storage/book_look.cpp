@@ -12,6 +12,7 @@
 #include "storage/failure_texts.h"
 #include "storage/overlay_files.h"
 #include "storage/sqlite_access.h"
+#include "translation/write_failures.h"
 
 namespace soleprop {
 namespace {
@@ -43,7 +44,7 @@ BookFiles book_files(const std::filesystem::path& book) {
       throw std::runtime_error(format_message(
           "«{0}» — не обычный файл (папка, канал или устройство), поэтому книгу открыть нельзя. Уберите его или "
           "укажите другую папку данных.",
-          from_wide(shown_path(file).u16string())));
+          shown_text(file)));
     }
     if (status->kind == FileStatus::unknown) {
       throw std::runtime_error(database_failure(failure_cause(nullptr, SQLITE_CANTOPEN, file), file,
@@ -150,18 +151,6 @@ std::optional<DatabaseKind> look_after_recovery(const std::filesystem::path& boo
 }
 
 }  // namespace
-
-std::filesystem::path shown_path(const std::filesystem::path& file) {
-  std::error_code failed;
-  const std::filesystem::path whole = std::filesystem::absolute(file, failed);
-  return failed ? file : whole.lexically_normal();
-}
-
-std::string shown_text(const std::filesystem::path& file) { return from_wide(shown_path(file).u16string()); }
-
-std::string shown_folder_text(const std::filesystem::path& file) {
-  return from_wide(shown_path(file).parent_path().u16string());
-}
 
 DatabaseKind look_at_book(const std::filesystem::path& book) {
   constexpr int tries = 4;

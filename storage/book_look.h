@@ -20,11 +20,4 @@ namespace soleprop {
 // "Ошибка базы: {0}" when SQLite cannot read the file.
 DatabaseKind look_at_book(const std::filesystem::path& book);
 
-// The file as the user finds it: its whole path, or the path as given when the
-// working folder cannot be told.
-std::filesystem::path shown_path(const std::filesystem::path& file);
-// The shown path as text, and the folder that holds the file.
-std::string shown_text(const std::filesystem::path& file);
-std::string shown_folder_text(const std::filesystem::path& file);
-
 }  // namespace soleprop

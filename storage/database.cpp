@@ -12,6 +12,7 @@
 #include "storage/kept_operations.h"
 #include "storage/schema.h"
 #include "storage/sqlite_access.h"
+#include "translation/write_failures.h"
 
 namespace soleprop {
 
@@ -25,7 +26,7 @@ Database::Database(std::filesystem::path data_folder)
   // Another program's database is refused before anything touches the file,
   // and nothing is made in its place before that.
   const DatabaseKind kind = look_at_book(book);
-  const std::string shown = from_wide(shown_path(book).u16string());
+  const std::string shown = shown_text(book);
   switch (kind.kind) {
     case DatabaseKind::foreign:
       throw std::runtime_error(format_message(

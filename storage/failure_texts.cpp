@@ -4,8 +4,8 @@
 
 #include "core/messages.h"
 #include "platform/write_access.h"
-#include "storage/book_look.h"
 #include "translation/system_messages.h"
+#include "translation/write_failures.h"
 
 namespace soleprop {
 namespace {
@@ -38,8 +38,11 @@ FailureCause failure_cause(sqlite3* connection, int result, const std::filesyste
     system_error = sqlite3_system_errno(connection);
     // SQLite takes the system's error when it reports the failure, by which
     // time the rollback after a failed write has often replaced it; the book's
-    // own file keeps the error of its last failed write.
-    if (system_error == 0 && primary == SQLITE_IOERR) {
+    // own file keeps the error of its last failed write, taken for a failed
+    // write alone (an earlier one's would name another cause).
+    const bool write = extended == SQLITE_IOERR_WRITE || extended == SQLITE_IOERR_FSYNC ||
+                       extended == SQLITE_IOERR_TRUNCATE || extended == SQLITE_IOERR_DIR_FSYNC;
+    if (system_error == 0 && write) {
       int last = 0;
       if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_LAST_ERRNO, &last) == SQLITE_OK) system_error = last;
     }

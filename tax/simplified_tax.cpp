@@ -5,7 +5,6 @@
 #include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <set>
 #include <utility>
 

@@ -5,15 +5,8 @@
 #include "translation/system_messages.h"
 #include "translation/translation.h"
 
-namespace soleprop::i18n {
+namespace soleprop {
 namespace {
-
-// The file as the user finds it: its whole path.
-std::filesystem::path whole(const std::filesystem::path& file) {
-  std::error_code failed;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, failed);
-  return failed ? file : absolute.lexically_normal();
-}
 
 std::string text_of(const std::filesystem::path& path) {
   const std::u8string bytes = path.u8string();
@@ -22,10 +15,23 @@ std::string text_of(const std::filesystem::path& path) {
 
 }  // namespace
 
+std::filesystem::path shown_path(const std::filesystem::path& file) {
+  std::error_code failed;
+  const std::filesystem::path whole = std::filesystem::absolute(file, failed);
+  return failed ? file : whole.lexically_normal();
+}
+
+std::string shown_text(const std::filesystem::path& file) { return text_of(shown_path(file)); }
+
+std::string shown_folder_text(const std::filesystem::path& file) { return text_of(shown_path(file).parent_path()); }
+
+}  // namespace soleprop
+
+namespace soleprop::i18n {
+
 std::string save_failure(const platform::FileReplaceError& error, const std::filesystem::path& file) {
-  const std::filesystem::path shown = whole(file);
-  const std::string name = text_of(shown);
-  const std::string folder = text_of(shown.parent_path());
+  const std::string name = shown_text(file);
+  const std::string folder = shown_folder_text(file);
   if (error.in_place()) {
     return fill_message(translate("Файл «{0}» сохранён, но диск не подтвердил запись ({1}): после сбоя питания на "
                                   "его месте может оказаться прежний файл. Проверьте диск."),
@@ -61,7 +67,6 @@ std::string save_failure(const platform::FileReplaceError& error, const std::fil
 }
 
 std::string data_file_failure(const std::error_code& error, const std::filesystem::path& file) {
-  const std::filesystem::path shown = whole(file);
   const char* text = write_failed_text;
   bool names_folder = false;
   switch (platform::system_cause(error.value())) {
@@ -85,7 +90,7 @@ std::string data_file_failure(const std::error_code& error, const std::filesyste
     case platform::SystemCause::name_too_long:
     case platform::SystemCause::other: break;
   }
-  return fill_message(translate(text), {text_of(names_folder ? shown.parent_path() : shown), error.message()});
+  return fill_message(translate(text), {names_folder ? shown_folder_text(file) : shown_text(file), error.message()});
 }
 
 }  // namespace soleprop::i18n

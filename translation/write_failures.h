@@ -8,6 +8,17 @@
 
 #include "platform/atomic_file.h"
 
+namespace soleprop {
+
+// The file as the user finds it: its whole path, or the path as given when the
+// working folder cannot be told.
+std::filesystem::path shown_path(const std::filesystem::path& file);
+// The shown path as text, and the folder that holds the file.
+std::string shown_text(const std::filesystem::path& file);
+std::string shown_folder_text(const std::filesystem::path& file);
+
+}  // namespace soleprop
+
 namespace soleprop::i18n {
 
 // A save of a file the user chose that failed, or whose new content is in
